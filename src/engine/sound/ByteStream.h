@@ -1,0 +1,25 @@
+#pragma once
+// The bytes a decoder reads: a local file, or later a download in progress.
+
+#include <cstdint>
+#include <memory>
+
+namespace snd {
+
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+    // Decode thread. Returns bytes read, 0 at the end, negative on failure.
+    virtual int read(uint8_t* buffer, int size) = 0;
+    // Decode thread. whence as for lseek; returns the new offset or -1.
+    virtual int64_t seek(int64_t offset, int whence) = 0;
+    // Total bytes, -1 when not known.
+    virtual int64_t size() const = 0;
+    // Any thread: bytes available (FILEPOS_DOWNLOAD) or in all (FILEPOS_END).
+    virtual int64_t filePosition(uint32_t mode) const = 0;
+    // A second independent reader of the same bytes, for a scan that must
+    // not disturb this one; nullptr when there can be none.
+    virtual std::unique_ptr<ByteStream> reopen() const { return nullptr; }
+};
+
+}  // namespace snd

@@ -1,0 +1,234 @@
+#include "engine/sound/Channel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/sound/Spectrum.h"
+
+namespace snd {
+
+namespace {
+int framesForMs(uint32_t ms)
+{
+    return int(int64_t(ms) * OUTPUT_RATE / 1000);
+}
+}  // namespace
+
+Channel::Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, bool autoFree)
+    : FSource(std::move(source)),
+      FRate(std::max(1, FSource->sampleRate())),
+      FChannels(std::max(1, FSource->channels())),
+      FMusic(music),
+      FAutoFree(autoFree),
+      FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
+      FHistory(size_t(kHistory) * 2, 0.0f)
+{
+    FEffects.reserve(16);
+    FThread = std::thread([this] { decodeLoop(); });
+}
+
+Channel::~Channel()
+{
+    {
+        std::lock_guard lk(FLock);
+        FQuit = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+}
+
+// Decode thread: keeps the ring full, and carries out seeks asked for by
+// the control thread.
+void Channel::decodeLoop()
+{
+    std::vector<float> chunk(size_t(kChunk) * 2);
+    std::unique_lock lk(FLock);
+    while (!FQuit) {
+        if (FSeekPending) {
+            const int64_t target = FSeekTarget;
+            FSeekPending = false;
+            lk.unlock();
+            const int64_t actual = FSource->seek(target);
+            lk.lock();
+            if (!FSeekPending) {
+                FRing.clear();
+                FPlayedOut = 0;
+                FBaseFrame = actual >= 0 ? actual : target;
+                FSourceEnded = actual < 0;
+            }
+            FChanged.notify_all();
+            continue;
+        }
+        if (FSourceEnded || FRing.space() < kChunk) {
+            FChanged.wait(lk);
+            continue;
+        }
+        lk.unlock();
+        const int got = FSource->read(chunk.data(), kChunk);
+        lk.lock();
+        if (FSeekPending)
+            continue;  // decoded before the seek: not wanted
+        if (got <= 0)
+            FSourceEnded = true;
+        else
+            FRing.write(chunk.data(), got);
+        FChanged.notify_all();
+    }
+}
+
+void Channel::play(bool restart)
+{
+    bool rewind;
+    {
+        std::lock_guard lk(FLock);
+        rewind = restart || FEnded;
+    }
+    if (rewind)
+        setPosition(0);
+    FState = Activity::Playing;
+}
+
+void Channel::pause()
+{
+    FState = Activity::Paused;
+}
+
+void Channel::stop()
+{
+    // What is buffered goes; a later play continues where the sound stopped.
+    const int64_t heard = positionFrames(0);
+    FState = Activity::Stopped;
+    bool ended;
+    {
+        std::lock_guard lk(FLock);
+        ended = FEnded;
+    }
+    if (!ended)
+        setPosition(heard);
+}
+
+int64_t Channel::positionFrames(int latency) const
+{
+    std::lock_guard lk(FLock);
+    int64_t out = FPlayedOut;
+    if (FState.load() == Activity::Playing)
+        out = std::max<int64_t>(0, out - latency);
+    return FBaseFrame + out * FRate / OUTPUT_RATE;
+}
+
+void Channel::setPosition(int64_t frame)
+{
+    {
+        std::lock_guard lk(FLock);
+        FSeekPending = true;
+        FSeekTarget = std::max<int64_t>(0, frame);
+        FRing.clear();
+        FBaseFrame = FSeekTarget;
+        FPlayedOut = 0;
+        FSourceEnded = false;
+        FEnded = false;
+    }
+    FChanged.notify_all();
+}
+
+void Channel::setPan(int pan)
+{
+    FPan = std::clamp(pan, -100, 100);
+    const float volume = float(FVolume.load()) / 100.0f;
+    FGainL = volume * (FPan > 0 ? 1.0f - float(FPan) / 100.0f : 1.0f);
+    FGainR = volume * (FPan < 0 ? 1.0f + float(FPan) / 100.0f : 1.0f);
+}
+
+void Channel::setVolume(int volume)
+{
+    FVolume = std::clamp(volume, 0, 100);
+    setPan(FPan);
+}
+
+Effect* Channel::addEffect(std::unique_ptr<Effect> effect, int priority)
+{
+    Effect* raw = effect.get();
+    auto at = std::find_if(FEffects.begin(), FEffects.end(),
+                           [priority](const Attached& a) { return a.priority < priority; });
+    FEffects.insert(at, Attached{priority, std::move(effect)});
+    return raw;
+}
+
+bool Channel::removeEffect(const Effect* effect)
+{
+    auto at = std::find_if(FEffects.begin(), FEffects.end(),
+                           [effect](const Attached& a) { return a.effect.get() == effect; });
+    if (at == FEffects.end())
+        return false;
+    FEffects.erase(at);
+    return true;
+}
+
+void Channel::renderAdd(float* mix, float* scratch, int frames, bool wait)
+{
+    int got;
+    {
+        std::unique_lock lk(FLock);
+        if (wait) {
+            FChanged.wait(lk, [&] {
+                return FQuit || FRing.size() >= frames || (FSourceEnded && !FSeekPending);
+            });
+        }
+        got = FRing.read(scratch, frames);
+        FPlayedOut += got;
+        if (got < frames && FSourceEnded && !FSeekPending && FRing.size() == 0) {
+            FEnded = true;
+            FState = Activity::Stopped;
+        }
+    }
+    FChanged.notify_all();
+    std::fill(scratch + size_t(got) * 2, scratch + size_t(frames) * 2, 0.0f);
+
+    for (Attached& a : FEffects)
+        a.effect->process(scratch, frames);
+
+    const float gl = FGainL.load();
+    const float gr = FGainR.load();
+    for (int i = 0; i < frames; ++i) {
+        scratch[2 * i] *= gl;
+        scratch[2 * i + 1] *= gr;
+    }
+    writeHistory(scratch, frames);
+    for (int i = 0; i < 2 * frames; ++i)
+        mix[i] += scratch[i];
+}
+
+void Channel::writeHistory(const float* frames, int count)
+{
+    std::lock_guard lk(FHistoryLock);
+    for (int done = 0; done < count;) {
+        const int run = std::min(count - done, kHistory - FHistoryWrite);
+        std::copy(frames + size_t(done) * 2, frames + size_t(done + run) * 2,
+                  FHistory.begin() + ptrdiff_t(FHistoryWrite) * 2);
+        done += run;
+        FHistoryWrite = (FHistoryWrite + run) % kHistory;
+    }
+}
+
+void Channel::recentFrames(float* out, int latency) const
+{
+    constexpr int kFrames = 1024;
+    latency = std::clamp(latency, 0, kHistory - kFrames);
+    std::lock_guard lk(FHistoryLock);
+    int at = (FHistoryWrite - latency - kFrames + 2 * kHistory) % kHistory;
+    for (int i = 0; i < kFrames; ++i) {
+        out[2 * i] = FHistory[size_t(at) * 2];
+        out[2 * i + 1] = FHistory[size_t(at) * 2 + 1];
+        at = (at + 1) % kHistory;
+    }
+}
+
+uint32_t Channel::level(int latency) const
+{
+    constexpr int kWindow = OUTPUT_RATE / 50;  // 20 ms
+    float recent[1024 * 2];
+    recentFrames(recent, latency);
+    return Spectrum::peakLevel(recent + (1024 - kWindow) * 2, kWindow);
+}
+
+}  // namespace snd

@@ -1,0 +1,108 @@
+#pragma once
+// One open channel: a source decoding ahead on its own thread into a ring of
+// output-rate frames, the effects attached to it, its pan and volume, and a
+// history of what it played for levels and the spectrum.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/sound/Effect.h"
+#include "engine/sound/RingBuffer.h"
+#include "engine/sound/Source.h"
+
+namespace snd {
+
+enum class Activity { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+
+class Channel {
+public:
+    Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, bool autoFree);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    bool isMusic() const { return FMusic; }
+    bool autoFree() const { return FAutoFree; }
+    int sampleRate() const { return FRate; }
+    int sourceChannels() const { return FChannels; }
+    int blockAlign() const { return FChannels * 2; }
+    const Source& source() const { return *FSource; }
+
+    // Control thread.
+    void play(bool restart);
+    void pause();
+    void stop();
+    Activity activity() const { return FState.load(); }
+    int64_t lengthFrames() const { return FSource->lengthFrames(); }
+    // Source frame being heard, given the output's latency in output frames.
+    int64_t positionFrames(int latency) const;
+    void setPosition(int64_t frame);
+    void setPan(int pan);       // -100..100
+    void setVolume(int volume); // 0..100
+    // Peak of the last 20 ms heard, left in the low 16 bits.
+    uint32_t level(int latency) const;
+    // The 1024 frames most recently heard, interleaved stereo.
+    void recentFrames(float* out, int latency) const;
+
+    // Control thread with the mixer's lock held: the effect chain, run in
+    // order of priority (higher first).
+    Effect* addEffect(std::unique_ptr<Effect> effect, int priority);
+    bool removeEffect(const Effect* effect);
+
+    // Audio thread: adds `frames` of this channel's sound into mix. scratch
+    // holds at least 2 * frames floats. With wait the call blocks until the
+    // decoder has delivered (manual output).
+    void renderAdd(float* mix, float* scratch, int frames, bool wait);
+
+private:
+    void decodeLoop();
+    void writeHistory(const float* frames, int count);
+
+    static constexpr int kChunk = 1024;
+    static constexpr int kHistory = 8192;
+
+    std::unique_ptr<Source> FSource;
+    const int FRate;
+    const int FChannels;
+    const bool FMusic;
+    const bool FAutoFree;
+
+    std::atomic<Activity> FState{Activity::Stopped};
+    std::atomic<float> FGainL{1.0f};
+    std::atomic<float> FGainR{1.0f};
+    std::atomic<int> FPan{0};
+    std::atomic<int> FVolume{100};
+
+    // Guarded by FLock.
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    RingBuffer FRing;
+    bool FSeekPending = false;
+    int64_t FSeekTarget = 0;
+    bool FSourceEnded = false;
+    bool FEnded = false;       // played to its end, not stopped by hand
+    bool FQuit = false;
+    int64_t FBaseFrame = 0;    // source frame where the ring's stream began
+    int64_t FPlayedOut = 0;    // output frames taken from the ring since then
+
+    // Guarded by the mixer's lock.
+    struct Attached {
+        int priority;
+        std::unique_ptr<Effect> effect;
+    };
+    std::vector<Attached> FEffects;
+
+    // Guarded by FHistoryLock.
+    mutable std::mutex FHistoryLock;
+    std::vector<float> FHistory;
+    int FHistoryWrite = 0;
+
+    std::thread FThread;
+};
+
+}  // namespace snd

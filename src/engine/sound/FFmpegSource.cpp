@@ -1,0 +1,423 @@
+#include "engine/sound/FFmpegSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include "engine/sound/Effect.h"
+
+namespace snd {
+
+namespace {
+
+constexpr int kIoBuffer = 64 * 1024;
+constexpr unsigned kMaxProbe = 4u << 20;   // room for a large tag before the audio
+constexpr int kPreRollMs = 100;            // decoded before a seek target, then dropped
+
+int readPacket(void* opaque, uint8_t* buf, int size)
+{
+    const int got = static_cast<ByteStream*>(opaque)->read(buf, size);
+    if (got == 0)
+        return AVERROR_EOF;
+    return got < 0 ? AVERROR(EIO) : got;
+}
+
+int64_t seekBytes(void* opaque, int64_t offset, int whence)
+{
+    auto* bytes = static_cast<ByteStream*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return bytes->size();
+    return bytes->seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+// Demuxers that would open further files or addresses named inside the
+// bytes (playlists, concat lists) get nothing.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+bool isMpegAudio(AVCodecID id)
+{
+    return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
+}
+
+struct Demuxer {
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+
+    ~Demuxer()
+    {
+        avformat_close_input(&format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+
+    // Probes by content alone: a file's name says nothing about what it holds.
+    bool open(ByteStream& bytes, const AVInputFormat* known, int* score)
+    {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+        if (!buffer)
+            return false;
+        io = avio_alloc_context(buffer, kIoBuffer, 0, &bytes, readPacket, nullptr, seekBytes);
+        if (!io) {
+            av_free(buffer);
+            return false;
+        }
+        io->seekable = bytes.size() >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
+        const AVInputFormat* format_ = known;
+        if (!format_) {
+            const int s = av_probe_input_buffer2(io, &format_, "", nullptr, 0, kMaxProbe);
+            if (s < 0 || !format_)
+                return false;
+            *score = s;
+        }
+        format = avformat_alloc_context();
+        if (!format)
+            return false;
+        format->pb = io;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format->io_open = refuseNestedOpen;
+        if (avformat_open_input(&format, "", format_, nullptr) < 0)
+            return false;  // format is freed by the failed open
+        return true;
+    }
+};
+
+}  // namespace
+
+FFmpegSource::FFmpegSource(std::unique_ptr<ByteStream> bytes) : FBytes(std::move(bytes)) {}
+
+FFmpegSource::~FFmpegSource()
+{
+    av_packet_free(&FPacket);
+    av_frame_free(&FFrame);
+    swr_free(&FSwr);
+    avcodec_free_context(&FCodec);
+    avformat_close_input(&FFormat);
+    if (FIo) {
+        av_freep(&FIo->buffer);
+        avio_context_free(&FIo);
+    }
+}
+
+std::unique_ptr<FFmpegSource> FFmpegSource::open(std::unique_ptr<ByteStream> bytes, Kind kind)
+{
+    if (!bytes)
+        return nullptr;
+    std::unique_ptr<FFmpegSource> source(new FFmpegSource(std::move(bytes)));
+    if (!source->init(kind))
+        return nullptr;
+    return source;
+}
+
+bool FFmpegSource::init(Kind kind)
+{
+    Demuxer demuxer;
+    int score = 0;
+    if (!demuxer.open(*FBytes, nullptr, &score))
+        return false;
+    const char* name = demuxer.format->iformat->name;
+    // A weak guess is how random bytes get "decoded" as noise.
+    if (score < AVPROBE_SCORE_RETRY)
+        return false;
+    // Tracker modules are opened as music, not as streams.
+    if (std::strcmp(name, "libopenmpt") == 0)
+        return false;
+    if (kind == Kind::WmaOnly && std::strncmp(name, "asf", 3) != 0)
+        return false;
+    FFormat = std::exchange(demuxer.format, nullptr);
+    FIo = std::exchange(demuxer.io, nullptr);
+
+    if (avformat_find_stream_info(FFormat, nullptr) < 0)
+        return false;
+    const AVCodec* codec = nullptr;
+    FStream = av_find_best_stream(FFormat, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (FStream < 0 || !codec)
+        return false;
+    for (unsigned i = 0; i < FFormat->nb_streams; ++i)
+        FFormat->streams[i]->discard = int(i) == FStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVStream* stream = FFormat->streams[FStream];
+    FCodec = avcodec_alloc_context3(codec);
+    if (!FCodec || avcodec_parameters_to_context(FCodec, stream->codecpar) < 0)
+        return false;
+    FCodec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(FCodec, codec, nullptr) < 0)
+        return false;
+    FRate = FCodec->sample_rate;
+    FChannels = FCodec->ch_layout.nb_channels;
+    if (FRate <= 0 || FRate > 768000 || FChannels <= 0)
+        return false;
+    FFrame = av_frame_alloc();
+    FPacket = av_packet_alloc();
+    if (!FFrame || !FPacket)
+        return false;
+
+    FMpeg = isMpegAudio(FCodec->codec_id);
+    if (!(FMpeg && scanMpeg())) {
+        FMpeg = false;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            FLength = av_rescale_q(stream->duration, stream->time_base, AVRational{1, FRate});
+        else if (FFormat->duration != AV_NOPTS_VALUE && FFormat->duration > 0)
+            FLength = av_rescale(FFormat->duration, FRate, AV_TIME_BASE);
+    }
+
+    // Something that opens but never yields a sample is no audio file.
+    if (!decodeMore())
+        return false;
+    return true;
+}
+
+// Reads every packet once (no decoding) on a second reader: gives the exact
+// sample count, encoder delay and padding included, and the seek index.
+bool FFmpegSource::scanMpeg()
+{
+    std::unique_ptr<ByteStream> second = FBytes->reopen();
+    if (!second)
+        return false;
+    Demuxer demuxer;
+    if (!demuxer.open(*second, FFormat->iformat, nullptr))
+        return false;
+    if (avformat_find_stream_info(demuxer.format, nullptr) < 0)
+        return false;
+    if (FStream >= int(demuxer.format->nb_streams))
+        return false;
+    for (unsigned i = 0; i < demuxer.format->nb_streams; ++i)
+        demuxer.format->streams[i]->discard = int(i) == FStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const int frameSize = FCodec->frame_size > 0 ? FCodec->frame_size : 1152;
+
+    AVPacket* packet = av_packet_alloc();
+    int64_t raw = 0;
+    int64_t skip = 0;
+    int64_t discard = 0;
+    FIndex.clear();
+    while (av_read_frame(demuxer.format, packet) >= 0) {
+        if (packet->stream_index == FStream) {
+            if (packet->pos >= 0)
+                FIndex.push_back({packet->pos, raw});
+            raw += packet->duration > 0 ? packet->duration : frameSize;
+            size_t size = 0;
+            if (const uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                side && size >= 10) {
+                skip += AV_RL32(side);
+                discard += AV_RL32(side + 4);
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (FIndex.empty())
+        return false;
+    std::sort(FIndex.begin(), FIndex.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.pos < b.pos; });
+    FStartSkip = skip;
+    FLength = std::max<int64_t>(0, raw - skip - discard);
+    FPacketRaw = 0;
+    return true;
+}
+
+int64_t FFmpegSource::rawStartOf(int64_t pos) const
+{
+    auto it = std::lower_bound(FIndex.begin(), FIndex.end(), pos,
+                               [](const IndexEntry& e, int64_t p) { return e.pos < p; });
+    if (it == FIndex.end() || it->pos != pos)
+        return -1;
+    return it->raw;
+}
+
+bool FFmpegSource::setupResampler()
+{
+    swr_free(&FSwr);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout in{};
+    if (FFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || FFrame->ch_layout.nb_channels <= 0)
+        av_channel_layout_default(&in, std::max(1, FFrame->ch_layout.nb_channels));
+    else if (av_channel_layout_copy(&in, &FFrame->ch_layout) < 0)
+        return false;
+    const int rc = swr_alloc_set_opts2(&FSwr, &stereo, AV_SAMPLE_FMT_FLT, OUTPUT_RATE, &in,
+                                       AVSampleFormat(FFrame->format), FFrame->sample_rate, 0, nullptr);
+    const bool mono = in.nb_channels == 1;
+    av_channel_layout_uninit(&in);
+    if (rc < 0 || !FSwr)
+        return false;
+    if (mono)
+        av_opt_set_double(FSwr, "center_mix_level", 1.0, 0);  // mono at full level on both sides
+    if (swr_init(FSwr) < 0) {
+        swr_free(&FSwr);
+        return false;
+    }
+    FSwrRate = FFrame->sample_rate;
+    FSwrFormat = FFrame->format;
+    FSwrChannels = FFrame->ch_layout.nb_channels;
+    return true;
+}
+
+// Converts the part of FFrame that is wanted into FPending.
+bool FFmpegSource::convertFrame()
+{
+    const int n = FFrame->nb_samples;
+    int64_t start;
+    if (FMpeg && FPacketRaw >= 0) {
+        start = FPacketRaw - FStartSkip;
+        FPacketRaw += n;
+    } else if (FFrame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        const AVStream* stream = FFormat->streams[FStream];
+        int64_t ts = FFrame->best_effort_timestamp;
+        if (stream->start_time != AV_NOPTS_VALUE)
+            ts -= stream->start_time;
+        start = av_rescale_q(ts, stream->time_base, AVRational{1, FRate});
+    } else {
+        start = FNextSample;
+    }
+    FNextSample = start + n;
+
+    int from = int(std::clamp<int64_t>(FDropUntil - start, 0, n));
+    int to = n;
+    if (FMpeg && FLength >= 0)
+        to = int(std::clamp<int64_t>(FLength - start, 0, n));  // encoder padding at the end
+    if (to <= from || n <= 0)
+        return false;
+
+    if (!FSwr || FFrame->sample_rate != FSwrRate || FFrame->format != FSwrFormat
+        || FFrame->ch_layout.nb_channels != FSwrChannels) {
+        if (!setupResampler())
+            return false;
+    }
+    const auto format = AVSampleFormat(FFrame->format);
+    const int bytesPer = av_get_bytes_per_sample(format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = FFrame->ch_layout.nb_channels;
+    const uint8_t* in[AV_NUM_DATA_POINTERS] = {};
+    const int planes = planar ? std::min(channels, AV_NUM_DATA_POINTERS) : 1;
+    if (planar && channels > AV_NUM_DATA_POINTERS)
+        return false;
+    for (int p = 0; p < planes; ++p)
+        in[p] = FFrame->extended_data[p] + size_t(from) * size_t(bytesPer) * size_t(planar ? 1 : channels);
+
+    const int count = to - from;
+    const int capacity = int(swr_get_out_samples(FSwr, count)) + 64;
+    FPending.resize(size_t(capacity) * 2);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
+    const int got = swr_convert(FSwr, out, capacity, in, count);
+    FPendingFrames = std::max(0, got);
+    FPendingRead = 0;
+    return FPendingFrames > 0;
+}
+
+// Decodes until some frames are pending; false at the end of the sound.
+bool FFmpegSource::decodeMore()
+{
+    while (!FDecoderDone) {
+        const int rc = avcodec_receive_frame(FCodec, FFrame);
+        if (rc == 0) {
+            const bool have = convertFrame();
+            av_frame_unref(FFrame);
+            if (have)
+                return true;
+            continue;
+        }
+        if (rc == AVERROR(EAGAIN)) {
+            if (FInputDone) {
+                FDecoderDone = true;
+                break;
+            }
+            if (av_read_frame(FFormat, FPacket) < 0) {
+                FInputDone = true;
+                avcodec_send_packet(FCodec, nullptr);  // drain
+                continue;
+            }
+            if (FPacket->stream_index == FStream) {
+                if (FMpeg) {
+                    const int64_t raw = rawStartOf(FPacket->pos);
+                    if (raw >= 0)
+                        FPacketRaw = raw;
+                    // Trimming is done here by sample position, also after a seek.
+                    av_packet_free_side_data(FPacket);
+                }
+                avcodec_send_packet(FCodec, FPacket);  // a broken packet is skipped
+            }
+            av_packet_unref(FPacket);
+            continue;
+        }
+        FDecoderDone = true;  // end of stream, or a decoder that gave up
+    }
+    // What the resampler still holds.
+    if (FSwr) {
+        const int capacity = int(swr_get_out_samples(FSwr, 0)) + 64;
+        FPending.resize(size_t(capacity) * 2);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
+        const int got = swr_convert(FSwr, out, capacity, nullptr, 0);
+        FPendingFrames = std::max(0, got);
+        FPendingRead = 0;
+        if (FPendingFrames > 0)
+            return true;
+    }
+    return false;
+}
+
+int FFmpegSource::read(float* out, int frames)
+{
+    int done = 0;
+    while (done < frames) {
+        if (FPendingRead < FPendingFrames) {
+            const int n = std::min(frames - done, FPendingFrames - FPendingRead);
+            std::memcpy(out + size_t(done) * 2, FPending.data() + size_t(FPendingRead) * 2,
+                        sizeof(float) * 2 * size_t(n));
+            FPendingRead += n;
+            done += n;
+            continue;
+        }
+        if (!decodeMore())
+            break;
+    }
+    return done;
+}
+
+int64_t FFmpegSource::seek(int64_t frame)
+{
+    if (FLength >= 0)
+        frame = std::min(frame, FLength);
+    frame = std::max<int64_t>(0, frame);
+    const int64_t preRoll = int64_t(FRate) * kPreRollMs / 1000;
+    int rc;
+    if (FMpeg) {
+        // Land on the frame a little before the target; the frames decoded
+        // there refill the bit reservoir and are dropped.
+        const int64_t want = frame + FStartSkip - preRoll;
+        auto it = std::upper_bound(FIndex.begin(), FIndex.end(), want,
+                                   [](int64_t w, const IndexEntry& e) { return w < e.raw; });
+        if (it != FIndex.begin())
+            --it;
+        // The index is sorted by offset; raw grows with it.
+        rc = av_seek_frame(FFormat, -1, it->pos, AVSEEK_FLAG_BYTE);
+        FPacketRaw = it->raw;
+    } else {
+        const AVStream* stream = FFormat->streams[FStream];
+        int64_t ts = av_rescale_q(std::max<int64_t>(0, frame - preRoll), AVRational{1, FRate}, stream->time_base);
+        if (stream->start_time != AV_NOPTS_VALUE)
+            ts += stream->start_time;
+        rc = av_seek_frame(FFormat, FStream, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0)
+            rc = avformat_seek_file(FFormat, FStream, INT64_MIN, ts, ts, 0);
+        FNextSample = std::max<int64_t>(0, frame - preRoll);
+    }
+    if (rc < 0)
+        return -1;
+    avcodec_flush_buffers(FCodec);
+    swr_free(&FSwr);
+    FPendingFrames = FPendingRead = 0;
+    FInputDone = FDecoderDone = false;
+    FDropUntil = frame;
+    return frame;
+}
+
+}  // namespace snd

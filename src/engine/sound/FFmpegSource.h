@@ -1,0 +1,84 @@
+#pragma once
+// Decodes any audio FFmpeg reads (MPEG audio, WAV, Ogg Vorbis, WMA, ...)
+// from a ByteStream, resampled to OUTPUT_RATE stereo float.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sound/ByteStream.h"
+#include "engine/sound/Source.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct SwrContext;
+
+namespace snd {
+
+class FFmpegSource : public Source {
+public:
+    enum class Kind {
+        Any,       // whatever holds audio, except tracker modules
+        WmaOnly,   // ASF containers only
+    };
+
+    // nullptr when the bytes hold no audio that decodes.
+    static std::unique_ptr<FFmpegSource> open(std::unique_ptr<ByteStream> bytes, Kind kind);
+    ~FFmpegSource() override;
+
+    int sampleRate() const override { return FRate; }
+    int channels() const override { return FChannels; }
+    int64_t lengthFrames() const override { return FLength; }
+    int read(float* out, int frames) override;
+    int64_t seek(int64_t frame) override;
+    int64_t filePosition(uint32_t mode) const override { return FBytes->filePosition(mode); }
+
+private:
+    explicit FFmpegSource(std::unique_ptr<ByteStream> bytes);
+    bool init(Kind kind);
+    bool scanMpeg();
+    bool decodeMore();
+    bool convertFrame();
+    bool setupResampler();
+    int64_t rawStartOf(int64_t pos) const;
+
+    std::unique_ptr<ByteStream> FBytes;
+    AVIOContext* FIo = nullptr;
+    AVFormatContext* FFormat = nullptr;
+    AVCodecContext* FCodec = nullptr;
+    SwrContext* FSwr = nullptr;
+    AVFrame* FFrame = nullptr;
+    AVPacket* FPacket = nullptr;
+    int FStream = -1;
+    int FRate = 0;
+    int FChannels = 0;
+    int64_t FLength = -1;
+
+    // MPEG audio: every packet's byte offset and first raw sample, so that a
+    // seek lands on an exact frame and positions need no timestamps.
+    bool FMpeg = false;
+    struct IndexEntry {
+        int64_t pos;
+        int64_t raw;
+    };
+    std::vector<IndexEntry> FIndex;
+    int64_t FStartSkip = 0;       // encoder delay trimmed from the start
+    int64_t FPacketRaw = -1;      // raw sample of the next frame from the decoder
+
+    int64_t FNextSample = 0;      // source frame of the next decoded sample
+    int64_t FDropUntil = 0;       // samples before this are decoded but dropped
+    bool FInputDone = false;
+    bool FDecoderDone = false;
+    int FSwrRate = 0;
+    int FSwrFormat = -1;
+    int FSwrChannels = 0;
+
+    std::vector<float> FPending;  // converted frames not yet read
+    int FPendingFrames = 0;
+    int FPendingRead = 0;
+};
+
+}  // namespace snd

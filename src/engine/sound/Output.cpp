@@ -1,0 +1,72 @@
+#include "engine/sound/Output.h"
+
+#include <chrono>
+
+namespace snd {
+
+namespace {
+constexpr int kNullBlock = OUTPUT_RATE / 100;  // 10 ms
+}
+
+NullOutput::NullOutput(Mixer& mixer) : Output(mixer), FBlock(size_t(kNullBlock) * 2) {}
+
+NullOutput::~NullOutput()
+{
+    stop();
+}
+
+bool NullOutput::start()
+{
+    if (FRunning.exchange(true))
+        return true;
+    FThread = std::thread([this] { run(); });
+    return true;
+}
+
+void NullOutput::stop()
+{
+    FRunning = false;
+    if (FThread.joinable())
+        FThread.join();
+}
+
+int NullOutput::latencyFrames() const
+{
+    return kNullBlock;
+}
+
+// Output thread: one block every 10 ms of wall-clock time, catching up
+// after a late wake so the pace stays exact over a whole track.
+void NullOutput::run()
+{
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(1'000'000 * kNullBlock / OUTPUT_RATE);
+    auto next = clock::now();
+    while (FRunning) {
+        FMixer.render(FBlock.data(), kNullBlock, false);
+        next += period;
+        const auto now = clock::now();
+        if (next < now - 10 * period)
+            next = now;  // after a long stall, do not rush
+        std::this_thread::sleep_until(next);
+    }
+}
+
+std::vector<float> ManualOutput::render(int frames)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    render(out.data(), frames);
+    return out;
+}
+
+void ManualOutput::render(float* out, int frames)
+{
+    FMixer.render(out, frames, true);
+}
+
+OutputFactory manualOutputFactory()
+{
+    return [](Mixer& mixer, uint32_t) { return std::make_unique<ManualOutput>(mixer); };
+}
+
+}  // namespace snd

@@ -1,0 +1,77 @@
+#pragma once
+// Output devices. Each pulls mixed frames from the Mixer on a thread of its
+// own (or, for ManualOutput, on the caller's thread) at OUTPUT_RATE, stereo.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/sound/Effect.h"
+#include "engine/sound/Mixer.h"
+
+namespace snd {
+
+class Output;
+
+// Makes the output device when the library is initialised. The default one
+// opens SDL2 and falls back to a null output paced in real time.
+using OutputFactory = std::function<std::unique_ptr<Output>(Mixer&, uint32_t rate)>;
+
+class Output {
+public:
+    explicit Output(Mixer& mixer) : FMixer(mixer) {}
+    virtual ~Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    virtual bool start() = 0;   // begin pulling
+    virtual void stop() = 0;    // halt; may be started again
+    // Frames handed out but not yet heard.
+    virtual int latencyFrames() const { return 0; }
+    // True when the mixer should wait for decoders instead of playing silence.
+    virtual bool waitsForData() const { return false; }
+
+protected:
+    Mixer& FMixer;
+};
+
+// Opens the default SDL2 device; nullptr when none opens.
+std::unique_ptr<Output> openSdlOutput(Mixer& mixer, uint32_t rate);
+
+// No device: pulls in real time on its own thread, so tracks advance and end
+// exactly as they would with sound.
+class NullOutput : public Output {
+public:
+    explicit NullOutput(Mixer& mixer);
+    ~NullOutput() override;
+    bool start() override;
+    void stop() override;
+    int latencyFrames() const override;
+
+private:
+    void run();
+    std::atomic<bool> FRunning{false};
+    std::thread FThread;
+    std::vector<float> FBlock;
+};
+
+// Pulled by hand: render() mixes the next frames on the calling thread and
+// waits for decoders, so tests are deterministic and faster than real time.
+class ManualOutput : public Output {
+public:
+    explicit ManualOutput(Mixer& mixer) : Output(mixer) {}
+    bool start() override { return true; }
+    void stop() override {}
+    bool waitsForData() const override { return true; }
+    // Interleaved stereo frames.
+    std::vector<float> render(int frames);
+    void render(float* out, int frames);
+};
+
+// The factory tests give the library; keeps the made output reachable.
+OutputFactory manualOutputFactory();
+
+}  // namespace snd

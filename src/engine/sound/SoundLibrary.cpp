@@ -1,0 +1,410 @@
+#include "engine/sound/SoundLibrary.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "engine/sound/FFmpegSource.h"
+#include "engine/sound/FileStream.h"
+#include "engine/sound/Mixer.h"
+#include "engine/sound/ModuleSource.h"
+#include "engine/sound/ParamEq.h"
+#include "engine/sound/Reverb.h"
+#include "engine/sound/Spectrum.h"
+
+namespace snd {
+
+namespace {
+
+constexpr int64_t kMaxModuleBytes = 64 << 20;
+
+std::unique_ptr<Output> defaultOutput(Mixer& mixer, uint32_t rate)
+{
+    if (auto sdl = openSdlOutput(mixer, rate))
+        return sdl;
+    return std::make_unique<NullOutput>(mixer);
+}
+
+}  // namespace
+
+SoundLibrary::SoundLibrary(OutputFactory factory)
+    : FFactory(factory ? std::move(factory) : OutputFactory(defaultOutput)),
+      FMixer(std::make_unique<Mixer>()),
+      FSpectrum(std::make_unique<Spectrum>())
+{
+    // A player has nowhere to show decoder chatter about damaged files.
+    av_log_set_level(AV_LOG_QUIET);
+}
+
+SoundLibrary::~SoundLibrary()
+{
+    Free();
+}
+
+SoundLibrary& SoundLibrary::Default()
+{
+    static SoundLibrary library;
+    return library;
+}
+
+bool SoundLibrary::Init(int, uint32_t freq, uint32_t, void*)
+{
+    if (FOutput)
+        return false;
+    FOutput = FFactory(*FMixer, freq ? freq : OUTPUT_RATE);
+    if (!FOutput)
+        return false;
+    FOutput->start();
+    return true;
+}
+
+bool SoundLibrary::Start()
+{
+    return FOutput && FOutput->start();
+}
+
+bool SoundLibrary::Stop()
+{
+    if (!FOutput)
+        return false;
+    FOutput->stop();
+    return true;
+}
+
+bool SoundLibrary::Free()
+{
+    if (!FOutput)
+        return false;
+    FOutput->stop();
+    FOutput.reset();
+    {
+        std::lock_guard lk(FMixer->lock());
+        FMixer->clear();
+    }
+    FEffects.clear();
+    FChannels.clear();
+    return true;
+}
+
+bool SoundLibrary::SetConfig(uint32_t option, uint32_t value)
+{
+    if (option != CONFIG_BUFFER)
+        return false;
+    FBufferMs = std::clamp<uint32_t>(value, 10, 5000);
+    return true;
+}
+
+uint32_t SoundLibrary::GetConfig(uint32_t option) const
+{
+    return option == CONFIG_BUFFER ? FBufferMs : 0;
+}
+
+uint32_t SoundLibrary::GetVolume() const
+{
+    return FMixer->volume();
+}
+
+bool SoundLibrary::SetVolume(uint32_t volume)
+{
+    if (volume > 100)
+        return false;
+    FMixer->setVolume(volume);
+    return true;
+}
+
+uint32_t SoundLibrary::addChannel(std::unique_ptr<Channel> channel, uint32_t)
+{
+    const uint32_t handle = FNextHandle++;
+    auto shared = std::shared_ptr<Channel>(std::move(channel));
+    {
+        std::lock_guard lk(FMixer->lock());
+        FMixer->add(shared);
+    }
+    FChannels.emplace(handle, std::move(shared));
+    return handle;
+}
+
+uint32_t SoundLibrary::StreamCreateFile(const std::string& path, uint64_t, uint64_t, uint32_t flags)
+{
+    if (!FOutput)
+        return 0;
+    auto source = FFmpegSource::open(FileStream::open(path), FFmpegSource::Kind::Any);
+    if (!source)
+        return 0;
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
+                      flags);
+}
+
+uint32_t SoundLibrary::WMA_StreamCreateFile(const std::string& path, uint64_t, uint64_t, uint32_t flags)
+{
+    if (!FOutput)
+        return 0;
+    auto source = FFmpegSource::open(FileStream::open(path), FFmpegSource::Kind::WmaOnly);
+    if (!source)
+        return 0;
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
+                      flags);
+}
+
+uint32_t SoundLibrary::MusicLoad(const std::string& path, uint64_t, uint64_t, uint32_t flags, uint32_t)
+{
+    if (!FOutput)
+        return 0;
+    auto file = FileStream::open(path);
+    std::string bytes;
+    if (!file || !file->readAll(bytes, kMaxModuleBytes))
+        return 0;
+    auto source = ModuleSource::open(bytes);
+    if (!source)
+        return 0;
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, true, flags & STREAM_AUTOFREE),
+                      flags);
+}
+
+uint32_t SoundLibrary::StreamCreateURL(const std::string&, uint64_t, uint32_t)
+{
+    return 0;  // internet streams are not available yet
+}
+
+uint32_t SoundLibrary::CD_StreamCreateFile(const std::string&, uint32_t)
+{
+    return 0;  // CD tracks are not available yet
+}
+
+std::shared_ptr<Channel> SoundLibrary::find(uint32_t handle) const
+{
+    auto it = FChannels.find(handle);
+    return it == FChannels.end() ? nullptr : it->second;
+}
+
+bool SoundLibrary::freeChannel(uint32_t handle, bool music)
+{
+    auto it = FChannels.find(handle);
+    if (it == FChannels.end() || it->second->isMusic() != music)
+        return false;
+    {
+        std::lock_guard lk(FMixer->lock());
+        FMixer->remove(it->second.get());
+    }
+    std::erase_if(FEffects, [handle](const auto& e) { return e.second.channel == handle; });
+    FChannels.erase(it);  // joins the decode thread
+    return true;
+}
+
+bool SoundLibrary::StreamFree(uint32_t handle)
+{
+    return freeChannel(handle, false);
+}
+
+bool SoundLibrary::MusicFree(uint32_t handle)
+{
+    return freeChannel(handle, true);
+}
+
+bool SoundLibrary::ChannelPlay(uint32_t handle, bool restart)
+{
+    auto channel = find(handle);
+    if (!channel)
+        return false;
+    channel->play(restart);
+    return true;
+}
+
+bool SoundLibrary::ChannelPause(uint32_t handle)
+{
+    auto channel = find(handle);
+    if (!channel || channel->activity() != Activity::Playing)
+        return false;
+    channel->pause();
+    return true;
+}
+
+bool SoundLibrary::ChannelStop(uint32_t handle)
+{
+    auto channel = find(handle);
+    if (!channel)
+        return false;
+    channel->stop();
+    return true;
+}
+
+Activity SoundLibrary::ChannelIsActive(uint32_t handle) const
+{
+    auto channel = find(handle);
+    return channel ? channel->activity() : Activity::Stopped;
+}
+
+int SoundLibrary::latency() const
+{
+    return FOutput ? FOutput->latencyFrames() : 0;
+}
+
+int64_t SoundLibrary::ChannelGetLength(uint32_t handle) const
+{
+    auto channel = find(handle);
+    if (!channel || channel->lengthFrames() < 0)
+        return -1;
+    return channel->lengthFrames() * channel->blockAlign();
+}
+
+int64_t SoundLibrary::ChannelGetPosition(uint32_t handle) const
+{
+    auto channel = find(handle);
+    if (!channel)
+        return -1;
+    return channel->positionFrames(latency()) * channel->blockAlign();
+}
+
+bool SoundLibrary::ChannelSetPosition(uint32_t handle, uint64_t bytes)
+{
+    auto channel = find(handle);
+    if (!channel)
+        return false;
+    const int64_t frame = int64_t(bytes / uint64_t(channel->blockAlign()));
+    const int64_t length = channel->lengthFrames();
+    if (bytes > uint64_t(INT64_MAX) || (length >= 0 && frame > length))
+        return false;
+    channel->setPosition(frame);
+    return true;
+}
+
+float SoundLibrary::ChannelBytes2Seconds(uint32_t handle, int64_t bytes) const
+{
+    auto channel = find(handle);
+    if (!channel || bytes < 0)
+        return -1.0f;
+    return float(double(bytes) / (double(channel->sampleRate()) * channel->blockAlign()));
+}
+
+int64_t SoundLibrary::ChannelSeconds2Bytes(uint32_t handle, float seconds) const
+{
+    auto channel = find(handle);
+    if (!channel || !(seconds >= 0.0f))
+        return -1;
+    return int64_t(double(seconds) * channel->sampleRate()) * channel->blockAlign();
+}
+
+uint32_t SoundLibrary::ChannelSetFX(uint32_t handle, int type, int priority)
+{
+    auto channel = find(handle);
+    if (!channel)
+        return 0;
+    std::unique_ptr<Effect> effect;
+    if (type == FX_PARAMEQ)
+        effect = std::make_unique<ParamEq>();
+    else if (type == FX_REVERB)
+        effect = std::make_unique<Reverb>();
+    else
+        return 0;
+    Effect* raw;
+    {
+        std::lock_guard lk(FMixer->lock());
+        raw = channel->addEffect(std::move(effect), priority);
+    }
+    const uint32_t fx = FNextHandle++;
+    FEffects.emplace(fx, FxRef{handle, raw, type});
+    return fx;
+}
+
+bool SoundLibrary::ChannelRemoveFX(uint32_t handle, uint32_t fx)
+{
+    auto it = FEffects.find(fx);
+    auto channel = find(handle);
+    if (it == FEffects.end() || !channel || it->second.channel != handle)
+        return false;
+    {
+        std::lock_guard lk(FMixer->lock());
+        channel->removeEffect(it->second.effect);
+    }
+    FEffects.erase(it);
+    return true;
+}
+
+const SoundLibrary::FxRef* SoundLibrary::findFx(uint32_t fx, int type) const
+{
+    auto it = FEffects.find(fx);
+    return it == FEffects.end() || it->second.type != type ? nullptr : &it->second;
+}
+
+bool SoundLibrary::FXGetParameters(uint32_t fx, ParamEqParams& params) const
+{
+    const FxRef* ref = findFx(fx, FX_PARAMEQ);
+    if (!ref)
+        return false;
+    std::lock_guard lk(FMixer->lock());
+    params = static_cast<const ParamEq*>(ref->effect)->params();
+    return true;
+}
+
+bool SoundLibrary::FXGetParameters(uint32_t fx, ReverbParams& params) const
+{
+    const FxRef* ref = findFx(fx, FX_REVERB);
+    if (!ref)
+        return false;
+    std::lock_guard lk(FMixer->lock());
+    params = static_cast<const Reverb*>(ref->effect)->params();
+    return true;
+}
+
+bool SoundLibrary::FXSetParameters(uint32_t fx, const ParamEqParams& params)
+{
+    const FxRef* ref = findFx(fx, FX_PARAMEQ);
+    if (!ref)
+        return false;
+    std::lock_guard lk(FMixer->lock());
+    static_cast<ParamEq*>(ref->effect)->setParams(params);
+    return true;
+}
+
+bool SoundLibrary::FXSetParameters(uint32_t fx, const ReverbParams& params)
+{
+    const FxRef* ref = findFx(fx, FX_REVERB);
+    if (!ref)
+        return false;
+    std::lock_guard lk(FMixer->lock());
+    static_cast<Reverb*>(ref->effect)->setParams(params);
+    return true;
+}
+
+bool SoundLibrary::ChannelSetAttributes(uint32_t handle, int, int volume, int pan)
+{
+    auto channel = find(handle);
+    if (!channel)
+        return false;
+    if (volume >= 0)
+        channel->setVolume(std::min(volume, 100));
+    if (pan >= -100 && pan <= 100)
+        channel->setPan(pan);
+    return true;
+}
+
+uint32_t SoundLibrary::ChannelGetLevel(uint32_t handle) const
+{
+    auto channel = find(handle);
+    if (!channel || channel->activity() != Activity::Playing)
+        return 0;
+    return channel->level(latency());
+}
+
+int32_t SoundLibrary::ChannelGetData(uint32_t handle, float* buffer, uint32_t flags) const
+{
+    auto channel = find(handle);
+    if (!channel || flags != DATA_FFT1024 || !buffer)
+        return -1;
+    float recent[1024 * 2];
+    channel->recentFrames(recent, latency());
+    FSpectrum->compute(recent, buffer);
+    return int32_t(sizeof recent);
+}
+
+int64_t SoundLibrary::StreamGetFilePosition(uint32_t handle, uint32_t mode) const
+{
+    auto channel = find(handle);
+    if (!channel)
+        return -1;
+    return channel->source().filePosition(mode);
+}
+
+}  // namespace snd

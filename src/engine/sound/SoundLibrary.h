@@ -1,0 +1,121 @@
+#pragma once
+// The sound library: output device, channels (file streams, tracker modules,
+// WMA, CD tracks, internet streams), per-channel effects, levels and spectrum.
+// Plain C++, no Qt. Every call is made from one control thread (the GUI
+// thread); decoding and output run on threads of the library's own.
+// Handles are never reused, so a freed handle cannot name a new channel;
+// 0 means failure.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/sound/Channel.h"
+#include "engine/sound/Effect.h"
+#include "engine/sound/Output.h"
+
+namespace snd {
+
+class Mixer;
+class Spectrum;
+
+
+inline constexpr uint32_t CONFIG_BUFFER = 0;           // playback buffer, ms
+
+inline constexpr uint32_t SAMPLE_FX = 0x80;            // effects may be attached
+inline constexpr uint32_t STREAM_AUTOFREE = 0x40000;   // freed when it stops
+
+inline constexpr int FX_PARAMEQ = 7;
+inline constexpr int FX_REVERB = 8;
+
+inline constexpr uint32_t DATA_FFT1024 = 0x80000001;   // 513 floats
+
+inline constexpr uint32_t FILEPOS_DOWNLOAD = 1;
+inline constexpr uint32_t FILEPOS_END = 2;
+
+class SoundLibrary {
+public:
+    explicit SoundLibrary(OutputFactory factory = {});
+    ~SoundLibrary();
+    SoundLibrary(const SoundLibrary&) = delete;
+    SoundLibrary& operator=(const SoundLibrary&) = delete;
+
+    // The library every engine uses unless it is given its own.
+    static SoundLibrary& Default();
+
+    // Device.
+    bool Init(int device, uint32_t freq, uint32_t flags, void* window);
+    bool Start();
+    bool Stop();
+    bool Free();
+    bool SetConfig(uint32_t option, uint32_t value);
+    uint32_t GetConfig(uint32_t option) const;
+    uint32_t GetVolume() const;
+    bool SetVolume(uint32_t volume);
+
+    // Opening and freeing channels.
+    uint32_t StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags);
+    uint32_t MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags, uint32_t freq);
+    uint32_t StreamCreateURL(const std::string& url, uint64_t offset, uint32_t flags);
+    uint32_t WMA_StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags);
+    uint32_t CD_StreamCreateFile(const std::string& path, uint32_t flags);
+    bool StreamFree(uint32_t handle);
+    bool MusicFree(uint32_t handle);
+
+    // Transport.
+    bool ChannelPlay(uint32_t handle, bool restart);
+    bool ChannelPause(uint32_t handle);
+    bool ChannelStop(uint32_t handle);
+    Activity ChannelIsActive(uint32_t handle) const;
+
+    // Lengths and positions in the channel's bytes (source rate x channels x 2);
+    // -1 when the handle is bad or the length is not known.
+    int64_t ChannelGetLength(uint32_t handle) const;
+    int64_t ChannelGetPosition(uint32_t handle) const;
+    bool ChannelSetPosition(uint32_t handle, uint64_t bytes);
+    float ChannelBytes2Seconds(uint32_t handle, int64_t bytes) const;   // negative for a bad handle
+    int64_t ChannelSeconds2Bytes(uint32_t handle, float seconds) const; // -1 for a bad handle
+
+    // Effects and attributes.
+    uint32_t ChannelSetFX(uint32_t handle, int type, int priority);
+    bool ChannelRemoveFX(uint32_t handle, uint32_t fx);
+    bool FXGetParameters(uint32_t fx, ParamEqParams& params) const;
+    bool FXGetParameters(uint32_t fx, ReverbParams& params) const;
+    bool FXSetParameters(uint32_t fx, const ParamEqParams& params);
+    bool FXSetParameters(uint32_t fx, const ReverbParams& params);
+    // freq and volume (0..100) of -1 are kept; pan -100 (left) .. 100 (right).
+    bool ChannelSetAttributes(uint32_t handle, int freq, int volume, int pan);
+
+    // Measurements of what is being heard.
+    uint32_t ChannelGetLevel(uint32_t handle) const;   // left low 16 bits, right high 16
+    int32_t ChannelGetData(uint32_t handle, float* buffer, uint32_t flags) const;
+    int64_t StreamGetFilePosition(uint32_t handle, uint32_t mode) const;
+
+    // The running output, for tests that pull frames from a manual one.
+    Output* output() const { return FOutput.get(); }
+
+private:
+    uint32_t addChannel(std::unique_ptr<Channel> channel, uint32_t flags);
+    bool freeChannel(uint32_t handle, bool music);
+    std::shared_ptr<Channel> find(uint32_t handle) const;
+    struct FxRef {
+        uint32_t channel;
+        Effect* effect;
+        int type;
+    };
+    const FxRef* findFx(uint32_t fx, int type) const;
+    int latency() const;
+
+    OutputFactory FFactory;
+    std::unique_ptr<Mixer> FMixer;
+    std::unique_ptr<Output> FOutput;
+    uint32_t FBufferMs = 500;
+    uint32_t FNextHandle = 1;
+    std::map<uint32_t, std::shared_ptr<Channel>> FChannels;
+    std::map<uint32_t, FxRef> FEffects;
+    std::unique_ptr<Spectrum> FSpectrum;  // control thread only
+};
+
+}  // namespace snd

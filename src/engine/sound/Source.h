@@ -1,0 +1,31 @@
+#pragma once
+// Where a channel's sound comes from: a decoder of some kind. All calls but
+// the format queries run on the channel's decode thread.
+
+#include <cstdint>
+
+namespace snd {
+
+class Source {
+public:
+    virtual ~Source() = default;
+
+    // The source's own format, which sets the channel's byte units.
+    virtual int sampleRate() const = 0;
+    virtual int channels() const = 0;
+    // Length in source frames; -1 when not known (a live stream).
+    virtual int64_t lengthFrames() const = 0;
+
+    // Writes up to `frames` interleaved stereo frames at OUTPUT_RATE; returns
+    // how many, 0 at the end of the sound.
+    virtual int read(float* out, int frames) = 0;
+    // Positions the next read at a source frame; returns the frame it really
+    // starts at (modules snap to a row), or -1 when it cannot seek.
+    virtual int64_t seek(int64_t frame) = 0;
+
+    // Bytes of the underlying file for FILEPOS_DOWNLOAD / FILEPOS_END; -1 when
+    // there is none. Called from the control thread: must be thread-safe.
+    virtual int64_t filePosition(uint32_t mode) const = 0;
+};
+
+}  // namespace snd
