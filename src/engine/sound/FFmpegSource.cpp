@@ -8,7 +8,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/intreadwrite.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -48,6 +47,17 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 bool isMpegAudio(AVCodecID id)
 {
     return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
+}
+
+// The WMA decoder yields nothing for the first frame of a stream (it only
+// primes the overlap), so the header's length is one frame long.
+int64_t wmaFrameLength(int rate)
+{
+    if (rate <= 16000)
+        return 512;
+    if (rate <= 22050)
+        return 1024;
+    return 2048;
 }
 
 struct Demuxer {
@@ -170,6 +180,8 @@ bool FFmpegSource::init(Kind kind)
             FLength = av_rescale_q(stream->duration, stream->time_base, AVRational{1, FRate});
         else if (FFormat->duration != AV_NOPTS_VALUE && FFormat->duration > 0)
             FLength = av_rescale(FFormat->duration, FRate, AV_TIME_BASE);
+        if (FLength > 0 && (FCodec->codec_id == AV_CODEC_ID_WMAV1 || FCodec->codec_id == AV_CODEC_ID_WMAV2))
+            FLength = std::max<int64_t>(0, FLength - wmaFrameLength(FRate));
     }
 
     // Something that opens but never yields a sample is no audio file.
@@ -195,6 +207,7 @@ bool FFmpegSource::scanMpeg()
     for (unsigned i = 0; i < demuxer.format->nb_streams; ++i)
         demuxer.format->streams[i]->discard = int(i) == FStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const int frameSize = FCodec->frame_size > 0 ? FCodec->frame_size : 1152;
+    const AVRational timeBase = demuxer.format->streams[FStream]->time_base;
 
     AVPacket* packet = av_packet_alloc();
     int64_t raw = 0;
@@ -205,7 +218,8 @@ bool FFmpegSource::scanMpeg()
         if (packet->stream_index == FStream) {
             if (packet->pos >= 0)
                 FIndex.push_back({packet->pos, raw});
-            raw += packet->duration > 0 ? packet->duration : frameSize;
+            raw += packet->duration > 0 ? av_rescale_q(packet->duration, timeBase, AVRational{1, FRate})
+                                        : frameSize;
             size_t size = 0;
             if (const uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
                 side && size >= 10) {
@@ -249,8 +263,11 @@ bool FFmpegSource::setupResampler()
     av_channel_layout_uninit(&in);
     if (rc < 0 || !FSwr)
         return false;
-    if (mono)
-        av_opt_set_double(FSwr, "center_mix_level", 1.0, 0);  // mono at full level on both sides
+    if (mono) {
+        // Mono at full level on both sides, not the -3 dB of a centre speaker.
+        const double both[2] = {1.0, 1.0};
+        swr_set_matrix(FSwr, both, 1);
+    }
     if (swr_init(FSwr) < 0) {
         swr_free(&FSwr);
         return false;

@@ -1,0 +1,301 @@
+#include "engine/AudioEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QFile>
+#include <QTimer>
+
+#include "base/PathRules.h"
+#include "engine/sound/SoundLibrary.h"
+
+namespace {
+
+constexpr uint32_t kFileFlags = snd::SAMPLE_FX;
+constexpr uint32_t kAutoFreeFlags = snd::STREAM_AUTOFREE | snd::SAMPLE_FX;
+constexpr float kEqBandwidth = 18.0f;
+constexpr float kReverbTime = 1200.0f;
+constexpr float kReverbHighRatio = 0.1f;
+
+std::string localName(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Leading blanks are not skipped: " http://x" is a (missing) local file.
+bool namesAddress(const QString& name)
+{
+    const QString upper = UpperCaseAscii(name.left(8));
+    return upper.startsWith(QLatin1String("HTTP://")) || upper.startsWith(QLatin1String("HTTPS://"))
+           || upper.startsWith(QLatin1String("FTP://"));
+}
+
+}  // namespace
+
+TAudioEngine::TAudioEngine(void* window, snd::SoundLibrary* library)
+    : FLibrary(library ? *library : snd::SoundLibrary::Default()), FWindow(window)
+{
+    State = StateStopped;
+    InitDevice();
+    SetBufferLength(1000);
+    FEndWatch = std::make_unique<QTimer>();
+    FEndWatch->setInterval(10);
+    QObject::connect(FEndWatch.get(), &QTimer::timeout, [this] { CheckTrackEnd(); });
+    FEndWatch->start();
+}
+
+TAudioEngine::~TAudioEngine()
+{
+    // The end watch goes first so it never runs on a half-destroyed engine.
+    FEndWatch.reset();
+    FLibrary.MusicFree(FChannel);
+    FLibrary.StreamFree(FChannel);
+    FLibrary.Free();
+}
+
+void TAudioEngine::InitDevice()
+{
+    Stop();
+    FLibrary.Stop();
+    FLibrary.Free();
+    FLibrary.Init(-1, 44100, 0, FWindow);
+    FLibrary.Start();
+}
+
+void TAudioEngine::SetBufferLength(int ms)
+{
+    FLibrary.SetConfig(snd::CONFIG_BUFFER, uint32_t(std::clamp(ms, 150, 2000)));
+}
+
+void TAudioEngine::Play(const QString& name)
+{
+    FFileName = name;
+    if (namesAddress(name)) {
+        PlayUrl(name);
+        return;
+    }
+    FLibrary.MusicFree(FChannel);
+    FLibrary.StreamFree(FChannel);
+    const std::string path = localName(FFileName);
+    const QString ext = UpperCaseAscii(ExtractFileExt(FFileName));
+    if (ext == QLatin1String(".WMA")) {
+        FChannel = FLibrary.WMA_StreamCreateFile(path, 0, 0, kFileFlags);
+    } else if (ext == QLatin1String(".CDA")) {
+        FChannel = FLibrary.CD_StreamCreateFile(path, kAutoFreeFlags);
+    } else {
+        FChannel = FLibrary.StreamCreateFile(path, 0, 0, kFileFlags);
+        if (FChannel == 0)
+            FChannel = FLibrary.MusicLoad(path, 0, 0, kFileFlags, 0);
+        if (FChannel == 0) {
+            // Nothing of the freed channel stays in use: a playing list moves on.
+            FLength = 0;
+            return;
+        }
+    }
+    attachEffects();
+    FLibrary.ChannelPlay(FChannel, false);
+    FLength = FLibrary.ChannelGetLength(FChannel);
+    State = StatePlaying;
+}
+
+bool TAudioEngine::PlayUrl(const QString& url)
+{
+    FFileName = url;
+    FLibrary.MusicFree(FChannel);
+    FLibrary.StreamFree(FChannel);
+    const std::string name = localName(url);
+    const QString ext = UpperCaseAscii(ExtractFileExt(url));
+    if (ext == QLatin1String(".WMA")) {
+        FChannel = FLibrary.WMA_StreamCreateFile(name, 0, 0, kFileFlags);
+    } else if (ext == QLatin1String(".CDA")) {
+        FChannel = FLibrary.CD_StreamCreateFile(name, kAutoFreeFlags);
+    } else {
+        FChannel = FLibrary.StreamCreateURL(url.toStdString(), 0, kAutoFreeFlags);
+        if (FChannel == 0)
+            FChannel = FLibrary.MusicLoad(name, 0, 0, kFileFlags, 0);
+    }
+    attachEffects();
+    const bool started = FChannel != 0 && FLibrary.ChannelPlay(FChannel, false);
+    FLength = FChannel != 0 ? FLibrary.ChannelGetLength(FChannel) : 0;
+    State = StatePlaying;
+    return started;
+}
+
+void TAudioEngine::attachEffects()
+{
+    CreateEqualizer();
+    ApplyEqualizer();
+    CreateReverb();
+    ApplyReverb();
+}
+
+void TAudioEngine::Pause()
+{
+    FLibrary.ChannelPause(FChannel);
+    State = StatePaused;
+}
+
+void TAudioEngine::Resume()
+{
+    const int64_t position = FLibrary.ChannelGetPosition(FChannel);
+    if (position >= 0)
+        FLibrary.ChannelSetPosition(FChannel, uint64_t(position));
+    FLibrary.ChannelPlay(FChannel, false);
+    State = StatePlaying;
+}
+
+void TAudioEngine::Stop()
+{
+    FLibrary.ChannelStop(FChannel);
+    State = StateStopped;
+}
+
+int TAudioEngine::bytesToMs(int64_t bytes)
+{
+    const float seconds = FLibrary.ChannelBytes2Seconds(FChannel, bytes);
+    const float ms = seconds * 1000.0f;
+    if (!(ms > 0.0f))
+        return 0;
+    if (ms >= float(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(ms);
+}
+
+int TAudioEngine::GetPosition()
+{
+    return bytesToMs(FLibrary.ChannelGetPosition(FChannel));
+}
+
+int TAudioEngine::GetLength()
+{
+    return bytesToMs(FLength);
+}
+
+void TAudioEngine::SetPosition(int ms)
+{
+    const float seconds = float(ms) / 1000.0f;
+    const int64_t bytes = FLibrary.ChannelSeconds2Bytes(FChannel, seconds);
+    if (bytes >= 0)
+        FLibrary.ChannelSetPosition(FChannel, uint64_t(bytes));
+}
+
+void TAudioEngine::CheckTrackEnd()
+{
+    if (State == StateStopped)
+        return;
+    // A channel without a known length (live radio) is never ended by the
+    // length test; it ends when its sound ends. So does any channel that ran
+    // out before its reported length.
+    const bool lengthKnown = FChannel == 0 || FLength >= 0;
+    const bool atEnd = lengthKnown && GetPosition() >= GetLength() - 50;
+    const bool ranOut = State == StatePlaying && FLibrary.ChannelIsActive(FChannel) == snd::Activity::Stopped;
+    if (!atEnd && !ranOut)
+        return;
+    Stop();
+    State = StateEnded;
+}
+
+QString TAudioEngine::GetFileFilter() const
+{
+    return QStringLiteral(
+        "cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm|"
+        "*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg;*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm|"
+        "Streams (cda/wma/mpga/mp1/mp2/mp3/wav/ogg)|*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg|"
+        "Trackers (mod/s3m/it/umx/mo3/mtm/xm)|*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm");
+}
+
+bool TAudioEngine::IsSupportedFile(const QString& path) const
+{
+    static const QStringList supported{".MP1", ".MP2", ".MP3", ".WAV", ".OGG", ".MOD", ".MPGA", ".WMA",
+                                       ".CDA", ".S3M", ".IT",  ".UMX", ".MO3", ".MTM", ".XM"};
+    return supported.contains(UpperCaseAscii(ExtractFileExt(path)));
+}
+
+QString TAudioEngine::TitleFromPath(const QString& path) const
+{
+    return ::TitleFromPath(path);
+}
+
+void TAudioEngine::CreateEqualizer()
+{
+    for (int i = 0; i < BandCount; ++i) {
+        FEqEffects[i] = FLibrary.ChannelSetFX(FChannel, snd::FX_PARAMEQ, 0);
+        FLibrary.FXSetParameters(FEqEffects[i], snd::ParamEqParams{float(FEqCentres[i]), kEqBandwidth, 0.0f});
+    }
+}
+
+void TAudioEngine::SetEqualizer(const std::array<int, BandCount>& gains)
+{
+    const std::array<int, BandCount> copy = gains;  // gains may be FEqGains itself
+    FEqGains = copy;
+    for (int i = 0; i < BandCount; ++i) {
+        snd::ParamEqParams params;
+        FLibrary.FXGetParameters(FEqEffects[i], params);
+        params.fGain = float(FEqGains[i]);
+        FLibrary.FXSetParameters(FEqEffects[i], params);
+    }
+}
+
+void TAudioEngine::ApplyEqualizer()
+{
+    SetEqualizer(FEqGains);
+}
+
+void TAudioEngine::CreateReverb()
+{
+    FReverbEffect = FLibrary.ChannelSetFX(FChannel, snd::FX_REVERB, 0);
+    FLibrary.FXSetParameters(FReverbEffect, snd::ReverbParams{0.0f, -96.0f, kReverbTime, kReverbHighRatio});
+}
+
+void TAudioEngine::SetReverb(int mix)
+{
+    FReverbMix = mix;
+    snd::ReverbParams params;
+    FLibrary.FXGetParameters(FReverbEffect, params);
+    params.fReverbMix = float(mix);
+    FLibrary.FXSetParameters(FReverbEffect, params);
+}
+
+void TAudioEngine::ApplyReverb()
+{
+    SetReverb(FReverbMix);
+}
+
+int TAudioEngine::GetVolume()
+{
+    return int(FLibrary.GetVolume());
+}
+
+void TAudioEngine::SetVolume(int volume)
+{
+    FLibrary.SetVolume(uint32_t(std::clamp(volume, 0, 100)));
+}
+
+void TAudioEngine::SetPan(int pan)
+{
+    FLibrary.ChannelSetAttributes(FChannel, -1, -1, pan);
+}
+
+void TAudioEngine::GetLevel(int& right, int& left)
+{
+    const uint32_t level = FLibrary.ChannelGetLevel(FChannel);
+    left = int(level & 0xffff);
+    right = int(level >> 16);
+}
+
+void TAudioEngine::GetFFTData(float* buffer)
+{
+    if (State == StatePlaying) {
+        float local[FFTSize] = {};
+        FLibrary.ChannelGetData(FChannel, local, snd::DATA_FFT1024);
+        std::copy(std::begin(local), std::end(local), buffer);
+    } else {
+        std::copy(FSilentFFT.begin(), FSilentFFT.end(), buffer);
+    }
+}
+
+int64_t TAudioEngine::GetFilePosition(int mode)
+{
+    return FLibrary.StreamGetFilePosition(FChannel, uint32_t(mode));
+}

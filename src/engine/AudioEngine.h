@@ -1,0 +1,92 @@
+#pragma once
+// The player's engine: owns the output device and at most one open channel,
+// opens a name by its kind, keeps the play state, carries the equaliser and
+// reverb settings from track to track, and notices the end of a track with
+// its own 10 ms timer. Runs on the GUI thread.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+
+class QTimer;
+
+namespace snd {
+class SoundLibrary;
+}
+
+class TAudioEngine {
+public:
+    static constexpr int StateStopped = 1001;
+    static constexpr int StatePlaying = 1002;
+    static constexpr int StatePaused = 1003;
+    static constexpr int StateEnded = 1004;
+    static constexpr int BandCount = 10;
+    static constexpr int FFTSize = 513;
+
+    // window: the owner window handed to the device. library: the sound
+    // library to use; the process-wide one when null.
+    explicit TAudioEngine(void* window = nullptr, snd::SoundLibrary* library = nullptr);
+    virtual ~TAudioEngine();
+    TAudioEngine(const TAudioEngine&) = delete;
+    TAudioEngine& operator=(const TAudioEngine&) = delete;
+
+    // Device and transport.
+    void InitDevice();
+    void SetBufferLength(int ms);
+    void Play(const QString& name);
+    bool PlayUrl(const QString& url);
+    void Pause();
+    void Resume();
+    void Stop();
+    int GetPosition();
+    void SetPosition(int ms);
+    int GetLength();
+    QString GetFileName() const { return FFileName; }
+    virtual QString GetFileFilter() const;
+    bool IsSupportedFile(const QString& path) const;
+    QString TitleFromPath(const QString& path) const;
+    void CheckTrackEnd();
+
+    // Effects and output controls.
+    void CreateEqualizer();
+    void SetEqualizer(const std::array<int, BandCount>& gains);
+    void ApplyEqualizer();
+    void CreateReverb();
+    void SetReverb(int mix);
+    void ApplyReverb();
+    int GetVolume();
+    void SetVolume(int volume);
+    void SetPan(int pan);
+
+    // Measurements.
+    void GetLevel(int& right, int& left);
+    void GetFFTData(float* buffer);   // FFTSize floats
+    int64_t GetFilePosition(int mode);
+
+    const std::array<int, BandCount>& EqGains() const { return FEqGains; }
+    int ReverbMix() const { return FReverbMix; }
+
+    int State = StateStopped;
+
+protected:
+    snd::SoundLibrary& library() { return FLibrary; }
+
+private:
+    void attachEffects();
+    int bytesToMs(int64_t bytes);
+
+    snd::SoundLibrary& FLibrary;
+    uint32_t FChannel = 0;
+    int64_t FLength = 0;   // bytes; negative when the channel has no known length
+    void* FWindow;
+    std::array<uint32_t, BandCount> FEqEffects{};
+    const std::array<int, BandCount> FEqCentres{80, 120, 250, 500, 750, 1000, 2000, 4000, 8000, 16000};
+    std::array<float, FFTSize> FSilentFFT{};
+    std::array<int, BandCount> FEqGains{};
+    uint32_t FReverbEffect = 0;
+    int FReverbMix = -96;
+    QString FFileName;
+    std::unique_ptr<QTimer> FEndWatch;
+};
