@@ -14,9 +14,10 @@
 #include "engine/sound/SoundLibrary.h"
 
 class EngineTest : public ::testing::Test {
-protected:
+public:
     static constexpr int kRate = 44100;
 
+protected:
     EngineTest() : lib(snd::manualOutputFactory()), engine(nullptr, &lib) {}
 
     // Renders ms of output, running the end watch every 10 ms.
