@@ -1,0 +1,102 @@
+// Load and save of large playlists. Figures are reported beside a baseline
+// measured in the same run (reading the same file's bytes and splitting them
+// into lines), so the ratio says what the playlist code adds to plain I/O.
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/TextFile.h"
+#include "playlist/PlayListClass.h"
+
+namespace {
+
+constexpr int Entries = 100000;
+
+// One folder of real (empty) track files and the two playlists naming them,
+// made once for every benchmark of the run.
+class Fixture {
+public:
+    Fixture()
+    {
+        FRoot = std::filesystem::temp_directory_path() / "quavix-bench-playlist";
+        std::filesystem::remove_all(FRoot);
+        std::filesystem::create_directories(FRoot / "tracks");
+        std::ofstream pls(FRoot / "big.pls", std::ios::binary);
+        std::ofstream m3u(FRoot / "big.m3u", std::ios::binary);
+        pls << "[playlist]\n";
+        m3u << "#EXTM3U\n";
+        for (int i = 1; i <= Entries; ++i) {
+            const std::string name = "tracks/track " + std::to_string(i) + ".mp3";
+            std::ofstream(FRoot / name).flush();
+            pls << "File" << i << '=' << name << "\nTitle" << i << "=Artist - Track " << i << "\nLength"
+                << i << "=" << 180 + i % 120 << '\n';
+            m3u << "#EXTINF:" << 180 + i % 120 << ",Artist - Track " << i << '\n' << name << '\n';
+        }
+        pls << "NumberOfEntries=" << Entries << "\nVersion=2\n";
+    }
+    ~Fixture() { std::filesystem::remove_all(FRoot); }
+    QString path(const char* name) const { return QString::fromStdString((FRoot / name).string()); }
+
+private:
+    std::filesystem::path FRoot;
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_ReadAndSplitBaseline(benchmark::State& state)
+{
+    const QString pls = fixture().path("big.pls");
+    for (auto _ : state) {
+        QString text;
+        ReadTextFile(pls, text);
+        benchmark::DoNotOptimize(SplitLines(text));
+    }
+}
+
+void BM_LoadPLS(benchmark::State& state)
+{
+    const QString pls = fixture().path("big.pls");
+    for (auto _ : state) {
+        TPlaylist list;
+        list.LoadPLS(pls);
+        if (list.Count() != Entries)
+            state.SkipWithError("entries lost");
+    }
+}
+
+void BM_LoadM3U(benchmark::State& state)
+{
+    const QString m3u = fixture().path("big.m3u");
+    for (auto _ : state) {
+        TPlaylist list;
+        list.LoadM3U(m3u);
+        if (list.Count() != Entries)
+            state.SkipWithError("entries lost");
+    }
+}
+
+void BM_SavePLS(benchmark::State& state)
+{
+    TPlaylist list;
+    list.LoadPLS(fixture().path("big.pls"));
+    const QString out = fixture().path("saved.pls");
+    for (auto _ : state)
+        list.SavePLS(out);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadAndSplitBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPLS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadM3U)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePLS)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,113 @@
+// Decoding with the whole effect chain, in multiples of real time on one
+// core, and the cost of one output period with every effect on.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include "TestFiles.h"
+#include "engine/sound/SoundLibrary.h"
+
+namespace {
+
+using namespace snd;
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Ten bands boosted and cut, and the reverb on: the most the player does.
+void attachAllEffects(SoundLibrary& lib, uint32_t channel)
+{
+    const float centres[10] = {80, 120, 250, 500, 750, 1000, 2000, 4000, 8000, 16000};
+    for (int i = 0; i < 10; ++i) {
+        const uint32_t fx = lib.ChannelSetFX(channel, FX_PARAMEQ, 0);
+        lib.FXSetParameters(fx, ParamEqParams{centres[i], 18.0f, (i % 2) ? 6.0f : -6.0f});
+    }
+    const uint32_t reverb = lib.ChannelSetFX(channel, FX_REVERB, 0);
+    lib.FXSetParameters(reverb, ReverbParams{0.0f, 0.0f, 1200.0f, 0.1f});
+}
+
+// Counts CPU time of every thread of the process (the decoder runs on its
+// own), so the figure is what one core does.
+void DecodeWithEffects(benchmark::State& state, const char* file, bool music)
+{
+    const std::string path = testing_support::dataFile(file);
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    auto* output = static_cast<ManualOutput*>(lib.output());
+    std::vector<float> block(4096 * 2);
+    double audioSeconds = 0;
+    for (auto _ : state) {
+        const double cpu0 = processCpuSeconds();
+        const uint32_t h = music ? lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0) : lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+        attachAllEffects(lib, h);
+        lib.ChannelPlay(h, false);
+        int64_t frames = 0;
+        while (lib.ChannelIsActive(h) == Activity::Playing) {
+            output->render(block.data(), 4096);
+            frames += 4096;
+        }
+        music ? lib.MusicFree(h) : lib.StreamFree(h);
+        state.SetIterationTime(processCpuSeconds() - cpu0);
+        audioSeconds += double(frames) / OUTPUT_RATE;
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(DecodeWithEffects, mp3, "tone.mp3", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, mp3_vbr, "tone-vbr.mp3", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, mp2, "tone.mp2", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, mp1, "tone.mp1", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, ogg, "tone.ogg", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, wma, "tone.wma", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, xm, "tune.xm", true)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, it, "tune.it", true)->UseManualTime()->MinTime(2.0);
+
+// One output period (1024 frames, 23.2 ms) of a playing channel with every
+// effect on, its decoder keeping ahead as it does when playing.
+void OutputPeriod(benchmark::State& state)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file("noise.wav");
+    std::vector<float> samples(size_t(OUTPUT_RATE) * 2 * 20);
+    uint32_t seed = 1;
+    for (float& s : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        s = float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 24);
+    }
+    testing_support::writeWav(path, samples, OUTPUT_RATE, 2);
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    lib.SetConfig(CONFIG_BUFFER, 2000);
+    auto* output = static_cast<ManualOutput*>(lib.output());
+    std::vector<float> block(1024 * 2);
+    uint32_t h = 0;
+    for (auto _ : state) {
+        if (h == 0 || lib.ChannelIsActive(h) != Activity::Playing) {
+            state.PauseTiming();
+            lib.StreamFree(h);
+            h = lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+            attachAllEffects(lib, h);
+            lib.ChannelPlay(h, false);
+            output->render(block.data(), 1024);
+            state.ResumeTiming();
+        }
+        output->render(block.data(), 1024);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.counters["pct_of_period"] = benchmark::Counter(
+        double(state.iterations()) * (1024.0 / OUTPUT_RATE) / 100.0,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(OutputPeriod)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
