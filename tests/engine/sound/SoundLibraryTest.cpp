@@ -1,7 +1,9 @@
 // The library driven through its calls, on files written by the test and
 // heard through an output the test pulls frames from.
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,30 @@ TEST_F(Library, BadHandlesFailWithoutHarm)
     EXPECT_FALSE(lib.StreamFree(h));
     const uint32_t next = lib.StreamCreateFile(wav("b.wav", 0.2), 0, 0, 0);
     EXPECT_NE(next, h);  // handles never repeat
+}
+
+}  // namespace
+
+namespace {
+
+// Without a sound card the null output still plays in real time, so a track
+// advances and ends as it would with one.
+TEST(NullOutput, TracksAdvanceAndEndInRealTime)
+{
+    SoundLibrary lib([](Mixer& mixer, uint32_t) { return std::make_unique<NullOutput>(mixer); });
+    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
+    TempDir dir;
+    const std::string path = dir.file("short.wav");
+    testing_support::writeWav(path, testing_support::sine(440, 0.3, 44100, 2, 0.5), 44100, 2);
+    const uint32_t h = lib.StreamCreateFile(path, 0, 0, 0);
+    ASSERT_TRUE(lib.ChannelPlay(h, false));
+    const auto start = std::chrono::steady_clock::now();
+    while (lib.ChannelIsActive(h) == Activity::Playing && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(lib.ChannelIsActive(h), Activity::Stopped);
+    EXPECT_GT(took, 0.25);  // not faster than the sound itself
+    EXPECT_EQ(lib.ChannelGetPosition(h), lib.ChannelGetLength(h));
 }
 
 }  // namespace
