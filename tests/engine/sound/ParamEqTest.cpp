@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "TestFiles.h"
@@ -59,6 +60,10 @@ struct BandCase {
     double farTone;  // two or more octaves away
 };
 
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << c.gain << "dB_at_" << c.centre << "Hz_far_" << c.farTone << "Hz";
+}
+
 class ParamEqBand : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(ParamEqBand, ChangesToneAtCentreByGainAndLeavesFarToneAlone) {
@@ -93,6 +98,8 @@ struct StepCase {
     float from;
     float to;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.from << "dB_to_" << c.to << "dB"; }
 
 class ParamEqGainStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -151,6 +158,10 @@ struct ClampCase {
     ParamEqParams in;
     ParamEqParams out;
 };
+
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << c.in.fCenter << "Hz_" << c.in.fBandwidth << "st_" << c.in.fGain << "dB";
+}
 
 class ParamEqClamp : public ::testing::TestWithParam<ClampCase> {};
 
