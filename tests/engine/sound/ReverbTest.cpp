@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -122,6 +123,8 @@ struct BandCase {
     double fasterAtMost;
 };
 
+void PrintTo(const BandCase& c, std::ostream* os) { *os << "ratio_" << c.ratio; }
+
 class ReverbHighs : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(ReverbHighs, DecayFasterByRatio) {
@@ -148,6 +151,8 @@ struct GainCase {
     float mix;
     double tailDb;  // relative to both at 0 dB
 };
+
+void PrintTo(const GainCase& c, std::ostream* os) { *os << "in_" << c.inGain << "dB_mix_" << c.mix << "dB"; }
 
 class ReverbGains : public ::testing::TestWithParam<GainCase> {};
 
@@ -219,6 +224,8 @@ struct ToggleCase {
     float to;
 };
 
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.from << "dB_to_" << c.to << "dB"; }
+
 class ReverbMixChange : public ::testing::TestWithParam<ToggleCase> {};
 
 TEST_P(ReverbMixChange, DoesNotClick) {
@@ -247,6 +254,10 @@ struct ClampCase {
     ReverbParams in;
     ReverbParams out;
 };
+
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << c.in.fInGain << "_" << c.in.fReverbMix << "_" << c.in.fReverbTime << "_" << c.in.fHighFreqRTRatio;
+}
 
 class ReverbClamp : public ::testing::TestWithParam<ClampCase> {};
 
