@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "engine/sound/Effect.h"
@@ -33,6 +34,10 @@ struct ToneCase {
     float right;
     float peak;  // expected value at the bin
 };
+
+void PrintTo(const ToneCase& c, std::ostream* os) {
+    *os << c.hz << "Hz_left_" << c.left << "_right_" << c.right;
+}
 
 class SpectrumTone : public ::testing::TestWithParam<ToneCase> {};
 
@@ -84,6 +89,8 @@ struct LevelCase {
     uint32_t right;
     uint32_t tolerance;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.what; }
 
 class PeakLevel : public ::testing::TestWithParam<LevelCase> {};
 

@@ -1,0 +1,42 @@
+#pragma once
+// The read-outs of what was played: the magnitude spectrum of the most recent
+// 1024 frames and the peak level of a stretch of frames.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct AVTXContext;
+
+namespace snd {
+
+class Spectrum {
+public:
+    static constexpr int FRAMES = 1024;
+    static constexpr int BINS = FRAMES / 2 + 1;
+
+    // Sets up the transform and every buffer; compute allocates nothing.
+    Spectrum();
+    ~Spectrum();
+    Spectrum(const Spectrum&) = delete;
+    Spectrum& operator=(const Spectrum&) = delete;
+
+    // Any thread, one at a time per object: from FRAMES interleaved stereo
+    // frames, mixed to mono under a Hann window, writes |X[k]| / 512 for
+    // k = 0..512, so a full-scale sine centred on a bin reads 0.5 there.
+    // Writes zeros when the transform could not be set up.
+    void compute(const float* stereoFrames, float out[BINS]);
+
+    // Peak of each side over the frames, 0..32768 (full scale): left in the
+    // low 16 bits, right in the high 16 bits.
+    static uint32_t peakLevel(const float* stereoFrames, int frames);
+
+private:
+    AVTXContext* FContext = nullptr;
+    void (*FTransform)(AVTXContext*, void*, void*, std::ptrdiff_t) = nullptr;
+    std::vector<float> FWindow;
+    std::vector<float> FInput;
+    std::vector<float> FOutput;  // BINS complex values, re and im interleaved
+};
+
+}  // namespace snd
