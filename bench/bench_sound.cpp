@@ -32,8 +32,9 @@ void attachAllEffects(SoundLibrary& lib, uint32_t channel)
     lib.FXSetParameters(reverb, ReverbParams{0.0f, 0.0f, 1200.0f, 0.1f});
 }
 
-// Counts CPU time of every thread of the process (the decoder runs on its
-// own), so the figure is what one core does.
+// Steady playing: one open channel played over and over. CPU time of every
+// thread of the process counts (the decoder runs on its own), so the figure
+// is what one core does.
 void DecodeWithEffects(benchmark::State& state, const char* file, bool music)
 {
     const std::string path = testing_support::dataFile(file);
@@ -41,24 +42,38 @@ void DecodeWithEffects(benchmark::State& state, const char* file, bool music)
     lib.Init(-1, OUTPUT_RATE, 0, nullptr);
     auto* output = static_cast<ManualOutput*>(lib.output());
     std::vector<float> block(4096 * 2);
+    const uint32_t h = music ? lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0) : lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+    attachAllEffects(lib, h);
     double audioSeconds = 0;
     for (auto _ : state) {
         const double cpu0 = processCpuSeconds();
-        const uint32_t h = music ? lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0) : lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
-        attachAllEffects(lib, h);
-        lib.ChannelPlay(h, false);
+        lib.ChannelPlay(h, true);
         int64_t frames = 0;
         while (lib.ChannelIsActive(h) == Activity::Playing) {
             output->render(block.data(), 4096);
             frames += 4096;
         }
-        music ? lib.MusicFree(h) : lib.StreamFree(h);
         state.SetIterationTime(processCpuSeconds() - cpu0);
         audioSeconds += double(frames) / OUTPUT_RATE;
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
+
+// Opening a file: probing, the length scan of MPEG audio, the first frame.
+void OpenFile(benchmark::State& state, const char* file, bool music)
+{
+    const std::string path = testing_support::dataFile(file);
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    for (auto _ : state) {
+        const uint32_t h = music ? lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0) : lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+        music ? lib.MusicFree(h) : lib.StreamFree(h);
+    }
+}
+
+BENCHMARK_CAPTURE(OpenFile, mp3, "tone.mp3", false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenFile, ogg, "tone.ogg", false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenFile, xm, "tune.xm", true)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3, "tone.mp3", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3_vbr, "tone-vbr.mp3", false)->UseManualTime()->MinTime(2.0);
