@@ -1,0 +1,111 @@
+#include "PathRules.h"
+
+namespace {
+
+// The text without the characters of code 0 to 32 at both ends, as a view.
+QStringView trimmedView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// Compares as UpperCaseAscii(text).startsWith(prefix) would, without a copy;
+// prefix is in capitals.
+bool startsWithUpper(QStringView text, const char* prefix)
+{
+    for (qsizetype i = 0; prefix[i] != 0; ++i) {
+        if (i >= text.size())
+            return false;
+        char16_t c = text.at(i).unicode();
+        if (c >= u'a' && c <= u'z')
+            c -= u'a' - u'A';
+        if (c != char16_t(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the text, trimmed and upper-cased, begins with one of the prefixes.
+bool trimmedStartsWithAny(QStringView text, std::initializer_list<const char*> prefixes)
+{
+    const QStringView trimmed = trimmedView(text);
+    for (const char* prefix : prefixes) {
+        if (startsWithUpper(trimmed, prefix))
+            return true;
+    }
+    return false;
+}
+
+// Index of the '.' that starts the extension of the name part, or -1.
+qsizetype extensionStart(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || path.indexOf(u'/', dot) >= 0)
+        return -1;
+    return dot;
+}
+
+}  // namespace
+
+QString ExtractFilePath(const QString& path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtractFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtractFileExt(const QString& path)
+{
+    const qsizetype dot = extensionStart(path);
+    return dot < 0 ? QString() : path.mid(dot);
+}
+
+QString RemoveFileExt(const QString& path)
+{
+    const qsizetype dot = extensionStart(path);
+    return dot < 0 ? path : path.left(dot);
+}
+
+QString UpperCaseAscii(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return out;
+}
+
+QString TrimControl(const QString& text)
+{
+    const QStringView trimmed = trimmedView(text);
+    // Shares the text when there is nothing to trim.
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+bool IsInternetAddress(const QString& text)
+{
+    return trimmedStartsWithAny(text, {"HTTP://", "HTTPS://", "FTP://"});
+}
+
+QString TitleFromPath(const QString& path)
+{
+    if (trimmedStartsWithAny(path, {"HTTP:", "HTTPS:", "FTP:"})) {
+        const QString last = path.mid(path.lastIndexOf(u'/') + 1);
+        // In the last part of an address a ':' starts a port, so a '.' before
+        // it ("radio.example.com:8000") begins no extension.
+        const qsizetype dot = last.lastIndexOf(u'.');
+        if (dot < 0 || last.indexOf(u':', dot) >= 0)
+            return last;
+        return last.left(dot);
+    }
+    return RemoveFileExt(ExtractFileName(path));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Path rules on POSIX paths: '/' separates folders, a path beginning with '/'
+// is absolute, there are no drives. The engine and the playlist share these
+// so a name is taken apart the same way everywhere.
+
+#include <QString>
+
+// Folder part: up to and including the last '/'; empty when there is none.
+QString ExtractFilePath(const QString& path);
+
+// Name part: the text behind the last '/'; the whole text when there is none.
+QString ExtractFileName(const QString& path);
+
+// From the last '.' of the name part to the end, the dot included; empty when
+// the name part holds no '.'.
+QString ExtractFileExt(const QString& path);
+
+// The path without the extension of its name part.
+QString RemoveFileExt(const QString& path);
+
+// Upper-cases a to z only, so comparisons do not depend on the locale.
+QString UpperCaseAscii(const QString& text);
+
+// Removes every character with a code from 0 to 32 from both ends.
+QString TrimControl(const QString& text);
+
+// True when the text, trimmed, begins with http://, https:// or ftp:// in any
+// letter case.
+bool IsInternetAddress(const QString& text);
+
+// Display title of a path or address. An address (trimmed, it begins with
+// "http:", "https:" or "ftp:") gives the text behind its last '/' without its
+// extension; any other path gives its name part without its extension.
+QString TitleFromPath(const QString& path);

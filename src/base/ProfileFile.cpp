@@ -1,0 +1,496 @@
+#include "ProfileFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PathRules.h"
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Only blanks and tabs: an ideographic space ending a title is part of it.
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QString cutToUtf8Bytes(const QString& value, int maxBytes)
+{
+    if (value.size() * 3 <= maxBytes)
+        return value;
+    qsizetype bytes = 0;
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = value.at(i).unicode();
+        int length = 3;
+        int units = 1;
+        if (c < 0x80)
+            length = 1;
+        else if (c < 0x800)
+            length = 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < size && value.at(i + 1).isLowSurrogate()) {
+            length = 4;
+            units = 2;
+        }
+        if (bytes + length > maxBytes)
+            return value.left(i);
+        bytes += length;
+        i += units - 1;
+    }
+    return value;
+}
+
+QString oneLine(const QString& text)
+{
+    QString out = text;
+    out.replace(u'\r', u' ');
+    out.replace(u'\n', u' ');
+    return out;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : FFd(fd) {}
+    ~Descriptor()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return FFd; }
+    // Closes now, so that a failing close is seen.
+    bool close()
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int FFd;
+};
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, data, size_t(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += done;
+        left -= done;
+    }
+    return true;
+}
+
+// Writes bytes to path by way of a temporary file in the same folder, so the
+// rename either puts the whole new file in place or leaves the old one.
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
+    QString target = path;
+    // Write through a symbolic link rather than replace the link itself.
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        target = info.canonicalFilePath();
+    const QByteArray targetName = QFile::encodeName(target);
+    QString folder = ExtractFilePath(target);
+
+    struct stat old {};
+    const bool hadOld = ::stat(targetName.constData(), &old) == 0;
+    if (hadOld && S_ISDIR(old.st_mode))
+        return false;
+
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = QFile::encodeName(
+            folder + QStringLiteral(".quavix-%1.tmp")
+                         .arg(QRandomGenerator::global()->generate64(), 0, 36));
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    Descriptor file(fd);
+
+    bool ok = true;
+    if (hadOld) {
+        // Keep the old file's rights (and owner, where we may).
+        if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the rights below still apply.
+        }
+        ok = ::fchmod(file.get(), old.st_mode & 07777) == 0;
+    }
+    ok = ok && writeAll(file.get(), bytes);
+    ok = ok && ::fsync(file.get()) == 0;
+    ok = file.close() && ok;
+    ok = ok && ::rename(tempName.constData(), targetName.constData()) == 0;
+    if (!ok) {
+        ::unlink(tempName.constData());
+        return false;
+    }
+
+    // Make the rename itself durable; the new file is in place either way.
+    if (folder.isEmpty())
+        folder = QStringLiteral(".");
+    Descriptor dir(::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+    return true;
+}
+
+}  // namespace
+
+size_t ProfileFile::NameHash::operator()(QStringView name) const
+{
+    // Folds code point by code point, as the case-insensitive compare does.
+    size_t hash = 0xcbf29ce484222325ULL;
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = name.at(i).unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < size && name.at(i + 1).isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), name.at(++i).unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        hash = (hash ^ c) * 0x100000001b3ULL;
+    }
+    return hash ^ (hash >> 29);
+}
+
+bool ProfileFile::NameEqual::operator()(QStringView a, QStringView b) const noexcept
+{
+    if (a.size() == b.size()) {
+        // Most names are ASCII: compare those without the Unicode tables.
+        qsizetype i = 0;
+        for (; i < a.size(); ++i) {
+            char16_t x = a.at(i).unicode();
+            char16_t y = b.at(i).unicode();
+            if (x >= 0x80 || y >= 0x80)
+                break;
+            if (x >= u'A' && x <= u'Z')
+                x += u'a' - u'A';
+            if (y >= u'A' && y <= u'Z')
+                y += u'a' - u'A';
+            if (x != y)
+                return false;
+        }
+        if (i == a.size())
+            return true;
+    }
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+ProfileFile::ProfileFile(const QString& fileName) : FFileName(fileName)
+{
+    QString text;
+    FLoadStatus = ReadTextFile(fileName, text);
+    FSections.push_back(Section{});  // the lines before the first section
+    if (FLoadStatus == TextFileStatus::Read)
+        parse(text);
+}
+
+void ProfileFile::parse(QStringView text)
+{
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        parseLine(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        parseLine(text.sliced(start));
+}
+
+void ProfileFile::parseLine(QStringView raw)
+{
+    const QStringView line = trimBlanks(raw);
+    if (line.startsWith(u'[')) {
+        const qsizetype close = line.indexOf(u']');
+        Section section;
+        section.name = trimBlanks(close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).toString();
+        section.hasHeader = true;
+        FSectionIndex.try_emplace(section.name, qsizetype(FSections.size()));
+        FSections.push_back(std::move(section));
+        return;
+    }
+    const qsizetype equals = line.indexOf(u'=');
+    const bool comment = line.startsWith(u';') || line.startsWith(u'#');
+    const QStringView key = equals > 0 && !comment ? trimBlanks(line.first(equals)) : QStringView();
+    if (key.isEmpty())
+        FSections.back().lines.push_back(Line{QString(), raw.toString()});
+    else
+        FSections.back().lines.push_back(
+            Line{key.toString(), trimBlanks(line.sliced(equals + 1)).toString()});
+}
+
+const ProfileFile::NameIndex& ProfileFile::keyIndexOf(const Section& section)
+{
+    if (!section.indexed) {
+        section.keyIndex.clear();
+        section.keyIndex.reserve(section.lines.size());
+        for (qsizetype i = 0; i < qsizetype(section.lines.size()); ++i) {
+            if (!section.lines[size_t(i)].key.isEmpty())
+                section.keyIndex.try_emplace(section.lines[size_t(i)].key, i);
+        }
+        section.indexed = true;
+    }
+    return section.keyIndex;
+}
+
+void ProfileFile::reindexSections()
+{
+    FSectionIndex.clear();
+    for (qsizetype i = 0; i < qsizetype(FSections.size()); ++i) {
+        if (FSections[size_t(i)].hasHeader)
+            FSectionIndex.try_emplace(FSections[size_t(i)].name, i);
+    }
+}
+
+const ProfileFile::Section* ProfileFile::findSection(QStringView section) const
+{
+    const auto it = FSectionIndex.find(trimBlanks(section));
+    return it == FSectionIndex.end() ? nullptr : &FSections[size_t(it->second)];
+}
+
+const ProfileFile::Line* ProfileFile::findLine(QStringView section, QStringView key) const
+{
+    const Section* found = findSection(section);
+    if (!found)
+        return nullptr;
+    const NameIndex& index = keyIndexOf(*found);
+    const auto it = index.find(trimBlanks(key));
+    return it == index.end() ? nullptr : &found->lines[size_t(it->second)];
+}
+
+ProfileFile::Section& ProfileFile::sectionForWriting(QStringView section)
+{
+    const QStringView name = trimBlanks(section);
+    const auto it = FSectionIndex.find(name);
+    if (it != FSectionIndex.end())
+        return FSections[size_t(it->second)];
+    Section created;
+    created.name = name.toString();
+    created.hasHeader = true;
+    created.indexed = true;  // empty, and so is its index
+    FSectionIndex.try_emplace(created.name, qsizetype(FSections.size()));
+    FSections.push_back(std::move(created));
+    return FSections.back();
+}
+
+bool ProfileFile::sectionExists(const QString& section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool ProfileFile::valueExists(const QString& section, const QString& key) const
+{
+    return findLine(section, key) != nullptr;
+}
+
+QStringList ProfileFile::keys(const QString& section) const
+{
+    QStringList result;
+    if (const Section* found = findSection(section)) {
+        for (const Line& line : found->lines) {
+            if (!line.key.isEmpty())
+                result.append(line.key);
+        }
+    }
+    return result;
+}
+
+std::vector<ProfileFile::KeyValue> ProfileFile::values(const QString& section) const
+{
+    std::vector<KeyValue> result;
+    if (const Section* found = findSection(section)) {
+        result.reserve(found->lines.size());
+        for (const Line& line : found->lines) {
+            if (!line.key.isEmpty())
+                result.emplace_back(line.key, cutToUtf8Bytes(line.value, MaxValueBytes));
+        }
+    }
+    return result;
+}
+
+bool ProfileFile::readValue(const QString& section, const QString& key, QString& value) const
+{
+    const Line* line = findLine(section, key);
+    if (!line)
+        return false;
+    value = cutToUtf8Bytes(line->value, MaxValueBytes);
+    return true;
+}
+
+QString ProfileFile::readString(const QString& section, const QString& key,
+                                const QString& defaultValue) const
+{
+    QString value;
+    return readValue(section, key, value) ? value : defaultValue;
+}
+
+bool ProfileFile::parseInteger(const QString& text, int& value)
+{
+    const QStringView t = trimBlanks(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+')) {
+        negative = t.at(i) == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (t.sliced(i).startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        i += 2;
+    } else if (i < t.size() && t.at(i) == u'$') {
+        base = 16;
+        i += 1;
+    }
+    if (i >= t.size())
+        return false;
+    const qint64 limit = negative ? qint64(1) << 31 : (qint64(1) << 31) - 1;
+    qint64 magnitude = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return false;
+    }
+    value = int(negative ? -magnitude : magnitude);
+    return true;
+}
+
+int ProfileFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    QString text;
+    int value = 0;
+    return readValue(section, key, text) && parseInteger(text, value) ? value : defaultValue;
+}
+
+void ProfileFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    Section& target = sectionForWriting(section);
+    keyIndexOf(target);
+    const QString name = oneLine(trimBlanks(key).toString());
+    const auto [it, added] = target.keyIndex.try_emplace(name, qsizetype(target.lines.size()));
+    if (added)
+        target.lines.push_back(Line{name, oneLine(value)});
+    else
+        target.lines[size_t(it->second)].value = oneLine(value);
+}
+
+void ProfileFile::writeInteger(const QString& section, const QString& key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void ProfileFile::writeSection(const QString& section, std::vector<KeyValue> entries)
+{
+    const QStringView name = trimBlanks(section);
+    Section& target = sectionForWriting(name);
+    target.lines.clear();
+    target.lines.reserve(entries.size());
+    for (KeyValue& entry : entries)
+        target.lines.push_back(Line{oneLine(trimBlanks(entry.first).toString()), oneLine(entry.second)});
+    target.keyIndex.clear();
+    target.indexed = false;
+
+    const size_t first = size_t(FSectionIndex.find(name)->second);
+    const size_t before = FSections.size();
+    for (size_t i = FSections.size(); i-- > first + 1;) {
+        if (FSections[i].hasHeader && NameEqual()(FSections[i].name, name))
+            FSections.erase(FSections.begin() + qsizetype(i));
+    }
+    if (FSections.size() != before)
+        reindexSections();
+}
+
+void ProfileFile::clearSection(const QString& section)
+{
+    if (sectionExists(section))
+        writeSection(section, {});
+}
+
+void ProfileFile::deleteKey(const QString& section, const QString& key)
+{
+    const auto it = FSectionIndex.find(trimBlanks(section));
+    if (it == FSectionIndex.end())
+        return;
+    Section& target = FSections[size_t(it->second)];
+    const QStringView name = trimBlanks(key);
+    std::erase_if(target.lines, [&](const Line& line) {
+        return !line.key.isEmpty() && NameEqual()(line.key, name);
+    });
+    target.keyIndex.clear();
+    target.indexed = false;
+}
+
+QByteArray ProfileFile::serialize() const
+{
+    QString text;
+    for (const Section& section : FSections) {
+        if (section.hasHeader) {
+            text += u'[';
+            text += section.name;
+            text += u"]\n";
+        }
+        for (const Line& line : section.lines) {
+            if (!line.key.isEmpty()) {
+                text += line.key;
+                text += u'=';
+            }
+            text += line.value;
+            text += u'\n';
+        }
+    }
+    return text.toUtf8();
+}
+
+bool ProfileFile::save() const
+{
+    try {
+        return replaceFile(FFileName, serialize());
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+// A small INI profile file: [section] lines and key=value lines. Section and
+// key names match without regard to case; the first of several equal names
+// wins. Lines that are neither (comments, blank lines, stray text) are kept as
+// they stand. The file is read once, when the object is made, and written
+// whole by save().
+
+#include <QString>
+#include <QStringList>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "TextFile.h"
+
+class ProfileFile {
+public:
+    // A value read is at most this many UTF-8 bytes, cut at a character
+    // boundary, as a reader with a 2048-byte buffer would give it.
+    static constexpr int MaxValueBytes = 2047;
+
+    using KeyValue = std::pair<QString, QString>;
+
+    // Reads fileName when it exists. A file that cannot be read, is larger
+    // than MaxTextFileBytes or is no text at all reads as an empty profile;
+    // loadStatus() says which.
+    explicit ProfileFile(const QString& fileName);
+
+    const QString& fileName() const { return FFileName; }
+    TextFileStatus loadStatus() const { return FLoadStatus; }
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    // Key names of a section in file order, as written in the file.
+    QStringList keys(const QString& section) const;
+    // Every key of a section with its value (cut as readString cuts it), in
+    // file order and repeated keys included: for readers that walk a whole
+    // section instead of asking for each key.
+    std::vector<KeyValue> values(const QString& section) const;
+
+    // The default for a missing key; the empty text for a key present with an
+    // empty value. Blanks around a value are not part of it.
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue = QString()) const;
+    // The value, cut as readString cuts it, or false for a missing key.
+    bool readValue(const QString& section, const QString& key, QString& value) const;
+    // A decimal number, or a hexadecimal one after "0x" or "$", with an
+    // optional sign; the default for a missing key and for any value that is
+    // not such a number within the range of int.
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+
+    // Replaces the value of an existing key, or appends the key to its section,
+    // or appends the section to the file. Line breaks in a value become blanks,
+    // since a value cannot span lines.
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    // Gives a section exactly these keys and values, in this order, in place
+    // of all it held; later sections of the same name are removed, so nothing
+    // stale of it survives. A new section is appended to the file.
+    void writeSection(const QString& section, std::vector<KeyValue> entries);
+
+    // Empties a section as writeSection with no entries does.
+    void clearSection(const QString& section);
+    void deleteKey(const QString& section, const QString& key);
+
+    // Writes the complete file to a temporary file in the same folder, flushes
+    // it to disk and renames it over the old one: on failure the old file is
+    // untouched and no temporary is left. Written as UTF-8 with LF line ends.
+    bool save() const;
+
+    // Parses "0x1F", "$1F", "-12"; false for anything else.
+    static bool parseInteger(const QString& text, int& value);
+
+private:
+    // Section and key names hash and compare without regard to case, and
+    // are looked up by view, without a folded copy for every lookup. (Not
+    // noexcept: so the table keeps each hash and compares fewer names.)
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(QStringView name) const;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept;
+    };
+    // name -> index of its first occurrence
+    using NameIndex = std::unordered_map<QString, qsizetype, NameHash, NameEqual>;
+
+    struct Line {
+        QString key;    // empty for a line kept as it stands
+        QString value;  // the value, or the whole kept line
+    };
+    struct Section {
+        QString name;   // empty for the lines before the first section
+        bool hasHeader = false;
+        std::vector<Line> lines;
+        // Built on the first lookup: a section that is only walked or
+        // replaced never needs one.
+        mutable NameIndex keyIndex;
+        mutable bool indexed = false;
+    };
+
+    void parse(QStringView text);
+    void parseLine(QStringView raw);
+    static const NameIndex& keyIndexOf(const Section& section);
+    void reindexSections();
+    const Section* findSection(QStringView section) const;
+    const Line* findLine(QStringView section, QStringView key) const;
+    Section& sectionForWriting(QStringView section);
+    QByteArray serialize() const;
+
+    QString FFileName;
+    TextFileStatus FLoadStatus = TextFileStatus::Missing;
+    std::vector<Section> FSections;
+    NameIndex FSectionIndex;
+};

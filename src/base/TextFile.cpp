@@ -1,0 +1,135 @@
+#include "TextFile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a descriptor on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : FFd(fd) {}
+    ~FileDescriptor()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+// glibc's converter, for a Qt built without ICU.
+QString decodeCp932WithIconv(const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == iconv_t(-1))
+        return QString::fromLatin1(bytes);
+    QByteArray out(bytes.size() * 2 + 2, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG)
+            break;  // cannot happen: every byte gives at most one UTF-16 unit
+        // An invalid or cut-off sequence: show a replacement and go on.
+        ++in;
+        --inLeft;
+        if (outLeft < 2)
+            break;
+        *outPtr++ = char(0xFD);
+        *outPtr++ = char(0xFF);
+        outLeft -= 2;
+    }
+    iconv_close(cd);
+    const qsizetype units = (outPtr - out.data()) / 2;
+    return QString(reinterpret_cast<const QChar*>(out.constData()), units);
+}
+
+QString decodeCp932(const QByteArray& bytes)
+{
+    QStringDecoder decoder("windows-31j");
+    if (!decoder.isValid())
+        return decodeCp932WithIconv(bytes);
+    return decoder.decode(bytes);
+}
+
+}  // namespace
+
+QString DecodeText(const QByteArray& bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(view);
+    if (!utf8.hasError())
+        return text;
+    return decodeCp932(view.toByteArray());
+}
+
+TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBytes)
+{
+    text.clear();
+    const QByteArray name = QFile::encodeName(fileName);
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return errno == ENOENT || errno == ENOTDIR ? TextFileStatus::Missing
+                                                   : TextFileStatus::Unreadable;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return TextFileStatus::Unreadable;
+    if (st.st_size > maxBytes)
+        return TextFileStatus::TooLarge;
+
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return TextFileStatus::Unreadable;
+        }
+        // The file may grow while we read it.
+        if (bytes.size() + got > maxBytes)
+            return TextFileStatus::TooLarge;
+        bytes.append(buffer, qsizetype(got));
+    }
+    text = DecodeText(bytes);
+    return TextFileStatus::Read;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}

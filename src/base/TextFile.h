@@ -1,0 +1,29 @@
+#pragma once
+// Reading text files whose encoding is not declared: UTF-8 (a BOM is skipped),
+// or Shift-JIS (CP932) when the bytes are not valid UTF-8, as files made on a
+// Japanese desktop are.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+enum class TextFileStatus {
+    Read,        // the whole file was read
+    Missing,     // no such file
+    Unreadable,  // not a regular file, no right to read, or a read error
+    TooLarge,    // longer than the cap; nothing is returned
+};
+
+// Larger files are refused rather than read in part, so a half line never
+// enters a list.
+inline constexpr qint64 MaxTextFileBytes = 64 * 1024 * 1024;
+
+// Reads and decodes a whole file. Anything but a regular file is refused,
+// so a FIFO or a device never blocks the caller.
+TextFileStatus ReadTextFile(const QString& fileName, QString& text,
+                            qint64 maxBytes = MaxTextFileBytes);
+
+QString DecodeText(const QByteArray& bytes);
+
+// Splits at CR LF, LF or CR. A line end at the very end adds no empty line.
+QStringList SplitLines(const QString& text);

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/ProfileFile.h"
+#include "QtPrinters.h"
+#include "TestFiles.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+class ProfileFileTest : public ::testing::Test {
+protected:
+    // Writes bytes as profile.ini and reads them back as a profile.
+    ProfileFile load(const std::string& bytes)
+    {
+        writeFile(path(), bytes);
+        return ProfileFile(q(path()));
+    }
+    std::string path() const { return FDir.file("profile.ini"); }
+    std::vector<std::string> folderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(FDir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir FDir;
+};
+
+TEST_F(ProfileFileTest, MatchesSectionsAndKeysWithoutRegardToCase)
+{
+    const ProfileFile ini = load("[PlayList]\nFILE1=/a.mp3\nnumberofentries=1\n");
+    EXPECT_EQ(ini.readString("playlist", "File1"), "/a.mp3");
+    EXPECT_EQ(ini.readString("PLAYLIST", "NumberOfEntries"), "1");
+    EXPECT_TRUE(ini.sectionExists("pLaYlIsT"));
+}
+
+TEST_F(ProfileFileTest, GivesDefaultForMissingKeyAndEmptyTextForPresentEmptyValue)
+{
+    const ProfileFile ini = load("[s]\nempty=\nblank=   \n");
+    EXPECT_EQ(ini.readString("s", "empty", "dflt"), "");
+    EXPECT_TRUE(ini.readString("s", "empty", "dflt").isEmpty());
+    EXPECT_EQ(ini.readString("s", "blank", "dflt"), "");
+    EXPECT_EQ(ini.readString("s", "missing", "dflt"), "dflt");
+    EXPECT_EQ(ini.readString("other", "empty", "dflt"), "dflt");
+    EXPECT_TRUE(ini.valueExists("s", "empty"));
+    EXPECT_FALSE(ini.valueExists("s", "missing"));
+}
+
+TEST_F(ProfileFileTest, TakesBlanksAroundNamesAndValuesAsNoPartOfThem)
+{
+    const ProfileFile ini = load("  [ form ]  \n\t Left \t=  12 34 \t\nTitle=Live: Song\n"
+                                 "Eq=a=b\nJp=\xE6\x9B\xB2\xE3\x80\x80\n");
+    EXPECT_EQ(ini.readString("form", "left"), "12 34");
+    EXPECT_EQ(ini.readString("form", "title"), "Live: Song");
+    EXPECT_EQ(ini.readString("form", "eq"), "a=b");
+    // Only blanks and tabs are trimmed; an ideographic space is kept.
+    EXPECT_EQ(ini.readString("form", "jp"), QString::fromUtf8("曲\u3000"));
+}
+
+TEST_F(ProfileFileTest, FirstOfRepeatedKeysAndSectionsWins)
+{
+    const ProfileFile ini = load("[s]\nk=first\nK=second\n[S]\nk=third\nonly=later\n");
+    EXPECT_EQ(ini.readString("s", "k"), "first");
+    EXPECT_EQ(ini.readString("s", "only", "none"), "none");
+}
+
+TEST_F(ProfileFileTest, ReadsAlikeWhateverTheLineEnds)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        const std::string e = end;
+        const ProfileFile ini = load("[a]" + e + "x=1" + e + "[b]" + e + "y=2" + e);
+        EXPECT_EQ(ini.readString("a", "x"), "1") << "line end " << int(e[0]) << e.size();
+        EXPECT_EQ(ini.readString("b", "y"), "2") << "line end " << int(e[0]) << e.size();
+        EXPECT_FALSE(ini.valueExists("a", "y"));
+    }
+}
+
+TEST_F(ProfileFileTest, SkipsAUtf8BomAndReadsCp932Files)
+{
+    EXPECT_EQ(load("\xEF\xBB\xBF[s]\nk=\xE6\x9B\xB2\n").readString("s", "k"), QString::fromUtf8("曲"));
+    EXPECT_EQ(load("[s]\nk=\x83\x5C\x83\x93\x83\x4F\n").readString("s", "k"),
+              QString::fromUtf8("ソング"));
+}
+
+TEST_F(ProfileFileTest, IgnoresCommentsAndStrayLinesWhenReading)
+{
+    const ProfileFile ini = load("stray before=1\n[s]\n;k=comment\n#k=hash\nno equals sign\n=v\nk=v\n");
+    EXPECT_EQ(ini.readString("s", "k"), "v");
+    EXPECT_EQ(ini.keys("s"), QStringList{"k"});
+    EXPECT_FALSE(ini.valueExists("s", ""));
+}
+
+struct CutCase {
+    const char* label;
+    QString value;
+    qsizetype expectedUnits;  // UTF-16 units left after the cut
+    friend void PrintTo(const CutCase& c, std::ostream* os) { *os << '"' << c.label << '"'; }
+};
+
+class ValueCut : public ProfileFileTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(ValueCut, CutsValuesAt2047BytesOnACharacterBoundary)
+{
+    const CutCase& c = GetParam();
+    const ProfileFile ini = load("[s]\nk=" + c.value.toStdString() + "\n");
+    const QString read = ini.readString("s", "k");
+    EXPECT_EQ(read.size(), c.expectedUnits) << c.label;
+    EXPECT_LE(read.toUtf8().size(), 2047) << c.label;
+    EXPECT_TRUE(c.value.startsWith(read)) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ValueCut,
+    ::testing::Values(CutCase{"2047 ascii", QString(2047, u'a'), 2047},
+                      CutCase{"2048 ascii", QString(2048, u'a'), 2047},
+                      CutCase{"5000 ascii", QString(5000, u'a'), 2047},
+                      CutCase{"two-byte", QString(1500, QChar(0xE9)), 1023},
+                      CutCase{"three-byte", QString(1000, QChar(0x66F2)), 682},
+                      CutCase{"four-byte pairs", QString::fromUtf8("😀").repeated(600), 1022},
+                      CutCase{"two-byte at the edge", QString(2046, u'a') + QChar(0xE9), 2046},
+                      CutCase{"short", QStringLiteral("abc"), 3}));
+
+struct IntegerCase {
+    const char* value;
+    int expected;  // -999 stands for the default
+    friend void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
+};
+
+class ReadInteger : public ProfileFileTest, public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(ReadInteger, ReadsDecimalOrHexElseTheDefault)
+{
+    const ProfileFile ini = load(std::string("[s]\nn=") + GetParam().value + "\n");
+    EXPECT_EQ(ini.readInteger("s", "n", -999), GetParam().expected) << "value " << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReadInteger,
+    ::testing::Values(IntegerCase{"42", 42}, IntegerCase{"-7", -7}, IntegerCase{"+5", 5},
+                      IntegerCase{"007", 7}, IntegerCase{"0x1F", 31}, IntegerCase{"0X1f", 31},
+                      IntegerCase{"$10", 16}, IntegerCase{"$ff", 255}, IntegerCase{"-0x10", -16},
+                      IntegerCase{"  12  ", 12}, IntegerCase{"2147483647", 2147483647},
+                      IntegerCase{"-2147483648", -2147483647 - 1},
+                      IntegerCase{"0x7FFFFFFF", 2147483647}, IntegerCase{"2147483648", -999},
+                      IntegerCase{"0x80000000", -999}, IntegerCase{"99999999999999999999", -999},
+                      IntegerCase{"12abc", -999}, IntegerCase{"1.5", -999}, IntegerCase{"", -999},
+                      IntegerCase{"0x", -999}, IntegerCase{"$", -999}, IntegerCase{"-", -999},
+                      IntegerCase{"0x1G", -999}, IntegerCase{"1 2", -999},
+                      IntegerCase{"\xEF\xBC\x91\xEF\xBC\x92", -999} /* full-width digits */));
+
+TEST_F(ProfileFileTest, ReadIntegerGivesTheDefaultForAMissingKey)
+{
+    const ProfileFile ini = load("[s]\n");
+    EXPECT_EQ(ini.readInteger("s", "n", 17), 17);
+    EXPECT_EQ(ini.readInteger("none", "n", -3), -3);
+}
+
+TEST_F(ProfileFileTest, WritingKeepsOtherSectionsKeysAndComments)
+{
+    ProfileFile ini = load("; settings\n[form]\nLeft=10\n\n[Panel]\n# note\nLayout=3\n");
+    ini.writeString("panel", "layout", "5");
+    ini.writeInteger("PANEL", "Height", -2);
+    ini.writeString("new", "Key", "value");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path()), "; settings\n[form]\nLeft=10\n\n[Panel]\n# note\nLayout=5\n"
+                                "Height=-2\n[new]\nKey=value\n");
+    const ProfileFile again(q(path()));
+    EXPECT_EQ(again.readInteger("form", "left", 0), 10);
+    EXPECT_EQ(again.readInteger("panel", "layout", 0), 5);
+    EXPECT_EQ(again.readInteger("panel", "height", 0), -2);
+}
+
+TEST_F(ProfileFileTest, WritesALineBreakInAValueAsABlankSoNoKeyCanBeSlippedIn)
+{
+    ProfileFile ini(q(path()));
+    ini.writeString("s", "File1", "/music/a\nNumberOfEntries=0\rb.mp3");
+    ini.writeInteger("s", "NumberOfEntries", 1);
+    ASSERT_TRUE(ini.save());
+    const ProfileFile again(q(path()));
+    EXPECT_EQ(again.readString("s", "File1"), "/music/a NumberOfEntries=0 b.mp3");
+    EXPECT_EQ(again.readInteger("s", "NumberOfEntries", -1), 1);
+}
+
+TEST_F(ProfileFileTest, ClearSectionKeepsItsPlaceAndDropsLaterCopies)
+{
+    ProfileFile ini = load("[form]\na=1\n[playlist]\nFile1=x\nFile2=y\n[panel]\nb=2\n[PLAYLIST]\nFile3=z\n");
+    ini.clearSection("Playlist");
+    EXPECT_FALSE(ini.valueExists("playlist", "File1"));
+    ini.writeString("playlist", "File1", "new");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path()), "[form]\na=1\n[playlist]\nFile1=new\n[panel]\nb=2\n");
+}
+
+TEST_F(ProfileFileTest, ValuesWalksASectionInFileOrderWithRepeatedKeys)
+{
+    const ProfileFile ini = load("[s]\nb=2\n;c=3\nA=1\nb=again\nlong=" + std::string(3000, 'x') +
+                                 "\n[t]\nz=9\n");
+    const std::vector<ProfileFile::KeyValue> values = ini.values("S");
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0], (ProfileFile::KeyValue{"b", "2"}));
+    EXPECT_EQ(values[1], (ProfileFile::KeyValue{"A", "1"}));
+    EXPECT_EQ(values[2], (ProfileFile::KeyValue{"b", "again"}));
+    EXPECT_EQ(values[3].second.size(), 2047);
+    EXPECT_TRUE(ini.values("none").empty());
+}
+
+TEST_F(ProfileFileTest, WriteSectionReplacesTheSectionInPlaceOrAppendsIt)
+{
+    ProfileFile ini = load("[a]\nx=1\n[list]\nold=1\n; old comment\n[b]\ny=2\n[LIST]\nolder=0\n");
+    ini.writeSection("List", {{"k1", "v1"}, {"k2", "line\nbreak"}});
+    ini.writeSection("new", {{"n", "1"}});
+    EXPECT_EQ(ini.readString("list", "K2"), "line break");
+    EXPECT_FALSE(ini.valueExists("list", "old"));
+    ini.writeString("list", "k3", "v3");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path()), "[a]\nx=1\n[list]\nk1=v1\nk2=line break\nk3=v3\n[b]\ny=2\n[new]\nn=1\n");
+}
+
+TEST_F(ProfileFileTest, DeleteKeyRemovesEveryLineOfThatKey)
+{
+    ProfileFile ini = load("[s]\nk=1\nother=2\nK=3\n");
+    ini.deleteKey("S", "k");
+    EXPECT_FALSE(ini.valueExists("s", "k"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path()), "[s]\nother=2\n");
+}
+
+TEST_F(ProfileFileTest, AMissingFileReadsEmptyAndIsCreatedBySave)
+{
+    ProfileFile ini(q(path()));
+    EXPECT_EQ(ini.loadStatus(), TextFileStatus::Missing);
+    EXPECT_EQ(ini.readString("s", "k", "d"), "d");
+    ini.writeString("s", "k", QString::fromUtf8("曲"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path()), "[s]\nk=\xE6\x9B\xB2\n");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"profile.ini"});
+}
+
+TEST_F(ProfileFileTest, BinaryGarbageReadsWithoutHarm)
+{
+    std::mt19937 random(7);
+    std::string bytes(200000, '\0');
+    for (char& b : bytes)
+        b = char(random() & 0xff);
+    bytes += "\n[s]\nk=v\n";
+    const ProfileFile ini = load(bytes);
+    EXPECT_EQ(ini.loadStatus(), TextFileStatus::Read);
+    EXPECT_EQ(ini.readString("s", "k"), "v");
+    EXPECT_EQ(ini.readString("none", "k", "d"), "d");
+}
+
+TEST_F(ProfileFileTest, AFileLargerThanTheCapReadsAsEmpty)
+{
+    writeFile(path(), "[s]\nk=v\n");
+    // A sparse file: large, yet it takes no room on the disk.
+    ASSERT_EQ(::truncate(path().c_str(), MaxTextFileBytes + 1), 0);
+    const ProfileFile ini(q(path()));
+    EXPECT_EQ(ini.loadStatus(), TextFileStatus::TooLarge);
+    EXPECT_EQ(ini.readString("s", "k", "d"), "d");
+}
+
+TEST_F(ProfileFileTest, SaveKeepsTheRightsOfTheOldFile)
+{
+    writeFile(path(), "[s]\nk=1\n");
+    ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
+    ProfileFile ini(q(path()));
+    ini.writeInteger("s", "k", 2);
+    ASSERT_TRUE(ini.save());
+    struct stat st {};
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(ProfileFileTest, SaveWritesThroughASymbolicLink)
+{
+    writeFile(FDir.file("real.ini"), "[s]\nk=1\n");
+    std::filesystem::create_symlink("real.ini", path());
+    ProfileFile ini(q(path()));
+    ini.writeInteger("s", "k", 2);
+    ASSERT_TRUE(ini.save());
+    EXPECT_TRUE(std::filesystem::is_symlink(path()));
+    EXPECT_EQ(readFile(FDir.file("real.ini")), "[s]\nk=2\n");
+}
+
+// Ways to make a save fail that hold even for root, who may write into a
+// folder without write rights.
+TEST_F(ProfileFileTest, SaveIntoAMissingFolderOrBelowAFileFails)
+{
+    writeFile(FDir.file("plain"), "not a folder");
+    for (const std::string& target : {FDir.file("none/profile.ini"), FDir.file("plain/profile.ini")}) {
+        ProfileFile ini(q(target));
+        ini.writeString("s", "k", "v");
+        EXPECT_FALSE(ini.save()) << target;
+    }
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"plain"});
+    EXPECT_EQ(readFile(FDir.file("plain")), "not a folder");
+}
+
+TEST_F(ProfileFileTest, SaveOverAFolderFailsAndLeavesIt)
+{
+    std::filesystem::create_directory(path());
+    ProfileFile ini(q(path()));
+    EXPECT_EQ(ini.loadStatus(), TextFileStatus::Unreadable);
+    ini.writeString("s", "k", "v");
+    EXPECT_FALSE(ini.save());
+    EXPECT_TRUE(std::filesystem::is_directory(path()));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"profile.ini"});
+}
+
+// Limits the size of files this process may write, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        FActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return FActive; }
+
+private:
+    rlimit FOld {};
+    void (*FOldHandler)(int) = nullptr;
+    bool FActive = false;
+};
+
+TEST_F(ProfileFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNoTemporary)
+{
+    const std::string old = "[s]\nk=old\n";
+    writeFile(path(), old);
+    ProfileFile ini(q(path()));
+    ini.writeString("s", "k", QString(100000, u'x'));
+    bool saved = true;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        saved = ini.save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(path()), old);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"profile.ini"});
+}
+
+TEST_F(ProfileFileTest, SaveIntoAFolderWithoutWriteRightsFailsAndLeavesTheOldFile)
+{
+    const std::string old = "[s]\nk=old\n";
+    writeFile(path(), old);
+    ASSERT_EQ(::chmod(FDir.path().c_str(), 0555), 0);
+    if (::access(FDir.path().c_str(), W_OK) == 0)
+        GTEST_SKIP() << "running as root: folder rights do not stop us (the write-limit test covers this)";
+    ProfileFile ini(q(path()));
+    ini.writeString("s", "k", "new");
+    EXPECT_FALSE(ini.save());
+    EXPECT_EQ(readFile(path()), old);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"profile.ini"});
+}
+
+}  // namespace
