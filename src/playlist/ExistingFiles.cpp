@@ -1,0 +1,54 @@
+#include "ExistingFiles.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/PathRules.h"
+
+bool ExistingFiles::statIsFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ExistingFiles::list(const QString& folder, Folder& into)
+{
+    const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    // A folder we may read but not pass through holds no file we could open;
+    // stat() says so, the listing would not.
+    if (::access(name.constData(), X_OK) != 0)
+        return;
+    DIR* dir = ::opendir(name.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type == DT_REG)
+            into.files.insert(QByteArray(entry->d_name));
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            into.unsure.insert(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    into.listed = true;
+}
+
+bool ExistingFiles::isFile(const QString& path)
+{
+    const QString folderName = ExtractFilePath(path);
+    // Entries of one folder tend to stand together.
+    if (!FLast || folderName != FLastName) {
+        FLast = &FFolders[folderName];
+        FLastName = folderName;
+    }
+    Folder& folder = *FLast;
+    if (!folder.listed && ++folder.asked == ListAfter)
+        list(folderName, folder);
+    if (!folder.listed)
+        return statIsFile(path);
+    const QByteArray name = QFile::encodeName(ExtractFileName(path));
+    if (folder.files.contains(name))
+        return true;
+    return folder.unsure.contains(name) && statIsFile(path);
+}

@@ -1,0 +1,231 @@
+#include "PlayListClass.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <climits>
+
+#include "ExistingFiles.h"
+#include "base/PathRules.h"
+#include "base/ProfileFile.h"
+#include "base/TextFile.h"
+
+namespace {
+
+const QString PlaylistSection = QStringLiteral("playlist");
+
+// The keys of one entry of a PLS file; an empty pointer for a missing key.
+struct PlsEntry {
+    const QString* file = nullptr;
+    const QString* title = nullptr;
+    const QString* length = nullptr;
+};
+
+enum class PlsKey { File, Title, Length, Other };
+
+// Splits "File12" into its kind and number. The number is decimal without
+// leading zeros, as the writer makes it: "File012" names no entry, just as
+// looking up "File12" would not find it.
+PlsKey classifyKey(QStringView key, int& number)
+{
+    PlsKey kind = PlsKey::Other;
+    QStringView digits;
+    for (const auto& [prefix, k] : {std::pair{u"File", PlsKey::File}, std::pair{u"Title", PlsKey::Title},
+                                    std::pair{u"Length", PlsKey::Length}}) {
+        if (key.startsWith(QStringView(prefix), Qt::CaseInsensitive)) {
+            kind = k;
+            digits = key.sliced(QStringView(prefix).size());
+            break;
+        }
+    }
+    if (kind == PlsKey::Other || digits.isEmpty() || digits.size() > 10 || digits.front() == u'0')
+        return PlsKey::Other;
+    qint64 value = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return PlsKey::Other;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value > INT_MAX)
+        return PlsKey::Other;
+    number = int(value);
+    return kind;
+}
+
+}  // namespace
+
+void TPlaylist::Add(const QString& file, const QString& title)
+{
+    Files.append(file);
+    Titles.append(title);
+    Lengths.append(QStringLiteral("0"));
+}
+
+void TPlaylist::Insert(int i, const QString& file, const QString& title)
+{
+    i = std::clamp(i, 0, Count());
+    Files.insert(i, file);
+    Titles.insert(i, title);
+    Lengths.insert(i, QStringLiteral("0"));
+}
+
+void TPlaylist::Delete(int i)
+{
+    if (i < 0 || i >= Count())
+        return;
+    Files.removeAt(i);
+    Titles.removeAt(i);
+    Lengths.removeAt(i);
+}
+
+void TPlaylist::Clear()
+{
+    Files.clear();
+    Titles.clear();
+    Lengths.clear();
+}
+
+QString TPlaylist::TitleFromPath(const QString& path)
+{
+    return ::TitleFromPath(path);
+}
+
+QString TPlaylist::ResolvePath(const QString& entry)
+{
+    QString e = TrimControl(entry);
+    if (IsInternetAddress(e))
+        return e;
+    e.replace(u'\\', u'/');
+    if (!BaseFolder.endsWith(u'/'))
+        BaseFolder += u'/';
+    if (e.startsWith(u'/'))
+        return e;
+    return BaseFolder + e;
+}
+
+void TPlaylist::startReading(const QString& fileName)
+{
+    // A playlist named by a relative path lies below the current folder, so
+    // its relative entries still resolve to absolute paths.
+    const QString absolute =
+        fileName.startsWith(u'/') ? fileName : QDir::currentPath() + u'/' + fileName;
+    BaseFolder = ExtractFilePath(absolute);
+}
+
+bool TPlaylist::appendEntry(const QString& raw, const QString& title, bool titleGiven,
+                            const QString& length, ExistingFiles& existing)
+{
+    const QString name = ResolvePath(raw);
+    if (!IsInternetAddress(name) && !existing.isFile(name))
+        return false;
+    Files.append(name);
+    Titles.append(titleGiven ? title : TitleFromPath(name));
+    Lengths.append(length);
+    return true;
+}
+
+bool TPlaylist::LoadPLS(const QString& fileName)
+{
+    try {
+        startReading(fileName);
+        const ProfileFile pls(fileName);
+        if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing)
+            return false;
+        // One walk over the section instead of three lookups per entry; the
+        // first of repeated keys wins, as a lookup would find it.
+        const std::vector<ProfileFile::KeyValue> values = pls.values(PlaylistSection);
+        int count = 0;
+        bool countSeen = false;
+        std::vector<std::pair<int, PlsKey>> keys;  // number and kind of each value
+        keys.reserve(values.size());
+        for (const auto& [key, value] : values) {
+            int number = 0;
+            const PlsKey kind = classifyKey(key, number);
+            keys.emplace_back(number, kind);
+            if (kind == PlsKey::Other && !countSeen &&
+                key.compare(u"NumberOfEntries", Qt::CaseInsensitive) == 0) {
+                countSeen = true;
+                if (!ProfileFile::parseInteger(value, count))
+                    count = 0;
+            }
+        }
+
+        // Entries by number; only numbers up to the count are read, and only
+        // the numbers present cost anything, however large the count.
+        std::vector<std::pair<int, size_t>> order;  // number, index into values
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].second != PlsKey::Other && keys[i].first <= count)
+                order.emplace_back(keys[i].first, i);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        ExistingFiles existing;
+        for (size_t i = 0; i < order.size();) {
+            PlsEntry entry;
+            const int number = order[i].first;
+            for (; i < order.size() && order[i].first == number; ++i) {
+                const size_t at = order[i].second;
+                const QString* value = &values[at].second;
+                switch (keys[at].second) {
+                case PlsKey::File: entry.file = entry.file ? entry.file : value; break;
+                case PlsKey::Title: entry.title = entry.title ? entry.title : value; break;
+                case PlsKey::Length: entry.length = entry.length ? entry.length : value; break;
+                case PlsKey::Other: break;
+                }
+            }
+            if (!entry.file)
+                continue;
+            // A title is shown as written; only a missing one comes from the path.
+            appendEntry(*entry.file, entry.title ? *entry.title : QString(), entry.title != nullptr,
+                        entry.length ? *entry.length : QStringLiteral("0"), existing);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TPlaylist::LoadM3U(const QString& fileName)
+{
+    try {
+        startReading(fileName);
+        QString text;
+        if (ReadTextFile(fileName, text) != TextFileStatus::Read)
+            return false;
+        ExistingFiles existing;
+        for (const QString& line : SplitLines(text)) {
+            const QString entry = TrimControl(line);
+            // Comments, the extended header and its track-information lines.
+            if (entry.isEmpty() || entry.startsWith(u'#'))
+                continue;
+            appendEntry(entry, QString(), false, QStringLiteral("0"), existing);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TPlaylist::SavePLS(const QString& fileName)
+{
+    try {
+        std::vector<ProfileFile::KeyValue> entries;
+        entries.reserve(size_t(Count()) * 3 + 2);
+        for (int i = 0; i < Count(); ++i) {
+            const QString number = QString::number(i + 1);
+            entries.emplace_back(QStringLiteral("File") + number, Files.at(i));
+            entries.emplace_back(QStringLiteral("Title") + number, Titles.value(i));
+            entries.emplace_back(QStringLiteral("Length") + number, Lengths.value(i, QStringLiteral("0")));
+        }
+        entries.emplace_back(QStringLiteral("NumberOfEntries"), QString::number(Count()));
+        entries.emplace_back(QStringLiteral("Version"), QStringLiteral("2"));
+
+        ProfileFile pls(fileName);
+        // A fresh section: a shorter list leaves no keys of a longer one.
+        pls.writeSection(PlaylistSection, std::move(entries));
+        pls.save();
+    } catch (...) {
+        // Saving reports nothing; the old file stays as it was.
+    }
+}

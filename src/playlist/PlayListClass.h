@@ -1,0 +1,59 @@
+#pragma once
+// The list of tracks behind the player: for each entry a file path or internet
+// address, a display title and a length text, in three parallel lists of
+// equal count. Reads PLS and M3U (also .m3u8) playlists and writes PLS.
+
+#include <QString>
+#include <QStringList>
+
+class ExistingFiles;
+
+class TPlaylist {
+public:
+    QStringList Files;
+    QStringList Titles;
+    // Length as a PLS file gave it, "0" where none is known; never interpreted.
+    QStringList Lengths;
+    // Folder of the playlist file read last, ending in '/'; only ResolvePath
+    // reads it.
+    QString BaseFolder;
+
+    int Count() const { return int(Files.size()); }
+
+    // The empty text for an index outside the list.
+    QString GetFile(int i) const { return Files.value(i); }
+    QString GetTitle(int i) const { return Titles.value(i); }
+
+    // Add and Insert store the length "0". Insert at Count appends; an index
+    // outside 0..Count is brought into that range.
+    void Add(const QString& file, const QString& title);
+    void Insert(int i, const QString& file, const QString& title);
+    // An index outside the list changes nothing.
+    void Delete(int i);
+    // Leaves BaseFolder as it is.
+    void Clear();
+
+    static QString TitleFromPath(const QString& path);
+
+    // The entry, trimmed, made absolute against BaseFolder: internet addresses
+    // and absolute paths stay as they are, anything else lies below
+    // BaseFolder. A '\' is taken as '/' (playlists made on other systems).
+    QString ResolvePath(const QString& entry);
+
+    // Both readers append to the list. They return false when the file could
+    // not be read or a failure ended the reading; entries appended before
+    // that stay. A missing PLS file reads as an empty one.
+    bool LoadPLS(const QString& fileName);
+    bool LoadM3U(const QString& fileName);
+    // Writes a fresh [playlist] section (other sections of an existing file
+    // are kept) and replaces the file whole; a failure leaves the old file
+    // and is not reported.
+    void SavePLS(const QString& fileName);
+
+private:
+    // Resolves a raw entry read from the playlist file and appends it; false
+    // when it names neither an existing file nor an internet address.
+    bool appendEntry(const QString& raw, const QString& title, bool titleGiven,
+                     const QString& length, ExistingFiles& existing);
+    void startReading(const QString& fileName);
+};

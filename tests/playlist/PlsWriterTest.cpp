@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PlaylistFixture.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+class PlsWriter : public PlaylistFixture {
+protected:
+    std::vector<std::string> listsFolder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(FDir.path() / "lists"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(PlsWriter, WritesAnEmptyListAsSectionCountAndVersion)
+{
+    FList.SavePLS(at("lists/new.pls"));
+    EXPECT_EQ(readFile(bytesAt("lists/new.pls")), "[playlist]\nNumberOfEntries=0\nVersion=2\n");
+}
+
+TEST_F(PlsWriter, WritesEntriesInOrderThenCountAndVersionAsUtf8)
+{
+    FList.Add("/music/a.mp3", "Live: Song");
+    FList.Add("http://server/live", QString::fromUtf8("日本語"));
+    FList.Lengths[0] = "245";
+    FList.SavePLS(at("lists/new.pls"));
+    EXPECT_EQ(readFile(bytesAt("lists/new.pls")),
+              "[playlist]\nFile1=/music/a.mp3\nTitle1=Live: Song\nLength1=245\n"
+              "File2=http://server/live\nTitle2=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nLength2=0\n"
+              "NumberOfEntries=2\nVersion=2\n");
+}
+
+TEST_F(PlsWriter, ReadsBackWhatItWrote)
+{
+    FList.Add(at("lists/song.mp3"), "Mr. Jones");
+    FList.Add(at("lists/曲.mp3"), QString::fromUtf8("ソング"));
+    FList.Add("https://server/dir/tune.ogg", "");
+    FList.Add(at("lists/sub/a.mp3"), "a.b: c");
+    FList.Lengths[0] = "245";
+    FList.Lengths[3] = "-1";
+    FList.SavePLS(at("lists/round.pls"));
+
+    TPlaylist again;
+    EXPECT_TRUE(again.LoadPLS(at("lists/round.pls")));
+    EXPECT_EQ(again.Files, FList.Files);
+    EXPECT_EQ(again.Titles, FList.Titles);
+    EXPECT_EQ(again.Lengths, FList.Lengths);
+}
+
+TEST_F(PlsWriter, LeavesNoStaleEntriesOverALongerFileAndKeepsOtherSections)
+{
+    for (int i = 0; i < 5; ++i)
+        FList.Add(at("lists/song.mp3"), QString("t%1").arg(i));
+    const QString pls = at("lists/list.pls");
+    FList.SavePLS(pls);
+    const std::vector<std::string> before = listsFolder();
+    // Someone else's section in the same file stays.
+    writeFile(bytesAt("lists/list.pls"), "[mine]\nkey=1\n" + readFile(bytesAt("lists/list.pls")));
+
+    TPlaylist shorter;
+    shorter.Add(at("lists/a.b.mp3"), "x");
+    shorter.Add(at("lists/song.mp3"), "y");
+    shorter.SavePLS(pls);
+
+    const std::string text = readFile(bytesAt("lists/list.pls"));
+    EXPECT_EQ(text.find("File3"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Title5"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("[mine]\nkey=1\n[playlist]\nFile1=", 0), 0u) << text;
+    TPlaylist back;
+    EXPECT_TRUE(back.LoadPLS(pls));
+    EXPECT_EQ(back.Titles, (QStringList{"x", "y"}));
+    EXPECT_EQ(listsFolder(), before);
+}
+
+// Limits the size of files this process may write, as a full disk would; it
+// stops root as well, for whom folder rights stop nothing.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        FActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return FActive; }
+
+private:
+    rlimit FOld {};
+    void (*FOldHandler)(int) = nullptr;
+    bool FActive = false;
+};
+
+TEST_F(PlsWriter, AFailedWriteLeavesTheOldFileWholeAndNoTemporary)
+{
+    const std::string old = "[playlist]\nFile1=song.mp3\nNumberOfEntries=1\nVersion=2\n";
+    writeFile(bytesAt("lists/list.pls"), old);
+    const std::vector<std::string> before = listsFolder();
+    for (int i = 0; i < 1000; ++i)
+        FList.Add(at("lists/song.mp3"), QString("title %1").arg(i));
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        FList.SavePLS(at("lists/list.pls"));  // reports nothing, throws nothing
+    }
+    EXPECT_EQ(readFile(bytesAt("lists/list.pls")), old);
+    EXPECT_EQ(listsFolder(), before);
+}
+
+TEST_F(PlsWriter, IntoAFolderWithoutWriteRightsLeavesTheOldFile)
+{
+    const std::string old = "[playlist]\nNumberOfEntries=0\n";
+    writeFile(bytesAt("lists/sub/list.pls"), old);
+    ASSERT_EQ(::chmod((FDir.path() / "lists" / "sub").c_str(), 0555), 0);
+    if (::access((FDir.path() / "lists" / "sub").c_str(), W_OK) == 0)
+        GTEST_SKIP() << "running as root: folder rights do not stop us (the write-limit test covers this)";
+    FList.Add(at("lists/song.mp3"), "t");
+    FList.SavePLS(at("lists/sub/list.pls"));
+    EXPECT_EQ(readFile(bytesAt("lists/sub/list.pls")), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.path() / "lists" / "sub"),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST_F(PlsWriter, IntoAPlaceThatCannotHoldAFileDoesNothing)
+{
+    const std::vector<std::string> before = listsFolder();
+    FList.Add(at("lists/song.mp3"), "t");
+    FList.SavePLS(at("lists/none/list.pls"));
+    FList.SavePLS(at("lists/song.mp3/list.pls"));
+    FList.SavePLS(at("lists/folder.mp3"));
+    FList.SavePLS("/proc/quavix-list.pls");
+    EXPECT_FALSE(std::filesystem::exists(bytesAt("lists/none")));
+    EXPECT_EQ(readFile(bytesAt("lists/song.mp3")), "");
+    EXPECT_TRUE(std::filesystem::is_directory(bytesAt("lists/folder.mp3")));
+    EXPECT_FALSE(std::filesystem::exists("/proc/quavix-list.pls"));
+    EXPECT_EQ(listsFolder(), before);
+}
+
+}  // namespace
