@@ -1,0 +1,177 @@
+// The player's stepping and adding rules, on real tiny tracks.
+
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "engine/sound/SoundLibrary.h"
+#include "playlist/AudioObject.h"
+
+namespace {
+
+class Player : public ::testing::Test {
+protected:
+    Player() : lib(snd::manualOutputFactory()), player(nullptr, &lib) {}
+
+    // n tiny tracks t0.wav, t1.wav, ...
+    QStringList tracks(int n, const std::string& prefix = "t")
+    {
+        QStringList out;
+        for (int i = 0; i < n; ++i) {
+            const std::string path = dir.file(prefix + std::to_string(i) + ".wav");
+            testing_support::writeWav(path, testing_support::sine(440, 0.1, 44100, 2, 0.3), 44100, 2);
+            out << QString::fromStdString(path);
+        }
+        return out;
+    }
+    QString playing() const { return player.GetFileName(); }
+
+    testing_support::TempDir dir;
+    snd::SoundLibrary lib;
+    TAudioObject player;
+};
+
+TEST_F(Player, AddingToAnEmptyListPlaysTheFirstTrack)
+{
+    const QStringList t = tracks(3);
+    player.AddFiles(t);
+    EXPECT_EQ(player.GetCount(), 3);
+    EXPECT_EQ(player.CurrentIndex, 0);
+    EXPECT_EQ(playing(), t[0]);
+    EXPECT_EQ(player.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(player.GetTrackTitle(1), "t1");
+    EXPECT_EQ(player.Playlist->Lengths, QStringList({"0", "0", "0"}));
+}
+
+TEST_F(Player, AddingToALongerListPlaysTheFirstAddedWhateverWasCurrent)
+{
+    player.AddFiles(tracks(5));
+    player.PlayTrack(3);
+    const QStringList more = tracks(2, "m");
+    player.AddFiles(more);
+    EXPECT_EQ(player.CurrentIndex, 5);
+    EXPECT_EQ(playing(), more[0]);
+}
+
+TEST_F(Player, AddingNothingRestartsAListAndLeavesAnEmptyOneSilent)
+{
+    const std::string text = dir.file("notes.txt");
+    testing_support::writeFile(text, "hello");
+    player.AddFiles({QString::fromStdString(text)});
+    EXPECT_EQ(player.GetCount(), 0);
+    EXPECT_EQ(player.State, TAudioEngine::StateStopped);
+    EXPECT_TRUE(playing().isEmpty());
+
+    const QStringList t = tracks(5);
+    player.AddFiles(t);
+    player.PlayTrack(4);
+    player.AddFiles({QString::fromStdString(text)});
+    EXPECT_EQ(player.CurrentIndex, 0);
+    EXPECT_EQ(playing(), t[0]);
+}
+
+TEST_F(Player, TracksAndPlaylistFilesJoinInTheOrderGiven)
+{
+    const QStringList t = tracks(3);
+    const std::string pls = dir.file("list.PLS");
+    testing_support::writeFile(pls, "[playlist]\nFile1=t1.wav\nFile2=t2.wav\nNumberOfEntries=2\n");
+    player.AddFiles({t[0], QString::fromStdString(pls)});
+    ASSERT_EQ(player.GetCount(), 3);
+    EXPECT_EQ(player.GetTrackFile(0), t[0]);
+    EXPECT_EQ(player.GetTrackFile(1), t[1]);
+    EXPECT_EQ(player.GetTrackFile(2), t[2]);
+    EXPECT_EQ(playing(), t[0]);
+}
+
+TEST_F(Player, AddressesJoinAsStreamEntries)
+{
+    player.AddFiles({"http://radio.example:8000/live", "https://radio.example/a.ogg"});
+    ASSERT_EQ(player.GetCount(), 2);
+    EXPECT_EQ(player.GetTrackTitle(0), "live");
+    EXPECT_EQ(player.GetTrackTitle(1), "a");
+}
+
+TEST_F(Player, NextAndPreviousWrapAround)
+{
+    const QStringList t = tracks(3);
+    player.AddFiles(t);
+    player.PlayTrack(2);
+    player.PlayNext();
+    EXPECT_EQ(player.CurrentIndex, 0);
+    EXPECT_EQ(playing(), t[0]);
+    player.PlayPrevious();
+    EXPECT_EQ(player.CurrentIndex, 2);
+    EXPECT_EQ(playing(), t[2]);
+}
+
+TEST_F(Player, StepsOnAnEmptyListDoNothing)
+{
+    player.PlayNext();
+    player.PlayPrevious();
+    player.PlayTrack(0);
+    EXPECT_EQ(player.CurrentIndex, 0);
+    EXPECT_EQ(player.State, TAudioEngine::StateStopped);
+}
+
+TEST_F(Player, OutOfRangeIndexesChangeNothingAndReadEmpty)
+{
+    const QStringList t = tracks(3);
+    player.AddFiles(t);
+    player.PlayTrack(1);
+    player.PlayTrack(-1);
+    player.PlayTrack(3);
+    EXPECT_EQ(player.CurrentIndex, 1);
+    EXPECT_EQ(playing(), t[1]);
+    EXPECT_TRUE(player.GetTrackTitle(3).isEmpty());
+    EXPECT_TRUE(player.GetTrackFile(-1).isEmpty());
+}
+
+TEST_F(Player, DeletingInFrontOfTheCurrentEntryShiftsWhatNextPlays)
+{
+    const QStringList t = tracks(5);
+    player.AddFiles(t);
+    player.PlayTrack(2);
+    player.DeleteTrack(1);
+    player.PlayNext();
+    EXPECT_EQ(playing(), t[4]);  // two places behind the old current entry
+}
+
+TEST_F(Player, StepsFromPastTheEndStayInsideTheList)
+{
+    const QStringList t = tracks(6);
+    player.AddFiles(t);
+    player.PlayTrack(5);
+    for (int i = 0; i < 4; ++i)
+        player.DeleteTrack(0);
+    player.PlayPrevious();  // the index is three past the end of two entries
+    EXPECT_EQ(player.CurrentIndex, 1);
+    EXPECT_EQ(playing(), t[5]);
+    player.PlayTrack(1);
+    player.DeleteTrack(1);
+    player.DeleteTrack(0);
+    player.InsertTrack(0, t[0], "zero");
+    player.PlayNext();
+    EXPECT_EQ(player.CurrentIndex, 0);
+    EXPECT_EQ(playing(), t[0]);
+}
+
+TEST_F(Player, FilterAddsPlaylists)
+{
+    EXPECT_TRUE(player.GetFileFilter().endsWith("|Playlist (pls/m3u)|*.pls;*.m3u"));
+    EXPECT_TRUE(player.GetFileFilter().startsWith("cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm|"));
+}
+
+TEST_F(Player, SavedListReadsBack)
+{
+    const QStringList t = tracks(2);
+    player.AddFiles(t);
+    const QString saved = QString::fromStdString(dir.file("saved.pls"));
+    player.SavePlaylist(saved);
+    player.ClearPlaylist();
+    EXPECT_EQ(player.GetCount(), 0);
+    player.AddFiles({saved});
+    ASSERT_EQ(player.GetCount(), 2);
+    EXPECT_EQ(player.GetTrackFile(1), t[1]);
+    EXPECT_EQ(player.GetTrackTitle(1), "t1");
+}
+
+}  // namespace
