@@ -2,18 +2,6 @@
 
 namespace {
 
-// The text without the characters of code 0 to 32 at both ends, as a view.
-QStringView trimmedView(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 // Compares as UpperCaseAscii(text).startsWith(prefix) would, without a copy;
 // prefix is in capitals.
 bool startsWithUpper(QStringView text, const char* prefix)
@@ -33,7 +21,7 @@ bool startsWithUpper(QStringView text, const char* prefix)
 // Whether the text, trimmed and upper-cased, begins with one of the prefixes.
 bool trimmedStartsWithAny(QStringView text, std::initializer_list<const char*> prefixes)
 {
-    const QStringView trimmed = trimmedView(text);
+    const QStringView trimmed = TrimControlView(text);
     for (const char* prefix : prefixes) {
         if (startsWithUpper(trimmed, prefix))
             return true;
@@ -84,9 +72,20 @@ QString UpperCaseAscii(const QString& text)
     return out;
 }
 
+QStringView TrimControlView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 QString TrimControl(const QString& text)
 {
-    const QStringView trimmed = trimmedView(text);
+    const QStringView trimmed = TrimControlView(text);
     // Shares the text when there is nothing to trim.
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }

@@ -23,6 +23,7 @@ QString UpperCaseAscii(const QString& text);
 
 // Removes every character with a code from 0 to 32 from both ends.
 QString TrimControl(const QString& text);
+QStringView TrimControlView(QStringView text);
 
 // True when the text, trimmed, begins with http://, https:// or ftp:// in any
 // letter case.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "PathRules.h"
+#include "UniqueFd.h"
 
 namespace {
 
@@ -30,7 +32,14 @@ QStringView trimBlanks(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-QString cutToUtf8Bytes(const QString& value, int maxBytes)
+// The name without blanks around it; shares the text when there are none.
+QString trimmedName(const QString& name)
+{
+    const QStringView trimmed = trimBlanks(name);
+    return trimmed.size() == name.size() ? name : trimmed.toString();
+}
+
+QStringView cutToUtf8Bytes(QStringView value, int maxBytes)
 {
     if (value.size() * 3 <= maxBytes)
         return value;
@@ -58,34 +67,13 @@ QString cutToUtf8Bytes(const QString& value, int maxBytes)
 
 QString oneLine(const QString& text)
 {
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;  // shared, not copied
     QString out = text;
     out.replace(u'\r', u' ');
     out.replace(u'\n', u' ');
     return out;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : FFd(fd) {}
-    ~Descriptor()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return FFd; }
-    // Closes now, so that a failing close is seen.
-    bool close()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int FFd;
-};
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -133,7 +121,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     }
     if (fd < 0)
         return false;
-    Descriptor file(fd);
+    UniqueFd file(fd);
 
     bool ok = true;
     if (hadOld) {
@@ -155,9 +143,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     // Make the rename itself durable; the new file is in place either way.
     if (folder.isEmpty())
         folder = QStringLiteral(".");
-    Descriptor dir(::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
+    const UniqueFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
         ::fsync(dir.get());
     return true;
 }
@@ -207,33 +194,48 @@ bool ProfileFile::NameEqual::operator()(QStringView a, QStringView b) const noex
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-ProfileFile::ProfileFile(const QString& fileName) : FFileName(fileName)
+ProfileFile::ProfileFile(const QString& fileName, const QString& sectionToReplace)
+    : FFileName(fileName)
 {
-    QString text;
-    FLoadStatus = ReadTextFile(fileName, text);
+    FLoadStatus = ReadTextFile(fileName, FText);
     FSections.push_back(Section{});  // the lines before the first section
     if (FLoadStatus == TextFileStatus::Read)
-        parse(text);
+        parse(FText, trimBlanks(sectionToReplace));
 }
 
-void ProfileFile::parse(QStringView text)
+QStringView ProfileFile::own(const QString& text)
 {
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        parseLine(text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        parseLine(text.sliced(start));
+    FOwned.push_back(text);
+    return FOwned.back();
 }
 
-void ProfileFile::parseLine(QStringView raw)
+void ProfileFile::parse(QStringView text, QStringView skipped)
+{
+    const std::vector<QStringView> lines = SplitLineViews(text);
+    // Count the lines of each section first, so a section of many lines is
+    // allocated once rather than grown and copied again and again.
+    std::vector<size_t> counts(1, 0);
+    for (QStringView line : lines) {
+        if (trimBlanks(line).startsWith(u'['))
+            counts.push_back(0);
+        else
+            ++counts.back();
+    }
+    size_t section = 0;
+    FSections.back().lines.reserve(counts[0]);
+    bool keep = true;
+    for (QStringView line : lines) {
+        const size_t before = FSections.size();
+        keep = parseLine(line, skipped, keep);
+        if (trimBlanks(line).startsWith(u'[')) {
+            ++section;
+            if (FSections.size() != before && keep)
+                FSections.back().lines.reserve(counts[section]);
+        }
+    }
+}
+
+bool ProfileFile::parseLine(QStringView raw, QStringView skipped, bool keep)
 {
     const QStringView line = trimBlanks(raw);
     if (line.startsWith(u'[')) {
@@ -241,21 +243,25 @@ void ProfileFile::parseLine(QStringView raw)
         Section section;
         section.name = trimBlanks(close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).toString();
         section.hasHeader = true;
-        FSectionIndex.try_emplace(section.name, qsizetype(FSections.size()));
-        FSections.push_back(std::move(section));
-        return;
+        const bool replaced = !skipped.isEmpty() && NameEqual()(section.name, skipped);
+        // Only the first of several equal sections has a place to keep.
+        if (FSectionIndex.try_emplace(section.name, qsizetype(FSections.size())).second || !replaced)
+            FSections.push_back(std::move(section));
+        return !replaced;
     }
+    if (!keep)
+        return false;
     const qsizetype equals = line.indexOf(u'=');
     const bool comment = line.startsWith(u';') || line.startsWith(u'#');
     const QStringView key = equals > 0 && !comment ? trimBlanks(line.first(equals)) : QStringView();
     if (key.isEmpty())
-        FSections.back().lines.push_back(Line{QString(), raw.toString()});
+        FSections.back().lines.push_back(Line{QStringView(), raw});
     else
-        FSections.back().lines.push_back(
-            Line{key.toString(), trimBlanks(line.sliced(equals + 1)).toString()});
+        FSections.back().lines.push_back(Line{key, trimBlanks(line.sliced(equals + 1))});
+    return true;
 }
 
-const ProfileFile::NameIndex& ProfileFile::keyIndexOf(const Section& section)
+const ProfileFile::NameIndex<QStringView>& ProfileFile::keyIndexOf(const Section& section)
 {
     if (!section.indexed) {
         section.keyIndex.clear();
@@ -289,7 +295,7 @@ const ProfileFile::Line* ProfileFile::findLine(QStringView section, QStringView 
     const Section* found = findSection(section);
     if (!found)
         return nullptr;
-    const NameIndex& index = keyIndexOf(*found);
+    const NameIndex<QStringView>& index = keyIndexOf(*found);
     const auto it = index.find(trimBlanks(key));
     return it == index.end() ? nullptr : &found->lines[size_t(it->second)];
 }
@@ -325,15 +331,15 @@ QStringList ProfileFile::keys(const QString& section) const
     if (const Section* found = findSection(section)) {
         for (const Line& line : found->lines) {
             if (!line.key.isEmpty())
-                result.append(line.key);
+                result.append(line.key.toString());
         }
     }
     return result;
 }
 
-std::vector<ProfileFile::KeyValue> ProfileFile::values(const QString& section) const
+std::vector<ProfileFile::KeyValueView> ProfileFile::values(const QString& section) const
 {
-    std::vector<KeyValue> result;
+    std::vector<KeyValueView> result;
     if (const Section* found = findSection(section)) {
         result.reserve(found->lines.size());
         for (const Line& line : found->lines) {
@@ -349,7 +355,7 @@ bool ProfileFile::readValue(const QString& section, const QString& key, QString&
     const Line* line = findLine(section, key);
     if (!line)
         return false;
-    value = cutToUtf8Bytes(line->value, MaxValueBytes);
+    value = cutToUtf8Bytes(line->value, MaxValueBytes).toString();
     return true;
 }
 
@@ -360,7 +366,7 @@ QString ProfileFile::readString(const QString& section, const QString& key,
     return readValue(section, key, value) ? value : defaultValue;
 }
 
-bool ProfileFile::parseInteger(const QString& text, int& value)
+bool ProfileFile::parseInteger(QStringView text, int& value)
 {
     const QStringView t = trimBlanks(text);
     qsizetype i = 0;
@@ -411,12 +417,15 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
 {
     Section& target = sectionForWriting(section);
     keyIndexOf(target);
-    const QString name = oneLine(trimBlanks(key).toString());
-    const auto [it, added] = target.keyIndex.try_emplace(name, qsizetype(target.lines.size()));
-    if (added)
-        target.lines.push_back(Line{name, oneLine(value)});
-    else
-        target.lines[size_t(it->second)].value = oneLine(value);
+    const QString name = oneLine(trimmedName(key));
+    const auto it = target.keyIndex.find(QStringView(name));
+    if (it != target.keyIndex.end()) {
+        target.lines[size_t(it->second)].value = own(oneLine(value));
+        return;
+    }
+    const Line line{own(name), own(oneLine(value))};
+    target.keyIndex.try_emplace(line.key, qsizetype(target.lines.size()));
+    target.lines.push_back(line);
 }
 
 void ProfileFile::writeInteger(const QString& section, const QString& key, int value)
@@ -430,8 +439,13 @@ void ProfileFile::writeSection(const QString& section, std::vector<KeyValue> ent
     Section& target = sectionForWriting(name);
     target.lines.clear();
     target.lines.reserve(entries.size());
-    for (KeyValue& entry : entries)
-        target.lines.push_back(Line{oneLine(trimBlanks(entry.first).toString()), oneLine(entry.second)});
+    for (KeyValue& entry : entries) {
+        entry.first = oneLine(trimmedName(entry.first));
+        entry.second = oneLine(entry.second);
+        target.lines.push_back(Line{entry.first, entry.second});
+    }
+    // The lines view these texts: keep them, without copying each one.
+    FOwnedSections.push_back(std::move(entries));
     target.keyIndex.clear();
     target.indexed = false;
 
@@ -467,23 +481,35 @@ void ProfileFile::deleteKey(const QString& section, const QString& key)
 
 QByteArray ProfileFile::serialize() const
 {
-    QString text;
+    qsizetype length = 0;
+    for (const Section& section : FSections) {
+        length += section.name.size() + 3;
+        for (const Line& line : section.lines)
+            length += line.key.size() + line.value.size() + 2;
+    }
+    // Encoded straight into one buffer: a large list is not held a third
+    // time as one long string.
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes(utf8.requiredSpace(length), Qt::Uninitialized);
+    char* end = bytes.data();
+    const auto put = [&](QStringView text) { end = utf8.appendToBuffer(end, text); };
     for (const Section& section : FSections) {
         if (section.hasHeader) {
-            text += u'[';
-            text += section.name;
-            text += u"]\n";
+            put(u"[");
+            put(section.name);
+            put(u"]\n");
         }
         for (const Line& line : section.lines) {
             if (!line.key.isEmpty()) {
-                text += line.key;
-                text += u'=';
+                put(line.key);
+                put(u"=");
             }
-            text += line.value;
-            text += u'\n';
+            put(line.value);
+            put(u"\n");
         }
     }
-    return text.toUtf8();
+    bytes.truncate(end - bytes.data());
+    return bytes;
 }
 
 bool ProfileFile::save() const

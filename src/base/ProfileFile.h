@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <unordered_map>
 #include <utility>
@@ -21,11 +22,15 @@ public:
     static constexpr int MaxValueBytes = 2047;
 
     using KeyValue = std::pair<QString, QString>;
+    // Views into the profile: valid while it lives and is not written to.
+    using KeyValueView = std::pair<QStringView, QStringView>;
 
     // Reads fileName when it exists. A file that cannot be read, is larger
     // than MaxTextFileBytes or is no text at all reads as an empty profile;
-    // loadStatus() says which.
-    explicit ProfileFile(const QString& fileName);
+    // loadStatus() says which. The lines of sectionToReplace are not kept,
+    // for a caller about to give that section new contents with writeSection;
+    // its place in the file stays.
+    explicit ProfileFile(const QString& fileName, const QString& sectionToReplace = QString());
 
     const QString& fileName() const { return FFileName; }
     TextFileStatus loadStatus() const { return FLoadStatus; }
@@ -37,7 +42,7 @@ public:
     // Every key of a section with its value (cut as readString cuts it), in
     // file order and repeated keys included: for readers that walk a whole
     // section instead of asking for each key.
-    std::vector<KeyValue> values(const QString& section) const;
+    std::vector<KeyValueView> values(const QString& section) const;
 
     // The default for a missing key; the empty text for a key present with an
     // empty value. Blanks around a value are not part of it.
@@ -70,7 +75,7 @@ public:
     bool save() const;
 
     // Parses "0x1F", "$1F", "-12"; false for anything else.
-    static bool parseInteger(const QString& text, int& value);
+    static bool parseInteger(QStringView text, int& value);
 
 private:
     // Section and key names hash and compare without regard to case, and
@@ -85,11 +90,14 @@ private:
         bool operator()(QStringView a, QStringView b) const noexcept;
     };
     // name -> index of its first occurrence
-    using NameIndex = std::unordered_map<QString, qsizetype, NameHash, NameEqual>;
+    template <typename Name>
+    using NameIndex = std::unordered_map<Name, qsizetype, NameHash, NameEqual>;
 
+    // Views into FText or into a string of FOwned, so a large file is held
+    // once and not as a string per line.
     struct Line {
-        QString key;    // empty for a line kept as it stands
-        QString value;  // the value, or the whole kept line
+        QStringView key;    // empty for a line kept as it stands
+        QStringView value;  // the value, or the whole kept line
     };
     struct Section {
         QString name;   // empty for the lines before the first section
@@ -97,13 +105,16 @@ private:
         std::vector<Line> lines;
         // Built on the first lookup: a section that is only walked or
         // replaced never needs one.
-        mutable NameIndex keyIndex;
+        mutable NameIndex<QStringView> keyIndex;
         mutable bool indexed = false;
     };
 
-    void parse(QStringView text);
-    void parseLine(QStringView raw);
-    static const NameIndex& keyIndexOf(const Section& section);
+    void parse(QStringView text, QStringView skipped);
+    // Returns whether the lines that follow are to be kept.
+    bool parseLine(QStringView raw, QStringView skipped, bool keep);
+    static const NameIndex<QStringView>& keyIndexOf(const Section& section);
+    // Keeps a written text alive for as long as the profile and views it.
+    QStringView own(const QString& text);
     void reindexSections();
     const Section* findSection(QStringView section) const;
     const Line* findLine(QStringView section, QStringView key) const;
@@ -112,6 +123,9 @@ private:
 
     QString FFileName;
     TextFileStatus FLoadStatus = TextFileStatus::Missing;
+    QString FText;                // the file as read
+    std::vector<QString> FOwned;  // texts written since; their data never moves
+    std::vector<std::vector<KeyValue>> FOwnedSections;  // likewise, from writeSection
     std::vector<Section> FSections;
-    NameIndex FSectionIndex;
+    NameIndex<QString> FSectionIndex;
 };

@@ -9,24 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "UniqueFd.h"
+
 namespace {
-
-// Closes a descriptor on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : FFd(fd) {}
-    ~FileDescriptor()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 // glibc's converter, for a Qt built without ICU.
 QString decodeCp932WithIconv(const QByteArray& bytes)
@@ -84,7 +69,7 @@ TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBy
 {
     text.clear();
     const QByteArray name = QFile::encodeName(fileName);
-    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? TextFileStatus::Missing
                                                    : TextFileStatus::Unreadable;
@@ -115,21 +100,29 @@ TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBy
     return TextFileStatus::Read;
 }
 
-QStringList SplitLines(const QString& text)
+std::vector<QStringView> SplitLineViews(QStringView text)
 {
-    QStringList lines;
+    std::vector<QStringView> lines;
     const qsizetype size = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(text.mid(start, i - start));
+        lines.push_back(text.sliced(start, i - start));
         if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines.append(text.mid(start));
+        lines.push_back(text.sliced(start));
+    return lines;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    for (QStringView line : SplitLineViews(text))
+        lines.append(line.toString());
     return lines;
 }

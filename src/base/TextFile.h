@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 enum class TextFileStatus {
     Read,        // the whole file was read
     Missing,     // no such file
@@ -27,3 +29,5 @@ QString DecodeText(const QByteArray& bytes);
 
 // Splits at CR LF, LF or CR. A line end at the very end adds no empty line.
 QStringList SplitLines(const QString& text);
+// The same lines as views into text, for large files read line by line.
+std::vector<QStringView> SplitLineViews(QStringView text);

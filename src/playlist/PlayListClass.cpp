@@ -1,10 +1,12 @@
 #include "PlayListClass.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "ExistingFiles.h"
 #include "base/PathRules.h"
@@ -15,11 +17,11 @@ namespace {
 
 const QString PlaylistSection = QStringLiteral("playlist");
 
-// The keys of one entry of a PLS file; an empty pointer for a missing key.
+// The values of one entry of a PLS file, each missing or as written.
 struct PlsEntry {
-    const QString* file = nullptr;
-    const QString* title = nullptr;
-    const QString* length = nullptr;
+    std::optional<QStringView> file;
+    std::optional<QStringView> title;
+    std::optional<QStringView> length;
 };
 
 enum class PlsKey { File, Title, Length, Other };
@@ -51,6 +53,51 @@ PlsKey classifyKey(QStringView key, int& number)
         return PlsKey::Other;
     number = int(value);
     return kind;
+}
+
+// The entries of a [playlist] section in the order of their numbers, up to
+// NumberOfEntries. One walk over the section instead of three lookups per
+// entry; the first of repeated keys wins, as a lookup would find it. Only the
+// numbers present cost anything, however large the count.
+std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& values)
+{
+    int count = 0;
+    bool countSeen = false;
+    std::vector<std::pair<int, PlsKey>> keys;  // number and kind of each value
+    keys.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        int number = 0;
+        const PlsKey kind = classifyKey(key, number);
+        keys.emplace_back(number, kind);
+        if (kind == PlsKey::Other && !countSeen &&
+            key.compare(u"NumberOfEntries", Qt::CaseInsensitive) == 0) {
+            countSeen = true;
+            if (!ProfileFile::parseInteger(value, count))
+                count = 0;  // no whole number
+        }
+    }
+
+    std::vector<std::pair<int, size_t>> order;  // number, index into values
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].second != PlsKey::Other && keys[i].first <= count)
+            order.emplace_back(keys[i].first, i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<PlsEntry> entries;
+    for (size_t i = 0; i < order.size();) {
+        PlsEntry& entry = entries.emplace_back();
+        for (const int number = order[i].first; i < order.size() && order[i].first == number; ++i) {
+            const size_t at = order[i].second;
+            std::optional<QStringView>& slot = keys[at].second == PlsKey::File    ? entry.file
+                                               : keys[at].second == PlsKey::Title ? entry.title
+                                                                                  : entry.length;
+            if (!slot)
+                slot = values[at].second;
+        }
+    }
+    return entries;
 }
 
 }  // namespace
@@ -132,53 +179,14 @@ bool TPlaylist::LoadPLS(const QString& fileName)
         const ProfileFile pls(fileName);
         if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing)
             return false;
-        // One walk over the section instead of three lookups per entry; the
-        // first of repeated keys wins, as a lookup would find it.
-        const std::vector<ProfileFile::KeyValue> values = pls.values(PlaylistSection);
-        int count = 0;
-        bool countSeen = false;
-        std::vector<std::pair<int, PlsKey>> keys;  // number and kind of each value
-        keys.reserve(values.size());
-        for (const auto& [key, value] : values) {
-            int number = 0;
-            const PlsKey kind = classifyKey(key, number);
-            keys.emplace_back(number, kind);
-            if (kind == PlsKey::Other && !countSeen &&
-                key.compare(u"NumberOfEntries", Qt::CaseInsensitive) == 0) {
-                countSeen = true;
-                if (!ProfileFile::parseInteger(value, count))
-                    count = 0;
-            }
-        }
-
-        // Entries by number; only numbers up to the count are read, and only
-        // the numbers present cost anything, however large the count.
-        std::vector<std::pair<int, size_t>> order;  // number, index into values
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i].second != PlsKey::Other && keys[i].first <= count)
-                order.emplace_back(keys[i].first, i);
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
         ExistingFiles existing;
-        for (size_t i = 0; i < order.size();) {
-            PlsEntry entry;
-            const int number = order[i].first;
-            for (; i < order.size() && order[i].first == number; ++i) {
-                const size_t at = order[i].second;
-                const QString* value = &values[at].second;
-                switch (keys[at].second) {
-                case PlsKey::File: entry.file = entry.file ? entry.file : value; break;
-                case PlsKey::Title: entry.title = entry.title ? entry.title : value; break;
-                case PlsKey::Length: entry.length = entry.length ? entry.length : value; break;
-                case PlsKey::Other: break;
-                }
-            }
+        for (const PlsEntry& entry : plsEntries(pls.values(PlaylistSection))) {
             if (!entry.file)
                 continue;
             // A title is shown as written; only a missing one comes from the path.
-            appendEntry(*entry.file, entry.title ? *entry.title : QString(), entry.title != nullptr,
-                        entry.length ? *entry.length : QStringLiteral("0"), existing);
+            appendEntry(entry.file->toString(), entry.title.value_or(QStringView()).toString(),
+                        entry.title.has_value(),
+                        entry.length ? entry.length->toString() : QStringLiteral("0"), existing);
         }
         return true;
     } catch (...) {
@@ -194,12 +202,12 @@ bool TPlaylist::LoadM3U(const QString& fileName)
         if (ReadTextFile(fileName, text) != TextFileStatus::Read)
             return false;
         ExistingFiles existing;
-        for (const QString& line : SplitLines(text)) {
-            const QString entry = TrimControl(line);
+        for (QStringView line : SplitLineViews(text)) {
+            const QStringView entry = TrimControlView(line);
             // Comments, the extended header and its track-information lines.
             if (entry.isEmpty() || entry.startsWith(u'#'))
                 continue;
-            appendEntry(entry, QString(), false, QStringLiteral("0"), existing);
+            appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
         }
         return true;
     } catch (...) {
@@ -221,8 +229,9 @@ void TPlaylist::SavePLS(const QString& fileName)
         entries.emplace_back(QStringLiteral("NumberOfEntries"), QString::number(Count()));
         entries.emplace_back(QStringLiteral("Version"), QStringLiteral("2"));
 
-        ProfileFile pls(fileName);
-        // A fresh section: a shorter list leaves no keys of a longer one.
+        // A fresh section: a shorter list leaves no keys of a longer one. The
+        // old one is not even read; other sections of the file are kept.
+        ProfileFile pls(fileName, PlaylistSection);
         pls.writeSection(PlaylistSection, std::move(entries));
         pls.save();
     } catch (...) {

@@ -212,12 +212,14 @@ TEST_F(ProfileFileTest, ValuesWalksASectionInFileOrderWithRepeatedKeys)
 {
     const ProfileFile ini = load("[s]\nb=2\n;c=3\nA=1\nb=again\nlong=" + std::string(3000, 'x') +
                                  "\n[t]\nz=9\n");
-    const std::vector<ProfileFile::KeyValue> values = ini.values("S");
-    ASSERT_EQ(values.size(), 4u);
-    EXPECT_EQ(values[0], (ProfileFile::KeyValue{"b", "2"}));
-    EXPECT_EQ(values[1], (ProfileFile::KeyValue{"A", "1"}));
-    EXPECT_EQ(values[2], (ProfileFile::KeyValue{"b", "again"}));
-    EXPECT_EQ(values[3].second.size(), 2047);
+    const std::vector<ProfileFile::KeyValueView> values = ini.values("S");
+    QStringList flat;
+    for (const auto& [key, value] : values)
+        flat << key.toString() << value.toString();
+    ASSERT_EQ(flat.size(), 8);
+    EXPECT_EQ(flat.mid(0, 6), (QStringList{"b", "2", "A", "1", "b", "again"}));
+    EXPECT_EQ(flat[6], "long");
+    EXPECT_EQ(flat[7], QString(2047, u'x'));
     EXPECT_TRUE(ini.values("none").empty());
 }
 
@@ -231,6 +233,19 @@ TEST_F(ProfileFileTest, WriteSectionReplacesTheSectionInPlaceOrAppendsIt)
     ini.writeString("list", "k3", "v3");
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(readFile(path()), "[a]\nx=1\n[list]\nk1=v1\nk2=line break\nk3=v3\n[b]\ny=2\n[new]\nn=1\n");
+}
+
+TEST_F(ProfileFileTest, ASectionToReplaceIsNotReadButKeepsItsPlace)
+{
+    writeFile(path(), "[a]\nx=1\n[List]\nold=1\n[b]\ny=2\n[LIST]\nolder=0\n[c]\nz=3\n");
+    ProfileFile ini(q(path()), "list");
+    EXPECT_TRUE(ini.sectionExists("list"));
+    EXPECT_FALSE(ini.valueExists("list", "old"));
+    EXPECT_FALSE(ini.valueExists("list", "older"));
+    EXPECT_EQ(ini.readString("c", "z"), "3");
+    ini.writeSection("list", {{"k", "v"}});
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path()), "[a]\nx=1\n[List]\nk=v\n[b]\ny=2\n[c]\nz=3\n");
 }
 
 TEST_F(ProfileFileTest, DeleteKeyRemovesEveryLineOfThatKey)
