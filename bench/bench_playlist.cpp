@@ -1,6 +1,6 @@
-// Load and save of large playlists. Figures are reported beside a baseline
-// measured in the same run (reading the same file's bytes and splitting them
-// into lines), so the ratio says what the playlist code adds to plain I/O.
+// Load and save of large playlists naming real files. A baseline measured in
+// the same run (reading and decoding the PLS file and finding its lines) gives
+// the ratio: what the playlist code adds to reading the file at all.
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ void BM_ReadAndSplitBaseline(benchmark::State& state)
     for (auto _ : state) {
         QString text;
         ReadTextFile(pls, text);
-        benchmark::DoNotOptimize(SplitLines(text));
+        benchmark::DoNotOptimize(SplitLineViews(text));
     }
 }
 
