@@ -6,6 +6,10 @@
 
 int main(int argc, char** argv)
 {
+    // Widget tests never need a display; the build also runs this program to
+    // list its tests, without CTest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
