@@ -5,7 +5,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -266,14 +266,14 @@ void TKnob::paintEvent(QPaintEvent*)
     p.drawEllipse(QPointF(0, r * 0.06 + 0.5), r + 0.5, r + 0.5);
 
     QLinearGradient rim(-r, -r, r, r);
-    rim.setColorAt(0.0, button.lighter(150));
-    rim.setColorAt(1.0, button.darker(150));
+    rim.setColorAt(0.0, button.lighter(160));
+    rim.setColorAt(1.0, button.darker(165));
     p.setBrush(rim);
     p.drawEllipse(QPointF(0, 0), r, r);
 
     const double capRadius = r - g.rimWidth;
-    QLinearGradient cap(0, -capRadius, 0, capRadius);
-    cap.setColorAt(0.0, button.lighter(108));
+    QRadialGradient cap(QPointF(0, 0), capRadius, QPointF(-capRadius * 0.35, -capRadius * 0.45));
+    cap.setColorAt(0.0, button.lighter(118));
     cap.setColorAt(1.0, button.darker(112));
     p.setBrush(cap);
     p.drawEllipse(QPointF(0, 0), capRadius, capRadius);
@@ -292,5 +292,5 @@ void TKnob::paintEvent(QPaintEvent*)
     const double rad = AngleOf(FPosition) * kPi / 180.0;
     const QPointF dir(std::sin(rad), -std::cos(rad));
     p.setPen(QPen(line, std::max(1.6, g.side / 20.0), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(dir * (capRadius * 0.30), dir * (capRadius * 0.85));
+    p.drawLine(dir * (capRadius * 0.35), dir * (capRadius * 0.88));
 }
