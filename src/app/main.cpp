@@ -1,61 +1,68 @@
-// Quavix: plays the file or folder named on the command line through the
-// engine until the list ends. The window comes in front of this.
+// Quavix: one instance per user; a later start brings the first window
+// forward and ends.
 
-#include <QCoreApplication>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QStringList>
-#include <QTimer>
+#include <QApplication>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
-#include "engine/AudioEngine.h"
+#include "app/SettingsPath.h"
+#include "app/SingleInstance.h"
+#include "ui/MainForm.h"
+#include "ui/WindowFont.h"
+
+namespace {
+
+const char* const kTitle = "Quavix V4.2";
+
+// Window position and always-on-top need X11: under Wayland run through
+// XWayland unless the user chose a platform.
+void preferXcbUnderWayland()
+{
+    if (std::getenv("QT_QPA_PLATFORM"))
+        return;
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") || (session && std::string_view(session) == "wayland");
+    if (wayland && std::getenv("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+bool haveDisplay()
+{
+    return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quavix V4.2"));
-    TAudioEngine engine;
-
-    QStringList tracks;
-    for (const QString& arg : app.arguments().mid(1)) {
-        if (QFileInfo(arg).isDir()) {
-            QDirIterator it(arg, QDir::Files, QDirIterator::Subdirectories);
-            QStringList found;
-            while (it.hasNext()) {
-                const QString path = it.next();
-                if (engine.IsSupportedFile(path))
-                    found << path;
-            }
-            std::sort(found.begin(), found.end(),
-                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-            tracks << found;
-        } else {
-            tracks << arg;
-        }
+    preferXcbUnderWayland();
+    if (!haveDisplay()) {
+        std::fprintf(stderr, "quavix: no display to show the window on (DISPLAY is not set)\n");
+        return 1;
     }
-    if (tracks.isEmpty()) {
-        std::fprintf(stderr, "usage: quavix FILE-OR-FOLDER...\n");
-        return 2;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quavix"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    InstallWindowFont();
+
+    SingleInstance instance(QStringLiteral("quavix"), InstanceFolder());
+    if (!instance.claim()) {
+        instance.activateRunning();  // the command line is not passed on
+        return 0;
     }
 
-    int index = -1;
-    auto next = [&] {
-        if (++index >= tracks.size()) {
-            QCoreApplication::quit();
-            return;
-        }
-        std::printf("%s\n", qPrintable(engine.TitleFromPath(tracks[index])));
-        std::fflush(stdout);
-        engine.Play(tracks[index]);
+    TFormOptions options;
+    options.exeFolder = QApplication::applicationDirPath() + QLatin1Char('/');
+    options.settingsFile = SettingsPath(options.exeFolder);
+    options.arguments = QApplication::arguments().mid(1);
+    TForm1 form(options);
+    instance.OnActivate = [&form] {
+        form.showNormal();
+        form.raise();
+        form.activateWindow();
     };
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (engine.State == TAudioEngine::StateEnded || engine.State == TAudioEngine::StateStopped)
-            next();
-    });
-    watch.start(250);
-    next();
+    form.show();
     return app.exec();
 }

@@ -1,0 +1,38 @@
+#pragma once
+// One player per user and session. The first start holds a lock file and
+// listens on a local socket; a later start finds the lock taken, asks the
+// first to bring its window forward, and ends. Taking the lock is atomic,
+// so two starts at the same moment cannot both go on.
+
+#include <functional>
+#include <memory>
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+class SingleInstance : public QObject {
+public:
+    // key names the lock and the socket; folder holds the lock file.
+    SingleInstance(const QString& key, const QString& folder);
+    ~SingleInstance() override;
+
+    // True when this process is the first: it then listens for later starts.
+    bool claim();
+    // A later start: asks the running one to show its window. False when
+    // none answered within a few seconds (it is starting or closing).
+    bool activateRunning();
+
+    // Called in the first instance when a later start asks.
+    std::function<void()> OnActivate;
+
+private:
+    QString FServerName;
+    QLockFile FLock;
+    std::unique_ptr<QLocalServer> FServer;
+};
+
+// Where the lock and socket of this user live.
+QString InstanceFolder();

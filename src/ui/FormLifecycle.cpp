@@ -1,0 +1,228 @@
+// Creation, show and destruction of the window, its settings file and its
+// four timers.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+#include "base/ProfileFile.h"
+#include "playlist/AudioObject.h"
+#include "ui/Knob.h"
+#include "ui/KeyTable.h"
+#include "ui/MainForm.h"
+#include "ui/PlaylistModel.h"
+#include "ui/TrackPosImage.h"
+#include "ui/UpDown.h"
+
+namespace {
+
+constexpr int kVuInterval = 50;
+constexpr int kTickInterval = 250;
+
+}  // namespace
+
+TForm1::TForm1(const TFormOptions& options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FOptions(options)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quavix V4.2"));
+    setAutoFillBackground(true);
+    createControls();
+    FormCreate();
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::FormCreate()
+{
+    AlwaysOnTop = false;
+    setAcceptDrops(true);
+    setClientHeight(510);
+    PanelLayout = 7;
+    ReadSettings();
+
+    // The stored stacking reaches both the window and the menu's check mark.
+    pmSaizenmen->setChecked(!AlwaysOnTop);
+    pmSaizenmenClick();
+    pnlhyoj(unsigned(PanelLayout));
+
+    // With the start values no control changes; the handlers are not yet
+    // connected, so nothing could reach a player that does not exist.
+    for (int n = 0; n < 10; ++n) {
+        if (auto* bar = findChild<QSlider*>(QStringLiteral("TrackBar%1").arg(n)))
+            bar->setValue(EqGains[size_t(n)]);
+    }
+    cbRev->setChecked(ReverbMix != -96);
+
+    FPlayer = std::make_unique<TAudioObject>(nullptr, FOptions.library);
+    FListModel = new TPlaylistModel(*FPlayer, this);
+    ListBox->setModel(FListModel);
+    const qreal ratio = devicePixelRatioF();
+    FTrackPosBitmap = QImage(QSize(ImageTrackPos->width(), ImageTrackPos->height()) * ratio,
+                             QImage::Format_RGB32);
+    FTrackPosBitmap.setDevicePixelRatio(ratio);
+    FTrackPosBitmap.fill(palette().color(QPalette::Button));
+    FPlayer->ContinuousPlay = true;
+
+    connectHandlers();
+    RestartTimers();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    ExeFolder = FOptions.exeFolder;
+    if (!ExeFolder.isEmpty() && !ExeFolder.endsWith(QLatin1Char('/')))
+        ExeFolder += QLatin1Char('/');
+    SingleRepeat = false;
+    FPlayer->SetVolume(FPlayer->GetVolume());
+    KnobVol->SetPosition(FPlayer->GetVolume());
+    AddCommandLine(FOptions.arguments);
+}
+
+void TForm1::FormDestroy()
+{
+    for (QTimer* timer : {TimerVU, Timer_Stat, Timer_DL, Timer_Next})
+        timer->stop();
+    FTrackPosBitmap = QImage();
+    if (ListBox)
+        ListBox->setModel(nullptr);
+    FPlayer.reset();
+    WriteSettings();
+}
+
+void TForm1::ReadSettings()
+{
+    const ProfileFile settings(FOptions.settingsFile);
+    // A file there but not readable as text is left alone at exit rather
+    // than replaced by one made of defaults.
+    FWriteSettings = settings.loadStatus() == TextFileStatus::Read
+                     || settings.loadStatus() == TextFileStatus::Missing;
+    move(settings.readInteger(QStringLiteral("form"), QStringLiteral("left"), 0),
+         settings.readInteger(QStringLiteral("form"), QStringLiteral("top"), 0));
+    FitOnScreen();
+    PanelLayout = settings.readInteger(QStringLiteral("panel"), QStringLiteral("bango"), 7);
+    UpDown1->SetPosition(settings.readInteger(QStringLiteral("panel"), QStringLiteral("list"), 2000));
+    AlwaysOnTop = settings.readInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), 0) != 0;
+
+    setListHeight(ListHeightBase - UpDown1->Position());
+    setClientHeight(visiblePanelsHeight() + 1);
+}
+
+void TForm1::WriteSettings()
+{
+    if (!FWriteSettings || FOptions.settingsFile.isEmpty())
+        return;
+    ProfileFile settings(FOptions.settingsFile);
+    if (settings.loadStatus() != TextFileStatus::Read && settings.loadStatus() != TextFileStatus::Missing)
+        return;
+    settings.writeInteger(QStringLiteral("form"), QStringLiteral("left"), x());
+    settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"), y());
+    settings.writeInteger(QStringLiteral("panel"), QStringLiteral("bango"), PanelLayout);
+    settings.writeInteger(QStringLiteral("panel"), QStringLiteral("list"), UpDown1->Position());
+    settings.writeInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), AlwaysOnTop ? 1 : 0);
+    settings.save();
+}
+
+void TForm1::FitOnScreen()
+{
+    int totalWidth = 0;
+    int tallest = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        totalWidth += screen->geometry().width();
+        tallest = std::max(tallest, screen->geometry().height());
+    }
+    const QRect outer = frameGeometry();
+    int left = x();
+    int top = y();
+    if (left + outer.width() > totalWidth)
+        left = 50;
+    if (top + outer.height() > tallest)
+        top = 50;
+    move(left, top);
+}
+
+void TForm1::RestartTimers()
+{
+    TimerVU->start(kVuInterval);
+    Timer_Stat->start(kTickInterval);
+    Timer_DL->start(kTickInterval);
+    Timer_Next->start(kTickInterval);
+}
+
+void TForm1::guardedTick(QTimer* timer, void (TForm1::*handler)())
+{
+    try {
+        if (BeforeTick)
+            BeforeTick(timer);
+        (this->*handler)();
+    } catch (...) {
+        timer->stop();  // this timer only; RestartTimers revives it
+    }
+}
+
+void TForm1::setClientHeight(int height)
+{
+    setFixedSize(ClientWidth, std::max(0, height));
+}
+
+int TForm1::visiblePanelsHeight() const
+{
+    int height = pnlPlay->height() + pnlTime->height();
+    for (const QFrame* p : {pnlVolEq, pnlList, pnlImage}) {
+        if (!p->isHidden())
+            height += p->height();
+    }
+    return height;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every key aimed at a widget of this window comes here before that
+    // widget sees it; a key the table takes never reaches the widget.
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            const int code = VirtualKeyOf(*static_cast<QKeyEvent*>(event));
+            if (code != 0 && KeyCommand(code))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::connectHandlers()
+{
+    connect(TimerVU, &QTimer::timeout, this, [this] { guardedTick(TimerVU, &TForm1::TimerVUTimer); });
+    connect(Timer_Stat, &QTimer::timeout, this, [this] { guardedTick(Timer_Stat, &TForm1::Timer_StatTimer); });
+    connect(Timer_DL, &QTimer::timeout, this, [this] { guardedTick(Timer_DL, &TForm1::Timer_DLTimer); });
+    connect(Timer_Next, &QTimer::timeout, this, [this] { guardedTick(Timer_Next, &TForm1::Timer_NextTimer); });
+    connectTransport();
+    connectSound();
+    connectLayout();
+    connectPlaylist();
+}

@@ -1,0 +1,159 @@
+// Transport buttons, the status ticks and seeking on the position strip.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "playlist/AudioObject.h"
+#include "ui/MainForm.h"
+#include "ui/SpeedButton.h"
+#include "ui/TrackPosImage.h"
+
+namespace {
+
+const QColor kBarColour(76, 212, 212);
+
+// "nn:ss": minutes of the hour and whole seconds; hours are not shown.
+QString minutesSeconds(int ms)
+{
+    const int seconds = std::max(0, ms) / 1000;
+    return QStringLiteral("%1:%2")
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void TForm1::connectTransport()
+{
+    connect(btnPlay, &TSpeedButton::clicked, this, [this] { btnPlayClick(); });
+    connect(btnPause, &TSpeedButton::clicked, this, [this] { btnPauseClick(); });
+    connect(btnStop, &TSpeedButton::clicked, this, [this] { btnStopClick(); });
+    connect(btnPre, &TSpeedButton::clicked, this, [this] { btnPreClick(); });
+    connect(btnNext, &TSpeedButton::clicked, this, [this] { btnNextClick(); });
+    connect(cbTanRip, &QCheckBox::clicked, this, [this] { cbTanRipClick(); });
+    ImageTrackPos->OnMouseDown = [this](int x) { ImageTrackPosMouseDown(x); };
+}
+
+void TForm1::btnPlayClick()
+{
+    if (FPlayer->State == TAudioEngine::StatePaused)
+        FPlayer->Resume();
+    else
+        FPlayer->Play(FPlayer->GetFileName());
+}
+
+void TForm1::btnPauseClick()
+{
+    FPlayer->Pause();
+}
+
+void TForm1::btnStopClick()
+{
+    FPlayer->Stop();
+}
+
+void TForm1::btnPreClick()
+{
+    FPlayer->PlayPrevious();
+}
+
+void TForm1::btnNextClick()
+{
+    FPlayer->PlayNext();
+}
+
+void TForm1::cbTanRipClick()
+{
+    SingleRepeat = cbTanRip->isChecked();
+}
+
+void TForm1::ImageTrackPosMouseDown(int x)
+{
+    const double target = double(x) / double(ImageTrackPos->width()) * double(FPlayer->GetLength());
+    FPlayer->SetPosition(int(std::trunc(target)));
+}
+
+void TForm1::Timer_StatTimer()
+{
+    const int length = FPlayer->GetLength();
+    const int position = FPlayer->GetPosition();
+    const QString title = FPlayer->TitleFromPath(FPlayer->GetFileName());
+    Panel_Stat->setToolTip(title);
+    drawTrackPos(position, length, title);
+    lblTime->setText(minutesSeconds(FPlayer->GetPosition()) + QLatin1Char('/') + minutesSeconds(FPlayer->GetLength()));
+}
+
+// The strip: the bar's share of the width filled in the bar colour, the
+// title over it. Drawn only when what it shows changed, so an idle or
+// minimised window paints nothing.
+void TForm1::drawTrackPos(int position, int length, const QString& title)
+{
+    const int w = ImageTrackPos->width();
+    const int h = ImageTrackPos->height();
+    const double share = double(position) / double(length == 0 ? 1 : length);
+    const int filled = std::min(w, int(std::trunc(double(w) * share)));
+    const QString drawn = QString::number(filled) + QLatin1Char('|') + title;
+    if (drawn == FDrawnStrip && !FTrackPosBitmap.isNull())
+        return;
+    FDrawnStrip = drawn;
+    if (isMinimized())
+        FDrawnStrip.clear();  // draw when shown again
+
+    QPainter painter(&FTrackPosBitmap);
+    painter.setPen(kBarColour);
+    painter.setBrush(palette().color(QPalette::Button));
+    painter.drawRect(0, 0, w - 1, h - 1);
+    if (filled > 0) {
+        painter.setBrush(kBarColour);
+        painter.drawRect(0, 0, filled - 1, h - 1);
+    }
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    painter.drawText(QRect(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
+    painter.end();
+    ImageTrackPos->setImage(FTrackPosBitmap);
+}
+
+void TForm1::Timer_NextTimer()
+{
+    switch (FPlayer->State) {
+    case TAudioEngine::StateStopped:
+        Panel_Stat->setText(QStringLiteral("Stop"));
+        break;
+    case TAudioEngine::StatePlaying:
+        Panel_Stat->setText(QStringLiteral("Play"));
+        break;
+    case TAudioEngine::StatePaused:
+        Panel_Stat->setText(QStringLiteral("Pause"));
+        break;
+    case TAudioEngine::StateEnded:
+        Panel_Stat->setText(QStringLiteral("End"));
+        if (SingleRepeat)
+            FPlayer->Play(FPlayer->GetFileName());
+        else if (FPlayer->ContinuousPlay)
+            FPlayer->PlayNext();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::Timer_DLTimer()
+{
+    const int64_t downloaded = FPlayer->GetFilePosition(1);
+    const int64_t total = FPlayer->GetFilePosition(2);
+    if (downloaded < 0 || total < 0)
+        return;
+    // The bar's range is an int: scale files beyond it down to fit.
+    int64_t scale = 1;
+    while (total / scale > std::numeric_limits<int>::max())
+        scale *= 2;
+    pbarDL->setRange(0, int(total / scale));
+    pbarDL->setValue(int(downloaded / scale));
+}

@@ -1,0 +1,224 @@
+#pragma once
+// The main window: transport bar, time strip, sound panel, meter panel and
+// playlist panel, its four timers, its settings file and its keyboard table.
+// Its handlers are split into files by concern: FormLifecycle (creation,
+// show, destruction, settings, timers), FormControls (building the
+// controls), FormTransport (buttons and status ticks), FormSound (equaliser,
+// reverb, knobs), FormLayout (panel layouts and window options), FormKeys
+// (the key table), FormPlaylist (the playlist panel).
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QTimer;
+class TAudioObject;
+class TKnob;
+class TPlaylistModel;
+class TSpeedButton;
+class TTrackPosImage;
+class TUpDown;
+
+namespace snd {
+class SoundLibrary;
+}
+
+struct TFormOptions {
+    QString settingsFile;          // the INI file read at creation, written at exit
+    QString exeFolder;             // where the readme lies; ends in '/'
+    QStringList arguments;         // the command line's paths
+    snd::SoundLibrary* library = nullptr;  // the process-wide one when null
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 257;
+    static constexpr int ListHeightBase = 2110;
+
+    explicit TForm1(const TFormOptions& options, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Lifecycle and settings.
+    void ReadSettings();
+    void WriteSettings();
+    void FitOnScreen();
+    void RestartTimers();
+
+    // Transport and status.
+    void btnPlayClick();
+    void btnPauseClick();
+    void btnStopClick();
+    void btnPreClick();
+    void btnNextClick();
+    void cbTanRipClick();
+    void ImageTrackPosMouseDown(int x);
+    void Timer_StatTimer();
+    void Timer_NextTimer();
+    void Timer_DLTimer();
+    void TimerVUTimer();
+
+    // Sound controls.
+    void TrackBar0Change(QSlider* sender);
+    void btnEqFlatClick();
+    void cbRevClick();
+    void KnobVolChange();
+    void KnobVolMouseUp(Qt::MouseButton button);
+    void KnobPanChange();
+    void KnobPanMouseDown(Qt::MouseButton button);
+    void DecTrackBar(QSlider* bar);
+    void IncTrackBar(QSlider* bar);
+    void IncKnob(TKnob* knob, int step);
+    void DecKnob(TKnob* knob, int step);
+
+    // Layouts and window options.
+    void pnlhyoj(unsigned n);
+    void btnFormSizeClick();
+    void UpDown1Click();
+    void pmSaizenmenClick();
+    void pmReadmeClick();
+    void pmReadmeHyojClick();
+    void pmSyuryoClick();
+
+    // Keyboard: runs the command of a virtual key code; true when taken.
+    bool KeyCommand(int virtualKey);
+
+    // Playlist panel.
+    void btnOpenMouseUp(Qt::MouseButton button);
+    void myFileOpen();
+    void myFolderOpen();
+    void btnClearClick();
+    void btnSaveClick();
+    void btnUpClick();
+    void btnDownClick();
+    void btnDeleteClick();
+    void btnNamhenClick();
+    void ListBoxDblClick();
+    void RefreshList();
+    void AddCommandLine(const QStringList& paths);
+
+    TAudioObject& player() { return *FPlayer; }
+    const QImage& TrackPosBitmap() const { return FTrackPosBitmap; }
+
+    // Window state shared by the handlers.
+    bool AlwaysOnTop = false;
+    int PanelLayout = 7;
+    bool SingleRepeat = false;
+    QString ExeFolder;
+    std::array<int, 10> EqGains{};
+    int ReverbMix = -96;
+
+    // Controls, named as the handlers know them (also their object names).
+    QFrame* pnlPlay = nullptr;
+    TSpeedButton* btnPre = nullptr;
+    TSpeedButton* btnPlay = nullptr;
+    TSpeedButton* btnPause = nullptr;
+    TSpeedButton* btnStop = nullptr;
+    TSpeedButton* btnNext = nullptr;
+    QLabel* Panel_Stat = nullptr;
+    QLabel* pnlUrl = nullptr;
+    TSpeedButton* btnEqFlat = nullptr;
+    TSpeedButton* btnFormSize = nullptr;
+
+    QFrame* pnlTime = nullptr;
+    QLabel* lblTime = nullptr;
+    TTrackPosImage* ImageTrackPos = nullptr;
+    QProgressBar* pbarDL = nullptr;
+
+    QFrame* pnlVolEq = nullptr;
+    TKnob* KnobVol = nullptr;
+    TKnob* KnobPan = nullptr;
+    QCheckBox* cbRev = nullptr;
+    std::array<QSlider*, 10> TrackBars{};
+
+    QFrame* pnlImage = nullptr;
+    QWidget* AnalogMeterL = nullptr;
+    QWidget* AnalogMeterR = nullptr;
+    QWidget* GaugePaintBox = nullptr;
+
+    QFrame* pnlList = nullptr;
+    QFrame* pnlListL = nullptr;
+    QFrame* pnlListR = nullptr;
+    TSpeedButton* btnOpen = nullptr;
+    TSpeedButton* btnClear = nullptr;
+    TSpeedButton* btnSave = nullptr;
+    QCheckBox* cbTanRip = nullptr;
+    TUpDown* UpDown1 = nullptr;
+    TSpeedButton* btnUp = nullptr;
+    TSpeedButton* btnDown = nullptr;
+    TSpeedButton* btnDelete = nullptr;
+    TSpeedButton* btnNamhen = nullptr;
+    QListView* ListBox = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    std::array<QAction*, 8> pmP{};
+    QAction* pmSaizenmen = nullptr;
+    QAction* pmReadmeHyoj = nullptr;
+    QAction* pmReadme = nullptr;
+    QAction* pmSyuryo = nullptr;
+
+    QTimer* TimerVU = nullptr;
+    QTimer* Timer_Stat = nullptr;
+    QTimer* Timer_DL = nullptr;
+    QTimer* Timer_Next = nullptr;
+
+    // Runs before every timer handler, inside its guard: tests throw from it
+    // to see a failing handler stop only its own timer.
+    std::function<void(QTimer*)> BeforeTick;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void createControls();
+    void createPlayPanel();
+    void createTimePanel();
+    void createSoundPanel();
+    void createImagePanel();
+    void createListPanel();
+    void createMenus();
+    void createTimers();
+    void connectHandlers();
+    void connectTransport();
+    void connectSound();
+    void connectLayout();
+    void connectPlaylist();
+    void setClientHeight(int height);
+    void setListHeight(int height);
+    int visiblePanelsHeight() const;
+    void applyAlwaysOnTop(bool onTop);
+    void openReadme();
+    // Runs a timer handler; a failure stops that timer only.
+    void guardedTick(QTimer* timer, void (TForm1::*handler)());
+    void drawTrackPos(int position, int length, const QString& title);
+    int selectedIndex() const;
+    void selectIndex(int index);
+    bool listShown() const;
+
+    TFormOptions FOptions;
+    std::unique_ptr<TAudioObject> FPlayer;
+    TPlaylistModel* FListModel = nullptr;
+    QImage FTrackPosBitmap;
+    QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
+    bool FShown = false;
+    bool FWriteSettings = true;
+};
