@@ -1,0 +1,207 @@
+// Transport buttons, the three 250 ms ticks, seeking on the strip and the
+// end of a track, with real tiny tracks.
+
+#include <filesystem>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include "FormFixture.h"
+#include "QtPrinters.h"
+#include "ui/TrackPosImage.h"
+
+namespace {
+
+const QRgb kBar = qRgb(76, 212, 212);
+
+// A silent WAV of the given length that takes no room on disk.
+QString longSilence(const testing_support::TempDir& dir, int minutes)
+{
+    const std::string path = dir.file("long.wav");
+    testing_support::writeWav(path, std::vector<float>(4, 0.0f), 44100, 2);
+    const uint32_t bytes = uint32_t(minutes) * 60 * 44100 * 4;
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        const uint32_t riff = bytes + 36;
+        f.seekp(4);
+        f.write(reinterpret_cast<const char*>(&riff), 4);
+        f.seekp(40);
+        f.write(reinterpret_cast<const char*>(&bytes), 4);
+    }
+    std::filesystem::resize_file(path, 44 + uint64_t(bytes));
+    return QString::fromStdString(path);
+}
+
+TEST_F(FormTest, StatusTickShowsTimesAndTheStrip)
+{
+    TForm1& f = make();
+    f.player().AddFiles({track("a.wav", 1.0)});
+    render(500);
+    f.Timer_StatTimer();
+    EXPECT_EQ(f.lblTime->text(), "00:00/00:01");
+    EXPECT_EQ(f.Panel_Stat->toolTip(), "a");
+    const QImage strip = f.TrackPosBitmap();
+    ASSERT_EQ(strip.size(), QSize(157, 13));
+    // 500 of 1000 ms fills trunc(157 * 0.5) = 78 columns.
+    EXPECT_EQ(strip.pixel(77, 11), kBar);
+    EXPECT_EQ(strip.pixel(78, 11), f.palette().color(QPalette::Button).rgb());
+    EXPECT_EQ(strip.pixel(156, 6), kBar);   // the outline
+    EXPECT_EQ(strip.pixel(120, 0), kBar);
+    EXPECT_EQ(f.ImageTrackPos->image(), strip);
+}
+
+TEST_F(FormTest, StatusTickFormatsMinutesOfTheHour)
+{
+    TForm1& f = make();
+    f.player().AddFiles({longSilence(dir, 75)});
+    f.player().SetPosition((62 * 60 + 5) * 1000 + 400);
+    render(10);
+    f.Timer_StatTimer();
+    EXPECT_EQ(f.lblTime->text(), "02:05/15:00");
+}
+
+TEST_F(FormTest, NothingOpenShowsZerosAndAnEmptyBar)
+{
+    TForm1& f = make();
+    f.Timer_StatTimer();
+    EXPECT_EQ(f.lblTime->text(), "00:00/00:00");
+    EXPECT_EQ(f.TrackPosBitmap().pixel(40, 6), f.palette().color(QPalette::Button).rgb());
+    f.ImageTrackPosMouseDown(100);
+    EXPECT_EQ(f.player().GetPosition(), 0);
+}
+
+struct SeekCase {
+    int x;
+    int ms;
+};
+
+class StripSeek : public FormTest, public ::testing::WithParamInterface<SeekCase> {};
+
+TEST_P(StripSeek, ClickSeeksToItsShareOfTheLength)
+{
+    TForm1& f = shown();
+    f.player().AddFiles({track("a.wav", 1.0)});
+    QTest::mouseClick(f.ImageTrackPos, Qt::LeftButton, {}, QPoint(GetParam().x, 6));
+    EXPECT_EQ(f.player().GetPosition(), GetParam().ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, StripSeek,
+                         ::testing::Values(SeekCase{0, 0}, SeekCase{1, 6}, SeekCase{78, 496}, SeekCase{156, 993}));
+
+TEST_F(FormTest, PlayResumesWhenPausedAndRestartsOtherwise)
+{
+    TForm1& f = make();
+    f.player().AddFiles({track("a.wav", 2.0)});
+    render(500);
+    f.btnPauseClick();
+    EXPECT_EQ(f.player().State, TAudioEngine::StatePaused);
+    f.btnPlayClick();
+    EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    EXPECT_NEAR(f.player().GetPosition(), 500, 15);
+    f.btnPlayClick();
+    EXPECT_EQ(f.player().GetPosition(), 0);
+    f.btnStopClick();
+    EXPECT_EQ(f.player().State, TAudioEngine::StateStopped);
+}
+
+TEST_F(FormTest, StatePanelFollowsThePlayState)
+{
+    TForm1& f = make();
+    f.Timer_NextTimer();
+    EXPECT_EQ(f.Panel_Stat->text(), "Stop");
+    f.player().AddFiles({track("a.wav")});
+    f.Timer_NextTimer();
+    EXPECT_EQ(f.Panel_Stat->text(), "Play");
+    f.btnPauseClick();
+    f.Timer_NextTimer();
+    EXPECT_EQ(f.Panel_Stat->text(), "Pause");
+}
+
+TEST_F(FormTest, EndedTrackGoesOnWithTheNextAndWrapsAround)
+{
+    TForm1& f = make();
+    const QString a = track("a.wav", 0.2), b = track("b.wav", 0.2);
+    f.player().AddFiles({a, b});
+    ASSERT_GT(renderUntilEnded(), 0);
+    f.Timer_NextTimer();
+    EXPECT_EQ(f.Panel_Stat->text(), "End");
+    EXPECT_EQ(f.player().GetFileName(), b);
+    EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    ASSERT_GT(renderUntilEnded(), 0);
+    f.Timer_NextTimer();
+    EXPECT_EQ(f.player().GetFileName(), a);
+}
+
+TEST_F(FormTest, SingleRepeatPlaysTheSameTrackAgain)
+{
+    TForm1& f = shown();
+    const QString a = track("a.wav", 0.2);
+    f.player().AddFiles({a, track("b.wav", 0.2)});
+    QTest::mouseClick(f.cbTanRip, Qt::LeftButton);
+    EXPECT_TRUE(f.SingleRepeat);
+    ASSERT_GT(renderUntilEnded(), 0);
+    f.Timer_NextTimer();
+    EXPECT_EQ(f.player().GetFileName(), a);
+    EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(f.player().GetPosition(), 0);
+}
+
+TEST_F(FormTest, EndedWithAnEmptyListKeepsShowingEnd)
+{
+    TForm1& f = make();
+    f.player().Play(track("a.wav", 0.2));
+    ASSERT_GT(renderUntilEnded(), 0);
+    for (int i = 0; i < 3; ++i) {
+        f.Timer_NextTimer();
+        EXPECT_EQ(f.Panel_Stat->text(), "End");
+        EXPECT_EQ(f.player().State, TAudioEngine::StateEnded);
+    }
+}
+
+TEST_F(FormTest, DownloadBarShowsALocalFilesSize)
+{
+    TForm1& f = make();
+    f.pbarDL->setRange(0, 100);
+    f.pbarDL->setValue(40);
+    f.Timer_DLTimer();  // nothing open: negative positions leave the bar
+    EXPECT_EQ(f.pbarDL->maximum(), 100);
+    EXPECT_EQ(f.pbarDL->value(), 40);
+    const QString a = track("a.wav", 1.0);
+    f.player().AddFiles({a});
+    f.Timer_DLTimer();
+    const int size = int(std::filesystem::file_size(a.toStdString()));
+    EXPECT_EQ(f.pbarDL->maximum(), size);
+    EXPECT_EQ(f.pbarDL->value(), size);
+}
+
+// A handler that fails stops its own timer; the others go on, and
+// RestartTimers brings it back.
+TEST_F(FormTest, FailingTimerStopsOnlyItselfUntilRestarted)
+{
+    TForm1& f = make();
+    bool fail = true;
+    f.BeforeTick = [&](QTimer* timer) {
+        if (fail && timer == f.Timer_Stat)
+            throw std::runtime_error("tick failed");
+    };
+    QTest::qWait(300);
+    EXPECT_FALSE(f.Timer_Stat->isActive());
+    EXPECT_TRUE(f.Timer_Next->isActive());
+    EXPECT_TRUE(f.Timer_DL->isActive());
+    EXPECT_TRUE(f.TimerVU->isActive());
+    EXPECT_EQ(f.lblTime->text(), "time");
+    EXPECT_EQ(f.Panel_Stat->text(), "Stop");  // the state tick went on
+
+    fail = false;
+    f.RestartTimers();
+    EXPECT_TRUE(f.Timer_Stat->isActive());
+    EXPECT_EQ(f.Timer_Stat->interval(), 250);
+    EXPECT_EQ(f.TimerVU->interval(), 50);
+    QTest::qWait(300);
+    EXPECT_EQ(f.lblTime->text(), "00:00/00:00");
+}
+
+}  // namespace
