@@ -9,6 +9,8 @@ class QLineEdit;
 class QPushButton;
 
 class TwordDlg : public QDialog {
+    Q_OBJECT
+
 public:
     explicit TwordDlg(const QString& oldName, QWidget* parent = nullptr);
 
