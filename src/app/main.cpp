@@ -9,6 +9,7 @@
 
 #include "app/SettingsPath.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "ui/MainForm.h"
 #include "ui/WindowFont.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
         form.raise();
         form.activateWindow();
     };
+    OnTerminationSignal([&form] { form.close(); });
     form.show();
     return app.exec();
 }

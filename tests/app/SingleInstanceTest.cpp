@@ -1,0 +1,136 @@
+// One player at a time: in one process through the class, and with two
+// real player processes.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "app/SingleInstance.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+TEST(SingleInstance, LaterClaimFailsAndActivatesTheFirst)
+{
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    SingleInstance first(QStringLiteral("quavix-test"), folder);
+    ASSERT_TRUE(first.claim());
+    int activations = 0;
+    first.OnActivate = [&] { ++activations; };
+
+    SingleInstance second(QStringLiteral("quavix-test"), folder);
+    EXPECT_FALSE(second.claim());
+    EXPECT_TRUE(second.activateRunning());
+    QElapsedTimer waited;
+    waited.start();
+    while (activations == 0 && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(activations, 1);
+}
+
+// The player itself, copied to a folder of its own so its settings land
+// there, started offscreen with a private runtime folder.
+class Processes : public ::testing::Test {
+protected:
+    Processes()
+    {
+        exe = QString::fromStdString(dir.file("quavix"));
+        QFile::copy(QStringLiteral(QUAVIX_EXECUTABLE), exe);
+        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+        runtime = QString::fromStdString(dir.file("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(exe, arguments);
+        process->waitForStarted();
+        return process;
+    }
+
+    bool lockTaken() const
+    {
+        return QFile::exists(QDir(runtime).filePath(QStringLiteral("quavix-%1.lock").arg(getuid())));
+    }
+
+    bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!condition() && waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+
+    TempDir dir;
+    QString exe;
+    QString runtime;
+};
+
+TEST_F(Processes, SecondStartEndsAndTheFirstRunsOn)
+{
+    auto first = start();
+    ASSERT_TRUE(waitFor([&] { return lockTaken(); }));
+    QThread::msleep(300);  // listening
+
+    auto second = start({QString::fromStdString(dir.file("ignored.mp3"))});
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // Ended politely, the first writes its settings on the way out.
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("quavix.ini"))));
+}
+
+// A player that was killed leaves its lock behind; the next start runs.
+TEST_F(Processes, LockOfAKilledPlayerIsTakenOver)
+{
+    auto killed = start();
+    ASSERT_TRUE(waitFor([&] { return lockTaken(); }));
+    killed->kill();
+    killed->waitForFinished();
+    ASSERT_TRUE(lockTaken());
+    auto next = start();
+    EXPECT_FALSE(next->waitForFinished(2000));
+    EXPECT_EQ(next->state(), QProcess::Running);
+    next->terminate();
+    next->waitForFinished(10000);
+}
+
+TEST_F(Processes, TwoStartsAtOnceNeverBothRun)
+{
+    auto a = start();
+    auto b = start();
+    // One of them ends by itself; the other keeps running.
+    ASSERT_TRUE(waitFor([&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }));
+    QThread::msleep(500);
+    const bool aRuns = a->state() == QProcess::Running;
+    const bool bRuns = b->state() == QProcess::Running;
+    EXPECT_NE(aRuns, bRuns);
+    QProcess* ended = aRuns ? b.get() : a.get();
+    EXPECT_EQ(ended->exitCode(), 0);
+    (aRuns ? a : b)->terminate();
+    (aRuns ? a : b)->waitForFinished(10000);
+}
+
+}  // namespace
