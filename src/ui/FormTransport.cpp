@@ -154,6 +154,9 @@ void TForm1::Timer_DLTimer()
     int64_t scale = 1;
     while (total / scale > std::numeric_limits<int>::max())
         scale *= 2;
-    pbarDL->setRange(0, int(total / scale));
-    pbarDL->setValue(int(downloaded / scale));
+    const int maximum = int(total / scale);
+    const int value = int(downloaded / scale);
+    if (pbarDL->maximum() != maximum || pbarDL->minimum() != 0)
+        pbarDL->setRange(0, maximum);
+    pbarDL->setValue(value);
 }
