@@ -1,5 +1,5 @@
 #pragma once
-// The bytes a decoder reads: a local file, or later a download in progress.
+// The bytes a decoder reads: a local file or a download in progress.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +20,13 @@ public:
     // A second independent reader of the same bytes, for a scan that must
     // not disturb this one; nullptr when there can be none.
     virtual std::unique_ptr<ByteStream> reopen() const { return nullptr; }
+    // True for bytes coming in over the network.
+    virtual bool streamed() const { return false; }
+    // Any thread: true while a read waits for bytes that have not arrived.
+    virtual bool starved() const { return false; }
+    // Any thread: a read waiting now or later gives up at once. Called before
+    // the reader's thread is joined, so a stalled server cannot hold it.
+    virtual void interrupt() {}
 };
 
 }  // namespace snd

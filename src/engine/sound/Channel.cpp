@@ -1,6 +1,7 @@
 #include "engine/sound/Channel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/sound/Spectrum.h"
@@ -20,10 +21,12 @@ Channel::Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, 
       FChannels(std::max(1, FSource->channels())),
       FMusic(music),
       FAutoFree(autoFree),
+      FStreamed(FSource->streamed()),
       FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
       FHistory(size_t(kHistory) * 2, 0.0f)
 {
     FEffects.reserve(16);
+    FBuffering = FStreamed;
     FThread = std::thread([this] { decodeLoop(); });
 }
 
@@ -34,6 +37,7 @@ Channel::~Channel()
         FQuit = true;
     }
     FChanged.notify_all();
+    FSource->interrupt();  // a decoder waiting for a stalled server lets go
     FThread.join();
 }
 
@@ -53,8 +57,9 @@ void Channel::decodeLoop()
             if (!FSeekPending) {
                 FRing.clear();
                 FPlayedOut = 0;
-                FBaseFrame = actual >= 0 ? actual : target;
-                FSourceEnded = actual < 0;
+                // A seek that cannot be done (a part of a download not yet
+                // there) leaves the sound going on from where it was.
+                FBaseFrame = actual >= 0 ? actual : FSeekFallback;
             }
             FChanged.notify_all();
             continue;
@@ -120,6 +125,8 @@ void Channel::setPosition(int64_t frame)
 {
     {
         std::lock_guard lk(FLock);
+        if (!FSeekPending)
+            FSeekFallback = FBaseFrame + (FPlayedOut + FRing.size()) * FRate / OUTPUT_RATE;
         FSeekPending = true;
         FSeekTarget = std::max<int64_t>(0, frame);
         FRing.clear();
@@ -164,21 +171,55 @@ bool Channel::removeEffect(const Effect* effect)
     return true;
 }
 
+bool Channel::buffering() const
+{
+    std::lock_guard lk(FLock);
+    return FBuffering;
+}
+
+bool Channel::ended() const
+{
+    std::lock_guard lk(FLock);
+    return FEnded;
+}
+
+// Audio thread (manual output), FLock held. A network stream whose decoder
+// waits for bytes is not waited for: that could take as long as the server
+// likes, and a stalled server must not hold the output.
+void Channel::waitForDecoder(std::unique_lock<std::mutex>& lk, int frames)
+{
+    const auto ready = [&] {
+        if (FQuit || (FSourceEnded && !FSeekPending))
+            return true;
+        return FBuffering ? FRing.space() < kChunk : FRing.size() >= frames;
+    };
+    if (!FStreamed) {
+        FChanged.wait(lk, ready);
+        return;
+    }
+    // The decoder says nothing when it starts waiting for bytes, so look.
+    while (!ready() && !FSource->starved())
+        FChanged.wait_for(lk, std::chrono::milliseconds(2));
+}
+
 void Channel::renderAdd(float* mix, float* scratch, int frames, bool wait)
 {
-    int got;
+    int got = 0;
     {
         std::unique_lock lk(FLock);
-        if (wait) {
-            FChanged.wait(lk, [&] {
-                return FQuit || FRing.size() >= frames || (FSourceEnded && !FSeekPending);
-            });
-        }
-        got = FRing.read(scratch, frames);
-        FPlayedOut += got;
-        if (got < frames && FSourceEnded && !FSeekPending && FRing.size() == 0) {
-            FEnded = true;
-            FState = Activity::Stopped;
+        if (wait)
+            waitForDecoder(lk, frames);
+        if (FBuffering && (FRing.space() < kChunk || FSourceEnded))
+            FBuffering = false;
+        if (!FBuffering) {
+            got = FRing.read(scratch, frames);
+            FPlayedOut += got;
+            if (got < frames && FSourceEnded && !FSeekPending && FRing.size() == 0) {
+                FEnded = true;
+                FState = Activity::Stopped;
+            } else if (got < frames && FStreamed && !FSourceEnded && FSource->starved()) {
+                FBuffering = true;  // ran dry: gather a full buffer again
+            }
         }
     }
     FChanged.notify_all();

@@ -38,6 +38,10 @@ public:
     void pause();
     void stop();
     Activity activity() const { return FState.load(); }
+    // Waiting for a network stream to fill the buffer: silent, not moving.
+    bool buffering() const;
+    // Played to the end of its sound (or its stream broke), not stopped by hand.
+    bool ended() const;
     int64_t lengthFrames() const { return FSource->lengthFrames(); }
     // Source frame being heard, given the output's latency in output frames.
     int64_t positionFrames(int latency) const;
@@ -56,11 +60,13 @@ public:
 
     // Audio thread: adds `frames` of this channel's sound into mix. scratch
     // holds at least 2 * frames floats. With wait the call blocks until the
-    // decoder has delivered (manual output).
+    // decoder has delivered (manual output), but never for a network stream
+    // whose decoder is waiting for bytes: that plays silence.
     void renderAdd(float* mix, float* scratch, int frames, bool wait);
 
 private:
     void decodeLoop();
+    void waitForDecoder(std::unique_lock<std::mutex>& lk, int frames);
     void writeHistory(const float* frames, int count);
 
     static constexpr int kChunk = 1024;
@@ -71,6 +77,7 @@ private:
     const int FChannels;
     const bool FMusic;
     const bool FAutoFree;
+    const bool FStreamed;
 
     std::atomic<Activity> FState{Activity::Stopped};
     std::atomic<float> FGainL{1.0f};
@@ -84,9 +91,11 @@ private:
     RingBuffer FRing;
     bool FSeekPending = false;
     int64_t FSeekTarget = 0;
+    int64_t FSeekFallback = 0; // where the source goes on if the seek fails
     bool FSourceEnded = false;
     bool FEnded = false;       // played to its end, not stopped by hand
     bool FQuit = false;
+    bool FBuffering = false;   // filling the ring before playing (streams)
     int64_t FBaseFrame = 0;    // source frame where the ring's stream began
     int64_t FPlayedOut = 0;    // output frames taken from the ring since then
 

@@ -92,6 +92,13 @@ struct Demuxer {
                 return false;
             *score = s;
         }
+        // Opening MPEG audio looks for tags at the end. FFmpeg would reach
+        // a spot a little ahead by reading on to it, which over the network
+        // waits for bytes that may come late or never (a stalled server);
+        // asked directly, a download says at once that it has none there.
+        // (Not for Ogg, whose page checksums need the buffered path.)
+        if (bytes.streamed() && std::strcmp(format_->name, "mp3") == 0)
+            io->direct = 1;
         format = avformat_alloc_context();
         if (!format)
             return false;
@@ -149,6 +156,10 @@ bool FFmpegSource::init(Kind kind)
     FFormat = std::exchange(demuxer.format, nullptr);
     FIo = std::exchange(demuxer.io, nullptr);
 
+    // Over the network every byte read here is a wait before the first
+    // sound; the headers of an audio stream say all that is needed.
+    if (FBytes->streamed())
+        FFormat->max_analyze_duration = AV_TIME_BASE / 5;
     if (avformat_find_stream_info(FFormat, nullptr) < 0)
         return false;
     const AVCodec* codec = nullptr;
@@ -401,11 +412,19 @@ int FFmpegSource::read(float* out, int frames)
 
 int64_t FFmpegSource::seek(int64_t frame)
 {
+    // A stream without a size (live radio) has no place to go to: FFmpeg
+    // would "find" the target by reading on and report the wrong spot.
+    if (!(FFormat->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return -1;
     if (FLength >= 0)
         frame = std::min(frame, FLength);
     frame = std::max<int64_t>(0, frame);
     const int64_t preRoll = int64_t(FRate) * kPreRollMs / 1000;
+    // Nothing changes unless the seek is done: a failed one (bytes of a
+    // download not there yet) leaves decoding where it was.
     int rc;
+    int64_t packetRaw = FPacketRaw;
+    int64_t nextSample = FNextSample;
     if (FMpeg) {
         // Land on the frame a little before the target; the frames decoded
         // there refill the bit reservoir and are dropped.
@@ -416,7 +435,7 @@ int64_t FFmpegSource::seek(int64_t frame)
             --it;
         // The index is sorted by offset; raw grows with it.
         rc = av_seek_frame(FFormat, -1, it->pos, AVSEEK_FLAG_BYTE);
-        FPacketRaw = it->raw;
+        packetRaw = it->raw;
     } else {
         const AVStream* stream = FFormat->streams[FStream];
         int64_t ts = av_rescale_q(std::max<int64_t>(0, frame - preRoll), AVRational{1, FRate}, stream->time_base);
@@ -425,10 +444,12 @@ int64_t FFmpegSource::seek(int64_t frame)
         rc = av_seek_frame(FFormat, FStream, ts, AVSEEK_FLAG_BACKWARD);
         if (rc < 0)
             rc = avformat_seek_file(FFormat, FStream, INT64_MIN, ts, ts, 0);
-        FNextSample = std::max<int64_t>(0, frame - preRoll);
+        nextSample = std::max<int64_t>(0, frame - preRoll);
     }
     if (rc < 0)
         return -1;
+    FPacketRaw = packetRaw;
+    FNextSample = nextSample;
     avcodec_flush_buffers(FCodec);
     swr_free(&FSwr);
     FPendingFrames = FPendingRead = 0;

@@ -35,6 +35,9 @@ public:
     int read(float* out, int frames) override;
     int64_t seek(int64_t frame) override;
     int64_t filePosition(uint32_t mode) const override { return FBytes->filePosition(mode); }
+    bool starved() const override { return FBytes->starved(); }
+    void interrupt() override { FBytes->interrupt(); }
+    bool streamed() const override { return FBytes->streamed(); }
 
 private:
     explicit FFmpegSource(std::unique_ptr<ByteStream> bytes);

@@ -23,6 +23,15 @@ public:
     // starts at (modules snap to a row), or -1 when it cannot seek.
     virtual int64_t seek(int64_t frame) = 0;
 
+    // Any thread: true while the decoder waits for bytes from the network;
+    // a channel then plays silence rather than wait for it.
+    virtual bool starved() const { return false; }
+    // Any thread: makes a decode call that waits for bytes return soon.
+    virtual void interrupt() {}
+    // True when the bytes come in over the network: playback waits until the
+    // channel's buffer is full, at the start and after running dry.
+    virtual bool streamed() const { return false; }
+
     // Bytes of the underlying file for FILEPOS_DOWNLOAD / FILEPOS_END; -1 when
     // there is none. Called from the control thread: must be thread-safe.
     virtual int64_t filePosition(uint32_t mode) const = 0;
