@@ -22,6 +22,24 @@ std::unique_ptr<ModuleSource> ModuleSource::open(const std::string& bytes)
     return std::unique_ptr<ModuleSource>(new ModuleSource(module));
 }
 
+bool ModuleSource::mayBeModule(const std::string& head, int64_t fileSize)
+{
+    const int verdict =
+        fileSize >= 0
+            ? openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), head.size(),
+                                        uint64_t(fileSize), openmpt_log_func_silent, nullptr,
+                                        openmpt_error_func_ignore, nullptr, nullptr, nullptr)
+            : openmpt_probe_file_header_without_filesize(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(),
+                                                         head.size(), openmpt_log_func_silent, nullptr,
+                                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr);
+    return verdict != OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE;
+}
+
+size_t ModuleSource::probeSize()
+{
+    return openmpt_probe_file_header_get_recommended_size();
+}
+
 ModuleSource::ModuleSource(openmpt_module* module)
     : FModule(module),
       FLength(int64_t(std::llround(openmpt_module_get_duration_seconds(module) * OUTPUT_RATE)))

@@ -15,6 +15,11 @@ class ModuleSource : public Source {
 public:
     // nullptr when the bytes are no module libopenmpt knows.
     static std::unique_ptr<ModuleSource> open(const std::string& bytes);
+    // Whether a file starting with `head` (fileSize bytes in all, -1 when
+    // not known) may be a module; false only when it surely is none.
+    static bool mayBeModule(const std::string& head, int64_t fileSize);
+    // Bytes of a file's start that mayBeModule wants to see.
+    static size_t probeSize();
     ~ModuleSource() override;
 
     int sampleRate() const override;

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "engine/sound/CdSource.h"
 #include "engine/sound/FFmpegSource.h"
 #include "engine/sound/FileStream.h"
 #include "engine/sound/Mixer.h"
@@ -13,6 +14,7 @@ extern "C" {
 #include "engine/sound/ParamEq.h"
 #include "engine/sound/Reverb.h"
 #include "engine/sound/Spectrum.h"
+#include "engine/sound/UrlOpener.h"
 
 namespace snd {
 
@@ -32,6 +34,7 @@ std::unique_ptr<Output> defaultOutput(Mixer& mixer, uint32_t rate)
 SoundLibrary::SoundLibrary(OutputFactory factory)
     : FFactory(factory ? std::move(factory) : OutputFactory(defaultOutput)),
       FMixer(std::make_unique<Mixer>()),
+      FUrls(std::make_unique<UrlOpener>()),
       FSpectrum(std::make_unique<Spectrum>())
 {
     // A player has nowhere to show decoder chatter about damaged files.
@@ -90,15 +93,53 @@ bool SoundLibrary::Free()
 
 bool SoundLibrary::SetConfig(uint32_t option, uint32_t value)
 {
-    if (option != CONFIG_BUFFER)
+    switch (option) {
+    case CONFIG_BUFFER:
+        FBufferMs = std::clamp<uint32_t>(value, 10, 5000);
+        return true;
+    case CONFIG_NET_TIMEOUT:
+        FNet.connectMs = int(std::clamp<uint32_t>(value, 100, 60000));
+        return true;
+    case CONFIG_NET_STALL:
+        FNet.stallMs = int(std::clamp<uint32_t>(value, 100, 600000));
+        return true;
+    default:
         return false;
-    FBufferMs = std::clamp<uint32_t>(value, 10, 5000);
-    return true;
+    }
 }
 
 uint32_t SoundLibrary::GetConfig(uint32_t option) const
 {
-    return option == CONFIG_BUFFER ? FBufferMs : 0;
+    switch (option) {
+    case CONFIG_BUFFER:
+        return FBufferMs;
+    case CONFIG_NET_TIMEOUT:
+        return uint32_t(FNet.connectMs);
+    case CONFIG_NET_STALL:
+        return uint32_t(FNet.stallMs);
+    default:
+        return 0;
+    }
+}
+
+bool SoundLibrary::SetConfigString(uint32_t option, const std::string& value)
+{
+    if (option == CONFIG_NET_CAFILE)
+        FNet.caFile = value;
+    else if (option == CONFIG_CD_DEVICE)
+        FCdDevice = value;
+    else
+        return false;
+    return true;
+}
+
+std::string SoundLibrary::GetConfigString(uint32_t option) const
+{
+    if (option == CONFIG_NET_CAFILE)
+        return FNet.caFile;
+    if (option == CONFIG_CD_DEVICE)
+        return FCdDevice;
+    return {};
 }
 
 uint32_t SoundLibrary::GetVolume() const
@@ -116,6 +157,12 @@ bool SoundLibrary::SetVolume(uint32_t volume)
 
 uint32_t SoundLibrary::addChannel(std::unique_ptr<Channel> channel, uint32_t)
 {
+    for (auto it = FChannels.begin(); it != FChannels.end();) {
+        auto next = std::next(it);
+        if (it->second->autoFree() && it->second->ended())
+            eraseChannel(it);
+        it = next;
+    }
     const uint32_t handle = FNextHandle++;
     auto shared = std::shared_ptr<Channel>(std::move(channel));
     {
@@ -141,7 +188,11 @@ uint32_t SoundLibrary::WMA_StreamCreateFile(const std::string& path, uint64_t, u
 {
     if (!FOutput)
         return 0;
-    auto source = FFmpegSource::open(FileStream::open(path), FFmpegSource::Kind::WmaOnly);
+    std::unique_ptr<Source> source;
+    if (DownloadStream::isAddress(path))
+        source = FUrls->openStream(path, FFmpegSource::Kind::WmaOnly, FNet);
+    else
+        source = FFmpegSource::open(FileStream::open(path), FFmpegSource::Kind::WmaOnly);
     if (!source)
         return 0;
     return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
@@ -152,31 +203,65 @@ uint32_t SoundLibrary::MusicLoad(const std::string& path, uint64_t, uint64_t, ui
 {
     if (!FOutput)
         return 0;
-    auto file = FileStream::open(path);
-    std::string bytes;
-    if (!file || !file->readAll(bytes, kMaxModuleBytes))
-        return 0;
-    auto source = ModuleSource::open(bytes);
+    std::unique_ptr<Source> source;
+    if (DownloadStream::isAddress(path)) {
+        source = FUrls->openModule(path, FNet);
+    } else {
+        auto file = FileStream::open(path);
+        std::string bytes;
+        if (!file || !file->readAll(bytes, kMaxModuleBytes))
+            return 0;
+        source = ModuleSource::open(bytes);
+    }
     if (!source)
         return 0;
     return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, true, flags & STREAM_AUTOFREE),
                       flags);
 }
 
-uint32_t SoundLibrary::StreamCreateURL(const std::string&, uint64_t, uint32_t)
+uint32_t SoundLibrary::StreamCreateURL(const std::string& url, uint64_t, uint32_t flags)
 {
-    return 0;  // internet streams are not available yet
+    if (!FOutput)
+        return 0;
+    auto source = FUrls->openStream(url, FFmpegSource::Kind::Any, FNet);
+    if (!source)
+        return 0;
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
+                      flags);
 }
 
-uint32_t SoundLibrary::CD_StreamCreateFile(const std::string&, uint32_t)
+uint32_t SoundLibrary::CD_StreamCreateFile(const std::string& path, uint32_t flags)
 {
-    return 0;  // CD tracks are not available yet
+    if (!FOutput)
+        return 0;
+    auto source = CdSource::open(path, FCdDevice);
+    if (!source)
+        return 0;
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
+                      flags);
 }
 
 std::shared_ptr<Channel> SoundLibrary::find(uint32_t handle) const
 {
     auto it = FChannels.find(handle);
-    return it == FChannels.end() ? nullptr : it->second;
+    if (it == FChannels.end())
+        return nullptr;
+    if (it->second->autoFree() && it->second->ended()) {
+        eraseChannel(it);
+        return nullptr;
+    }
+    return it->second;
+}
+
+void SoundLibrary::eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::iterator it) const
+{
+    {
+        std::lock_guard lk(FMixer->lock());
+        FMixer->remove(it->second.get());
+    }
+    const uint32_t handle = it->first;
+    std::erase_if(FEffects, [handle](const auto& e) { return e.second.channel == handle; });
+    FChannels.erase(it);  // joins the decode thread
 }
 
 bool SoundLibrary::freeChannel(uint32_t handle, bool music)
@@ -184,12 +269,7 @@ bool SoundLibrary::freeChannel(uint32_t handle, bool music)
     auto it = FChannels.find(handle);
     if (it == FChannels.end() || it->second->isMusic() != music)
         return false;
-    {
-        std::lock_guard lk(FMixer->lock());
-        FMixer->remove(it->second.get());
-    }
-    std::erase_if(FEffects, [handle](const auto& e) { return e.second.channel == handle; });
-    FChannels.erase(it);  // joins the decode thread
+    eraseChannel(it);
     return true;
 }
 
@@ -227,13 +307,20 @@ bool SoundLibrary::ChannelStop(uint32_t handle)
     if (!channel)
         return false;
     channel->stop();
+    if (channel->autoFree()) {
+        channel.reset();
+        eraseChannel(FChannels.find(handle));
+    }
     return true;
 }
 
 Activity SoundLibrary::ChannelIsActive(uint32_t handle) const
 {
     auto channel = find(handle);
-    return channel ? channel->activity() : Activity::Stopped;
+    if (!channel)
+        return Activity::Stopped;
+    const Activity activity = channel->activity();
+    return activity == Activity::Playing && channel->buffering() ? Activity::Stalled : activity;
 }
 
 int SoundLibrary::latency() const

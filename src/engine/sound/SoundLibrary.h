@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/sound/Channel.h"
+#include "engine/sound/DownloadStream.h"
 #include "engine/sound/Effect.h"
 #include "engine/sound/Output.h"
 
@@ -20,12 +21,19 @@ namespace snd {
 
 class Mixer;
 class Spectrum;
-
+class UrlOpener;
 
 inline constexpr uint32_t CONFIG_BUFFER = 0;           // playback buffer, ms
+inline constexpr uint32_t CONFIG_NET_TIMEOUT = 0x101;  // ms to connect to an address and open it (5000)
+inline constexpr uint32_t CONFIG_NET_STALL = 0x102;    // ms without a byte before a stream is given up (30000)
+// Text options.
+inline constexpr uint32_t CONFIG_NET_CAFILE = 0x201;   // certificates to trust instead of the system's
+inline constexpr uint32_t CONFIG_CD_DEVICE = 0x202;    // CD drive or .cue/.toc/.nrg image; empty: default drive
 
 inline constexpr uint32_t SAMPLE_FX = 0x80;            // effects may be attached
-inline constexpr uint32_t STREAM_AUTOFREE = 0x40000;   // freed when it stops
+// Freed by the library when it is stopped or plays to its end (a stream
+// also when it breaks); its handle is then as any freed one.
+inline constexpr uint32_t STREAM_AUTOFREE = 0x40000;
 
 inline constexpr int FX_PARAMEQ = 7;
 inline constexpr int FX_REVERB = 8;
@@ -52,10 +60,14 @@ public:
     bool Free();
     bool SetConfig(uint32_t option, uint32_t value);
     uint32_t GetConfig(uint32_t option) const;
+    bool SetConfigString(uint32_t option, const std::string& value);
+    std::string GetConfigString(uint32_t option) const;
     uint32_t GetVolume() const;
     bool SetVolume(uint32_t volume);
 
-    // Opening and freeing channels.
+    // Opening and freeing channels. Addresses (http, https, ftp) given to
+    // StreamCreateURL, MusicLoad or WMA_StreamCreateFile are downloaded; the
+    // call waits at most CONFIG_NET_TIMEOUT for the first bytes.
     uint32_t StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags);
     uint32_t MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags, uint32_t freq);
     uint32_t StreamCreateURL(const std::string& url, uint64_t offset, uint32_t flags);
@@ -99,6 +111,7 @@ public:
 private:
     uint32_t addChannel(std::unique_ptr<Channel> channel, uint32_t flags);
     bool freeChannel(uint32_t handle, bool music);
+    void eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::iterator it) const;
     std::shared_ptr<Channel> find(uint32_t handle) const;
     struct FxRef {
         uint32_t channel;
@@ -112,9 +125,14 @@ private:
     std::unique_ptr<Mixer> FMixer;
     std::unique_ptr<Output> FOutput;
     uint32_t FBufferMs = 500;
+    NetOptions FNet;
+    std::string FCdDevice;
+    std::unique_ptr<UrlOpener> FUrls;
     uint32_t FNextHandle = 1;
-    std::map<uint32_t, std::shared_ptr<Channel>> FChannels;
-    std::map<uint32_t, FxRef> FEffects;
+    // Mutable: an AUTOFREE channel that played to its end is freed on the
+    // next look, by whichever call looks.
+    mutable std::map<uint32_t, std::shared_ptr<Channel>> FChannels;
+    mutable std::map<uint32_t, FxRef> FEffects;
     std::unique_ptr<Spectrum> FSpectrum;  // control thread only
 };
 

@@ -1,0 +1,471 @@
+#include "engine/sound/DownloadStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "engine/sound/SoundLibrary.h"
+
+namespace snd {
+
+namespace {
+
+constexpr const char* kProtocols = "http,https,ftp";
+constexpr long kMaxRedirects = 8;
+constexpr int kTickMs = 100;   // how often the download thread looks at the clock
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Settings every transfer shares. Only http, https and ftp are spoken, also
+// after a redirect (never file:// or anything else), certificates are always
+// verified, and nothing is ever printed: addresses may carry a password.
+bool configure(CURL* easy, const std::string& url, const NetOptions& options)
+{
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    if (!options.caFile.empty())
+        ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);  // a 404 page is no audio
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectMs));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Freeing a transfer still looking up its host must not wait for the lookup.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quavix/4.2");
+    return ok;
+}
+
+}  // namespace
+
+bool DownloadStream::isAddress(const std::string& text)
+{
+    return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://")
+           || startsWithNoCase(text, "ftp://");
+}
+
+std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, const NetOptions& options,
+                                                      int64_t maxBytes)
+{
+    if (!isAddress(url) || url.find_first_of(std::string("\0\r\n", 3)) != std::string::npos)
+        return nullptr;
+    initCurlOnce();
+    std::unique_ptr<DownloadStream> stream(new DownloadStream(url, options, maxBytes));
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    stream->FEasy = easy;
+    stream->FMulti = multi;
+    if (!easy || !multi || !configure(easy, url, options))
+        return nullptr;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadStream::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, stream.get());
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return nullptr;
+    stream->FLastByte = Clock::now();
+    stream->FThread = std::thread([s = stream.get()] { s->run(); });
+    return stream;
+}
+
+DownloadStream::DownloadStream(std::string url, NetOptions options, int64_t maxBytes)
+    : FUrl(std::move(url)), FOptions(std::move(options)), FMaxBytes(maxBytes), FKeepAll(maxBytes >= 0)
+{
+}
+
+DownloadStream::~DownloadStream()
+{
+    interrupt();
+    if (FThread.joinable())
+        FThread.join();
+    auto* multi = static_cast<CURLM*>(FMulti);
+    auto* easy = static_cast<CURL*>(FEasy);
+    if (multi && easy)
+        curl_multi_remove_handle(multi, easy);
+    if (easy)
+        curl_easy_cleanup(easy);
+    if (multi)
+        curl_multi_cleanup(multi);
+}
+
+void DownloadStream::interrupt()
+{
+    {
+        std::lock_guard lk(FLock);
+        FAbort = true;
+    }
+    FChanged.notify_all();
+    if (FMulti)
+        curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+}
+
+// Download thread: runs the transfer, resumes it when the reader has caught
+// up, and gives up on a server that sends nothing for too long.
+void DownloadStream::run()
+{
+    auto* multi = static_cast<CURLM*>(FMulti);
+    auto* easy = static_cast<CURL*>(FEasy);
+    for (;;) {
+        bool resume = false;
+        {
+            std::unique_lock lk(FLock);
+            if (FAbort) {
+                lk.unlock();
+                finish(Status::Failed);
+                return;
+            }
+            if (FPaused && FReceived - std::min(FPos, FReceived) < kAheadLimit / 2) {
+                FPaused = false;
+                FLastByte = Clock::now();
+                resume = true;
+            }
+            if (!FPaused && Clock::now() - FLastByte > std::chrono::milliseconds(FOptions.stallMs)) {
+                lk.unlock();
+                finish(Status::Failed);
+                return;
+            }
+        }
+        if (resume)
+            curl_easy_pause(easy, CURLPAUSE_CONT);  // may deliver bytes at once
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            finish(Status::Failed);
+            return;
+        }
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                finish(msg->data.result == CURLE_OK ? Status::Complete : Status::Failed);
+                return;
+            }
+        }
+        curl_multi_poll(multi, nullptr, 0, kTickMs, nullptr);
+    }
+}
+
+void DownloadStream::finish(Status status)
+{
+    {
+        std::lock_guard lk(FLock);
+        FStatus = status;
+        if (status == Status::Complete) {
+            if (FTotal >= 0 && FReceived != FTotal)
+                FStatus = Status::Failed;  // a body that does not match its length
+            else
+                FTotal = FReceived;
+        }
+    }
+    FChanged.notify_all();
+}
+
+size_t DownloadStream::onWrite(char* data, size_t size, size_t count, void* self)
+{
+    return static_cast<DownloadStream*>(self)->write(data, size * count);
+}
+
+// Download thread, inside curl.
+size_t DownloadStream::write(const char* data, size_t size)
+{
+    std::unique_lock lk(FLock);
+    if (FAbort)
+        return 0;  // ends the transfer
+    if (!FSized) {
+        FSized = true;
+        curl_off_t length = -1;
+        auto* easy = static_cast<CURL*>(FEasy);
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+            FAnnounced = FTotal = int64_t(length);
+        char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            FEffectiveUrl = effective;
+        if (FTotal >= 0 && FTotal <= kKeepWhole)
+            FKeepAll = true;
+        if (FKeepAll && FTotal >= 0 && (FMaxBytes < 0 || FTotal <= FMaxBytes))
+            FData.reserve(size_t(FTotal));
+        else if (!FKeepAll)
+            FData.reserve(size_t(2 * kKeepBehind + kAheadLimit + CURL_MAX_WRITE_SIZE));
+    }
+    if (FMaxBytes >= 0 && FReceived + int64_t(size) > FMaxBytes)
+        return 0;  // larger than the caller will take
+    if (FKeepAll && FMaxBytes < 0 && FReceived + int64_t(size) > kKeepWhole)
+        FKeepAll = false;  // longer than announced: fall back to a window
+    if (!FKeepAll) {
+        dropOldBytes();
+        if (FReceived - std::min(FPos, FReceived) >= kAheadLimit) {
+            FPaused = true;
+            return CURL_WRITEFUNC_PAUSE;  // curl keeps the bytes and hands them over again
+        }
+    }
+    FData.insert(FData.end(), data, data + size);
+    FReceived += int64_t(size);
+    FLastByte = Clock::now();
+    lk.unlock();
+    FChanged.notify_all();
+    return size;
+}
+
+// With FLock held: forgets what lies far behind the reader.
+void DownloadStream::dropOldBytes()
+{
+    const int64_t reader = std::min(FPos, FReceived);
+    const int64_t drop = reader - FBase - kKeepBehind;
+    if (drop > 0) {
+        FHead += size_t(drop);
+        FBase += drop;
+    }
+    if (FHead >= size_t(kKeepBehind)) {
+        FData.erase(FData.begin(), FData.begin() + ptrdiff_t(FHead));
+        FHead = 0;
+    }
+}
+
+void DownloadStream::setDeadline(Clock::time_point deadline)
+{
+    std::lock_guard lk(FLock);
+    FDeadline = deadline;
+}
+
+void DownloadStream::clearDeadline()
+{
+    std::lock_guard lk(FLock);
+    FDeadline.reset();
+}
+
+template <class Pred>
+bool DownloadStream::waitUntil(std::unique_lock<std::mutex>& lk, Pred pred)
+{
+    if (FDeadline)
+        return FChanged.wait_until(lk, *FDeadline, pred);
+    FChanged.wait(lk, pred);
+    return true;
+}
+
+bool DownloadStream::waitForBytes(int64_t bytes)
+{
+    std::unique_lock lk(FLock);
+    waitUntil(lk, [&] { return FAbort || FStatus != Status::Running || FReceived >= bytes; });
+    return FReceived > 0 && !FAbort;
+}
+
+bool DownloadStream::waitForEnd()
+{
+    std::unique_lock lk(FLock);
+    waitUntil(lk, [&] { return FAbort || FStatus != Status::Running; });
+    return FStatus == Status::Complete;
+}
+
+std::string DownloadStream::head(size_t n) const
+{
+    std::lock_guard lk(FLock);
+    if (FBase != 0)
+        return {};
+    n = std::min(n, FData.size() - FHead);
+    return std::string(reinterpret_cast<const char*>(FData.data() + FHead), n);
+}
+
+bool DownloadStream::takeAll(std::string& out) const
+{
+    std::lock_guard lk(FLock);
+    if (FStatus != Status::Complete || FBase != 0)
+        return false;
+    out.assign(reinterpret_cast<const char*>(FData.data() + FHead), FData.size() - FHead);
+    return true;
+}
+
+namespace {
+
+struct TailSink {
+    CURL* easy;
+    std::string bytes;
+    size_t limit;
+};
+
+size_t onTailWrite(char* data, size_t size, size_t count, void* sink)
+{
+    auto* tail = static_cast<TailSink*>(sink);
+    const size_t n = size * count;
+    if (tail->bytes.empty()) {
+        long code = 0;
+        const char* scheme = nullptr;
+        curl_easy_getinfo(tail->easy, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(tail->easy, CURLINFO_SCHEME, &scheme);
+        if (scheme && startsWithNoCase(scheme, "http") && code != 206)
+            return 0;  // the server ignores ranges and sends it all
+    }
+    if (tail->bytes.size() + n > tail->limit)
+        return 0;
+    tail->bytes.append(data, n);
+    return n;
+}
+
+}  // namespace
+
+bool DownloadStream::fetchTail(int64_t bytes)
+{
+    std::string url;
+    int64_t total;
+    Clock::time_point deadline;
+    {
+        std::lock_guard lk(FLock);
+        if (FAnnounced < 0 || FEffectiveUrl.empty() || !FDeadline)
+            return false;
+        url = FEffectiveUrl;
+        total = FAnnounced;
+        deadline = *FDeadline;
+    }
+    bytes = std::min(bytes, total);
+    const int64_t from = total - bytes;
+    // Half of what is left of opening: without the tail it can still open.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count() / 2;
+    if (bytes <= 0 || left <= 0)
+        return false;
+
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    TailSink sink{easy, {}, size_t(bytes)};
+    const std::string range = std::to_string(from) + "-" + std::to_string(total - 1);
+    bool ok = configure(easy, url, FOptions);
+    curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(left));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onTailWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    ok = ok && curl_easy_perform(easy) == CURLE_OK && int64_t(sink.bytes.size()) == bytes;
+    curl_easy_cleanup(easy);
+    if (!ok)
+        return false;
+    std::lock_guard lk(FLock);
+    FTail = std::move(sink.bytes);
+    FTailStart = from;
+    return true;
+}
+
+void DownloadStream::hideSize()
+{
+    std::lock_guard lk(FLock);
+    FSizeHidden = true;
+}
+
+bool DownloadStream::complete() const
+{
+    std::lock_guard lk(FLock);
+    return FStatus == Status::Complete;
+}
+
+bool DownloadStream::failed() const
+{
+    std::lock_guard lk(FLock);
+    return FStatus == Status::Failed;
+}
+
+int64_t DownloadStream::heldBytes() const
+{
+    std::lock_guard lk(FLock);
+    return int64_t(FData.capacity() + FTail.capacity());
+}
+
+// Decode thread (or the control thread while opening).
+int DownloadStream::read(uint8_t* buffer, int size)
+{
+    if (size <= 0)
+        return 0;
+    std::unique_lock lk(FLock);
+    for (;;) {
+        if (FAbort)
+            return -1;
+        if (FPos < FBase)
+            return -1;  // dropped long ago; seek() never lands there
+        if (FPos < FReceived) {
+            const int n = int(std::min<int64_t>(size, FReceived - FPos));
+            std::memcpy(buffer, FData.data() + FHead + size_t(FPos - FBase), size_t(n));
+            FPos += n;
+            const bool wake = FPaused && FReceived - FPos < kAheadLimit / 2;
+            lk.unlock();
+            if (wake)
+                curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+            return n;
+        }
+        if (FTailStart >= 0 && FPos >= FTailStart && FPos < FTailStart + int64_t(FTail.size())) {
+            const int n = int(std::min<int64_t>(size, FTailStart + int64_t(FTail.size()) - FPos));
+            std::memcpy(buffer, FTail.data() + (FPos - FTailStart), size_t(n));
+            FPos += n;
+            return n;
+        }
+        if (FTotal >= 0 && FPos >= FTotal)
+            return 0;
+        if (FStatus == Status::Complete)
+            return 0;
+        if (FStatus == Status::Failed)
+            return -1;
+        FStarved = true;
+        const bool arrived = waitUntil(lk, [&] {
+            return FAbort || FStatus != Status::Running || FReceived > FPos;
+        });
+        FStarved = false;
+        if (!arrived)
+            return -1;  // the deadline of opening passed
+    }
+}
+
+int64_t DownloadStream::seek(int64_t offset, int whence)
+{
+    std::lock_guard lk(FLock);
+    int64_t target;
+    if (whence == SEEK_SET)
+        target = offset;
+    else if (whence == SEEK_CUR)
+        target = FPos + offset;
+    else if (whence == SEEK_END && FAnnounced >= 0 && !FSizeHidden)
+        target = FAnnounced + offset;
+    else
+        return -1;
+    const bool here = target >= FBase && target <= FReceived;
+    const bool inTail = FTailStart >= 0 && target >= FTailStart && target <= FTailStart + int64_t(FTail.size());
+    if (!here && !inTail)
+        return -1;
+    FPos = target;
+    return target;
+}
+
+int64_t DownloadStream::size() const
+{
+    std::lock_guard lk(FLock);
+    // Learning the size of a body without one only once it has all come
+    // would change a demuxer's view in mid-stream.
+    return FSizeHidden ? -1 : FAnnounced;
+}
+
+int64_t DownloadStream::filePosition(uint32_t mode) const
+{
+    std::lock_guard lk(FLock);
+    if (mode == FILEPOS_DOWNLOAD)
+        return FReceived;
+    if (mode == FILEPOS_END)
+        return FTotal;
+    return -1;
+}
+
+}  // namespace snd

@@ -1,0 +1,132 @@
+#pragma once
+// An http, https or ftp address downloaded by libcurl on a thread of its own
+// into memory, read by a decoder while it comes in. A file of known size up
+// to kKeepWhole stays whole, so any part already here can be sought. Anything
+// else (live radio, large files) keeps a window around the reader: what was
+// read long ago is dropped, and the transfer pauses while far ahead of it, so
+// an endless stream holds a bounded amount of memory.
+//
+// Seeks to bytes not here yet fail at once rather than wait: demuxers probe
+// the end of a file while opening and must not stall on it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/sound/ByteStream.h"
+
+namespace snd {
+
+struct NetOptions {
+    int connectMs = 5000;   // to connect; opening as a whole gives up after it too
+    int stallMs = 30000;    // without a byte mid-stream before it is given up
+    std::string caFile;     // certificates to trust instead of the system's
+};
+
+class DownloadStream : public ByteStream {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int64_t kKeepWhole = int64_t(32) << 20;
+    static constexpr int64_t kKeepBehind = int64_t(512) << 10;
+    static constexpr int64_t kAheadLimit = int64_t(2) << 20;
+
+    // http://, https:// or ftp:// in any letter case, no leading blanks.
+    static bool isAddress(const std::string& text);
+
+    // Starts the transfer; nullptr when text is no such address. With
+    // maxBytes >= 0 everything is kept, and more than that fails the transfer.
+    static std::unique_ptr<DownloadStream> start(const std::string& url, const NetOptions& options,
+                                                 int64_t maxBytes = -1);
+    ~DownloadStream() override;
+    DownloadStream(const DownloadStream&) = delete;
+    DownloadStream& operator=(const DownloadStream&) = delete;
+
+    // Control thread, while opening: every wait (reads included) gives up at
+    // the deadline until clearDeadline(), so opening never waits longer.
+    void setDeadline(Clock::time_point deadline);
+    void clearDeadline();
+    // Waits until `bytes` have come, the transfer ended, or the deadline;
+    // true when any bytes came.
+    bool waitForBytes(int64_t bytes);
+    // Waits until the transfer ends; true when it ended complete.
+    bool waitForEnd();
+    // The first n bytes (fewer when fewer came), for recognising a format.
+    std::string head(size_t n) const;
+    // The whole body, when it is complete and was kept whole.
+    bool takeAll(std::string& out) const;
+    // Fetches the last `bytes` of the file with a range request, so a
+    // demuxer that reads the end while opening (Ogg) finds it without
+    // waiting for the whole download; false when the server will not.
+    bool fetchTail(int64_t bytes);
+    // Reports no size to the decoder, ever: what a demuxer sees of the size
+    // must not change under it.
+    void hideSize();
+
+    bool complete() const;
+    bool failed() const;
+    // Memory held for the body now.
+    int64_t heldBytes() const;
+
+    int read(uint8_t* buffer, int size) override;
+    int64_t seek(int64_t offset, int whence) override;
+    int64_t size() const override;
+    int64_t filePosition(uint32_t mode) const override;
+    bool streamed() const override { return true; }
+    bool starved() const override { return FStarved.load(); }
+    void interrupt() override;
+
+private:
+    enum class Status { Running, Complete, Failed };
+
+    DownloadStream(std::string url, NetOptions options, int64_t maxBytes);
+    static size_t onWrite(char* data, size_t size, size_t count, void* self);
+    size_t write(const char* data, size_t size);
+    void run();
+    void finish(Status status);
+    template <class Pred>
+    bool waitUntil(std::unique_lock<std::mutex>& lk, Pred pred);
+    void dropOldBytes();
+
+    const std::string FUrl;
+    const NetOptions FOptions;
+    const int64_t FMaxBytes;
+
+    // Owned by the download thread while it runs; the wake-up call is safe
+    // from any thread.
+    void* FEasy = nullptr;    // CURL*
+    void* FMulti = nullptr;   // CURLM*
+    std::thread FThread;
+
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    Status FStatus = Status::Running;
+    std::vector<uint8_t> FData;   // body bytes [FBase, FReceived) from FData[FHead]
+    size_t FHead = 0;
+    int64_t FBase = 0;
+    int64_t FReceived = 0;
+    int64_t FAnnounced = -1;      // size from the headers (Content-Length, FTP SIZE)
+    int64_t FTotal = -1;          // that, or the bytes received once complete
+    bool FSized = false;          // FAnnounced and FKeepAll decided at the first byte
+    bool FKeepAll = false;
+    bool FSizeHidden = false;
+    bool FPaused = false;         // the transfer waits for the reader
+    Clock::time_point FLastByte;
+    int64_t FPos = 0;             // reader's offset
+    std::string FEffectiveUrl;    // after redirects, for the range request
+    std::string FTail;            // bytes [FTailStart, FTotal) from a range request
+    int64_t FTailStart = -1;
+    std::optional<Clock::time_point> FDeadline;
+    bool FAbort = false;
+
+    std::atomic<bool> FStarved{false};
+};
+
+}  // namespace snd

@@ -1,0 +1,99 @@
+#include "engine/sound/UrlOpener.h"
+
+#include <algorithm>
+
+#include "engine/sound/ModuleSource.h"
+
+namespace snd {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kOggTail = 66 * 1024;   // from where FFmpeg looks for the last page
+constexpr int64_t kOggSmall = 192 * 1024; // FFmpeg reads on to the end of smaller files anyway
+constexpr auto kVerdictKept = std::chrono::seconds(30);
+
+size_t headBytes()
+{
+    return std::max<size_t>(4096, ModuleSource::probeSize());
+}
+
+// Lets the decoder own a reader of the download while the opener keeps it
+// too, to look at it again when the decoder refuses it.
+class SharedDownload : public ByteStream {
+public:
+    explicit SharedDownload(std::shared_ptr<DownloadStream> download) : FDownload(std::move(download)) {}
+    int read(uint8_t* buffer, int size) override { return FDownload->read(buffer, size); }
+    int64_t seek(int64_t offset, int whence) override { return FDownload->seek(offset, whence); }
+    int64_t size() const override { return FDownload->size(); }
+    int64_t filePosition(uint32_t mode) const override { return FDownload->filePosition(mode); }
+    bool streamed() const override { return true; }
+    bool starved() const override { return FDownload->starved(); }
+    void interrupt() override { FDownload->interrupt(); }
+
+private:
+    std::shared_ptr<DownloadStream> FDownload;
+};
+
+}  // namespace
+
+std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, FFmpegSource::Kind kind,
+                                              const NetOptions& options)
+{
+    FLast.reset();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options.connectMs);
+    std::shared_ptr<DownloadStream> download = DownloadStream::start(url, options);
+    if (!download)
+        return nullptr;
+    download->setDeadline(deadline);
+    Verdict verdict{url, Clock::now(), false, {}};
+    if (!download->waitForBytes(int64_t(headBytes()))) {
+        FLast = std::move(verdict);
+        return nullptr;
+    }
+    const std::string head = download->head(headBytes());
+    // Opening Ogg reads the last page for the length, which would wait for
+    // the whole download: fetch the end apart, or else keep the size back.
+    if (head.starts_with("OggS") && download->size() > kOggSmall && !download->complete()
+        && !download->fetchTail(kOggTail))
+        download->hideSize();
+
+    auto source = FFmpegSource::open(std::make_unique<SharedDownload>(download), kind);
+    if (source) {
+        download->clearDeadline();  // from here on the decode thread waits for bytes
+        return source;
+    }
+    // Tracker modules are music, not streams: keep one for openModule.
+    if (ModuleSource::mayBeModule(head, download->size()) && download->waitForEnd()
+        && download->takeAll(verdict.bytes))
+        verdict.module = true;
+    verdict.when = Clock::now();
+    FLast = std::move(verdict);
+    return nullptr;
+}
+
+std::unique_ptr<Source> UrlOpener::openModule(const std::string& url, const NetOptions& options)
+{
+    if (FLast && FLast->url == url && Clock::now() - FLast->when < kVerdictKept) {
+        Verdict verdict = std::move(*FLast);
+        FLast.reset();
+        if (!verdict.module)
+            return nullptr;
+        return ModuleSource::open(verdict.bytes);
+    }
+    FLast.reset();
+    auto download = DownloadStream::start(url, options, kMaxModuleBytes);
+    if (!download)
+        return nullptr;
+    download->setDeadline(Clock::now() + std::chrono::milliseconds(options.connectMs));
+    if (!download->waitForBytes(int64_t(headBytes())))
+        return nullptr;
+    std::string bytes;
+    if (!ModuleSource::mayBeModule(download->head(headBytes()), download->size()) || !download->waitForEnd()
+        || !download->takeAll(bytes))
+        return nullptr;
+    return ModuleSource::open(bytes);
+}
+
+}  // namespace snd
