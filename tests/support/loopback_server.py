@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""Servers on 127.0.0.1 for the network tests; prints its port, then serves.
+
+  loopback_server.py http ROOT [--tls DIR]   files of ROOT with the behaviours below;
+                                             with --tls makes a test CA (DIR/ca.pem)
+                                             and serves https with a certificate it signed
+  loopback_server.py ftp ROOT USER PASSWORD  read-only FTP of ROOT (pyftpdlib)
+
+HTTP paths (NAME is a file in ROOT):
+  /files/NAME             whole file with Content-Length; honours one Range
+  /norange/NAME           as /files, but ignores Range
+  /chunked/NAME           chunked, no Content-Length
+  /slow/NAME?rate=B[&norange=1]
+                          as /files (or /norange), B bytes a second
+  /live/NAME?rate=B&limit=N
+                          the file over and over, no length, until N bytes
+                          (endless without limit), as fast as taken without rate
+  /cut/NAME?at=N          announces the whole file, sends N bytes, closes
+  /stall                  headers only, then nothing
+  /stallafter/NAME?at=N   announces the whole file, sends N bytes, then nothing
+  /garbage?bytes=N        seeded random bytes (endless without bytes)
+  /redirect/PATH          302 to /PATH
+  /loop                   302 to itself
+  /tofile                 302 to file:///etc/hostname
+  /togopher               302 to gopher://127.0.0.1/
+anything else is 404.
+"""
+
+import http.server
+import logging
+import os
+import random
+import socketserver
+import ssl
+import subprocess
+import sys
+import time
+import urllib.parse
+
+HOLD_SECONDS = 120
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = "."
+    tls = None
+
+    def setup(self):
+        if self.tls is not None:
+            self.request = self.tls.wrap_socket(self.request, server_side=True)
+        super().setup()
+
+    def log_message(self, *args):
+        pass
+
+    def file_bytes(self, name):
+        path = os.path.join(self.root, os.path.basename(name))
+        if not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def head(self, code, length=None, extra=()):
+        self.send_response(code)
+        self.send_header("Content-Type", "application/octet-stream")
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        for k, v in extra:
+            self.send_header(k, v)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+
+    def redirect(self, where):
+        self.head(302, 0, [("Location", where)])
+
+    def hold(self):
+        self.wfile.flush()
+        time.sleep(HOLD_SECONDS)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        parts = url.path.split("/", 2)
+        kind = parts[1] if len(parts) > 1 else ""
+        name = parts[2] if len(parts) > 2 else ""
+        try:
+            self.serve(kind, name, query)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
+    def serve(self, kind, name, query):
+        if kind == "redirect":
+            return self.redirect("/" + name)
+        if kind == "loop":
+            return self.redirect("/loop")
+        if kind == "tofile":
+            return self.redirect("file:///etc/hostname")
+        if kind == "togopher":
+            return self.redirect("gopher://127.0.0.1/")
+        if kind == "stall":
+            self.head(200, 100000)
+            return self.hold()
+        if kind == "garbage":
+            rng = random.Random(7)
+            limit = int(query["bytes"]) if "bytes" in query else None
+            self.head(200, limit)
+            sent = 0
+            while limit is None or sent < limit:
+                n = 16384 if limit is None else min(16384, limit - sent)
+                self.wfile.write(rng.randbytes(n))
+                sent += n
+            return
+
+        body = self.file_bytes(name) if name else None
+        if body is None:
+            return self.head(404, 0)
+        if kind == "files":
+            return self.serve_ranged(body, True, None)
+        if kind == "norange":
+            return self.serve_ranged(body, False, None)
+        if kind == "chunked":
+            self.head(200, None, [("Transfer-Encoding", "chunked")])
+            for i in range(0, len(body), 4096):
+                piece = body[i:i + 4096]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            return self.wfile.write(b"0\r\n\r\n")
+        if kind == "slow":
+            rate = int(query.get("rate", "8000"))
+            return self.serve_ranged(body, "norange" not in query, rate)
+        if kind == "live":
+            rate = int(query["rate"]) if "rate" in query else None
+            limit = int(query["limit"]) if "limit" in query else None
+            self.head(200, None, [("Cache-Control", "no-cache")])
+            sent = 0
+            while limit is None or sent < limit:
+                piece = body if limit is None else body[:limit - sent]
+                self.send(piece, rate)
+                sent += len(piece)
+            return
+        if kind == "cut":
+            self.head(200, len(body))
+            return self.wfile.write(body[:int(query.get("at", len(body) // 2))])
+        if kind == "stallafter":
+            self.head(200, len(body))
+            self.wfile.write(body[:int(query.get("at", len(body) // 2))])
+            return self.hold()
+        return self.head(404, 0)
+
+    def send(self, body, rate):
+        if rate:
+            self.pace(body, rate)
+        else:
+            self.wfile.write(body)
+
+    def serve_ranged(self, body, ranges, rate):
+        wanted = self.headers.get("Range", "") if ranges else ""
+        if wanted.startswith("bytes=") and "," not in wanted:
+            first, _, last = wanted[6:].partition("-")
+            try:
+                if first:
+                    start, end = int(first), int(last) if last else len(body) - 1
+                else:
+                    start, end = len(body) - int(last), len(body) - 1
+            except ValueError:
+                start, end = -1, -1
+            if 0 <= start <= end < len(body):
+                self.head(206, end - start + 1,
+                          [("Content-Range", "bytes %d-%d/%d" % (start, end, len(body)))])
+                return self.send(body[start:end + 1], rate)
+        self.head(200, len(body), [("Accept-Ranges", "bytes")] if ranges else [])
+        self.send(body, rate)
+
+    def pace(self, body, rate):
+        step = max(1, rate // 20)
+        for i in range(0, len(body), step):
+            self.wfile.write(body[i:i + step])
+            self.wfile.flush()
+            time.sleep(0.05)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def make_certificates(folder):
+    def run(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True)
+
+    ca_key, ca = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+    key, csr = os.path.join(folder, "server.key"), os.path.join(folder, "server.csr")
+    cert, ext = os.path.join(folder, "server.pem"), os.path.join(folder, "server.ext")
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    run("req", "-x509", *ec, "-keyout", ca_key, "-out", ca, "-days", "2",
+        "-subj", "/CN=Quavix Test CA")
+    run("req", *ec, "-keyout", key, "-out", csr, "-subj", "/CN=localhost")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    run("x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
+        "-out", cert, "-days", "2", "-extfile", ext)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+def serve_http(root, args):
+    Handler.root = root
+    if len(args) == 2 and args[0] == "--tls":
+        Handler.tls = make_certificates(args[1])
+    server = Server(("127.0.0.1", 0), Handler)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def serve_ftp(root, user, password):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import ThreadedFTPServer
+
+    logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elr")
+    FTPHandler.authorizer = authorizer
+    FTPHandler.banner = "test server"
+    server = ThreadedFTPServer(("127.0.0.1", 0), FTPHandler)
+    print(server.socket.getsockname()[1], flush=True)
+    server.serve_forever()
+
+
+def main():
+    if len(sys.argv) >= 3 and sys.argv[1] == "http":
+        serve_http(sys.argv[2], sys.argv[3:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "ftp":
+        serve_ftp(sys.argv[2], sys.argv[3], sys.argv[4])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
