@@ -85,7 +85,9 @@ TEST_P(StripSeek, ClickSeeksToItsShareOfTheLength)
     TForm1& f = shown();
     f.player().AddFiles({track("a.wav", 1.0)});
     QTest::mouseClick(f.ImageTrackPos, Qt::LeftButton, {}, QPoint(GetParam().x, 6));
-    EXPECT_EQ(f.player().GetPosition(), GetParam().ms);
+    // The channel lands on the sample frame at or before the target, which
+    // reads back as the millisecond before it.
+    EXPECT_NEAR(f.player().GetPosition(), GetParam().ms, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, StripSeek,
