@@ -98,7 +98,13 @@ bool IsInternetAddress(const QString& text)
 QString TitleFromPath(const QString& path)
 {
     if (trimmedStartsWithAny(path, {"HTTP:", "HTTPS:", "FTP:"})) {
-        const QString last = path.mid(path.lastIndexOf(u'/') + 1);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        QString last = path.mid(slash + 1);
+        // When the last part is the server itself, the "user:password@"
+        // before it is never shown.
+        const qsizetype scheme = path.indexOf(QLatin1String("://"));
+        if (scheme >= 0 && slash == scheme + 2)
+            last = last.mid(last.lastIndexOf(u'@') + 1);
         // In the last part of an address a ':' starts a port, so a '.' before
         // it ("radio.example.com:8000") begins no extension.
         const qsizetype dot = last.lastIndexOf(u'.');

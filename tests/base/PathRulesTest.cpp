@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"  http://server/a.b.mp3", "a.b"},
                       TitleCase{"http://radio.example.com:8000", "radio.example.com:8000"},
                       // "http:" alone marks an address; the text behind the last '/' counts.
-                      TitleCase{"http:tune.mp3", "http:tune"}));
+                      TitleCase{"http:tune.mp3", "http:tune"},
+                      // A password in an address never shows in its title.
+                      TitleCase{"ftp://user:pass@files.server", "files"},
+                      TitleCase{"ftp://user:p%40ss@host:2121", "host:2121"},
+                      TitleCase{"ftp://user:pass@host/dir/tune.mp3", "tune"},
+                      TitleCase{"http://server/me@home.mp3", "me@home"}));
 
 struct PartsCase {
     const char* path;
