@@ -2,11 +2,11 @@
 // two audio tracks of known tones standing in for a disc in a drive.
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "CdImage.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 
@@ -17,81 +17,22 @@ namespace {
 constexpr int kSectorFrames = 588;
 constexpr int kSectorBytes = 2352;
 
-struct Track {
-    double hz;
-    double amplitude;
-    int sectors;
-};
+using testing_support::CdTrack;
+using testing_support::cdaRecord;
 
 // Track 1: 1 s of 440 Hz at a quarter of full scale; track 2: 1.6 s of
 // 1000 Hz at half.
-const Track kTracks[] = {{440.0, 0.25, 75}, {1000.0, 0.5, 120}};
-
-void put16(std::string& out, unsigned v)
-{
-    out += char(v & 0xff);
-    out += char((v >> 8) & 0xff);
-}
-
-void put32(std::string& out, uint32_t v)
-{
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
-void putMsf(std::string& out, uint32_t sectors)
-{
-    out += char(sectors % 75);
-    out += char(sectors / 75 % 60);
-    out += char(sectors / 75 / 60);
-    out += char(0);
-}
-
-// The 44-byte record a desktop shows for each track of an audio disc.
-std::string cdaRecord(int track, uint32_t start, uint32_t length)
-{
-    std::string r = "RIFF";
-    put32(r, 36);
-    r += "CDDAfmt ";
-    put32(r, 24);
-    put16(r, 1);
-    put16(r, unsigned(track));
-    put32(r, 0x1234abcd);
-    put32(r, start);
-    put32(r, length);
-    putMsf(r, start + 150);
-    putMsf(r, length);
-    return r;
-}
+const std::vector<CdTrack> kTracks{{440.0, 0.25, 75}, {1000.0, 0.5, 120}};
 
 class CdTracks : public ::testing::Test {
 protected:
     CdTracks() : lib(manualOutputFactory())
     {
         lib.Init(-1, 44100, 0, nullptr);
-        std::string bin;
-        std::string cue = "FILE \"disc.bin\" BINARY\n";
-        uint32_t start = 0;
-        for (int t = 0; t < 2; ++t) {
-            const Track& k = kTracks[t];
-            char line[96];
-            std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n    INDEX 01 %02u:%02u:%02u\n", t + 1,
-                          start / 75 / 60, start / 75 % 60, start % 75);
-            cue += line;
-            for (int i = 0; i < k.sectors * kSectorFrames; ++i) {
-                const auto v = unsigned(int16_t(std::lround(32767 * k.amplitude * std::sin(2 * M_PI * k.hz * i / 44100))));
-                put16(bin, v);
-                put16(bin, v);
-            }
-            testing_support::writeFile(cda(t + 1), cdaRecord(t + 1, start, uint32_t(k.sectors)));
-            start += uint32_t(k.sectors);
-        }
-        testing_support::writeFile(dir.file("disc.bin"), bin);
-        testing_support::writeFile(dir.file("disc.cue"), cue);
-        lib.SetConfigString(CONFIG_CD_DEVICE, dir.file("disc.cue"));
+        lib.SetConfigString(CONFIG_CD_DEVICE, testing_support::writeCdImage(dir.path().string(), kTracks));
     }
 
-    std::string cda(int track) const { return dir.file("Track" + std::to_string(track) + ".cda"); }
+    std::string cda(int track) const { return testing_support::cdaPath(dir.path().string(), track); }
     std::vector<float> render(int frames) { return static_cast<ManualOutput*>(lib.output())->render(frames); }
 
     static double amplitudeAt(const std::vector<float>& s, double hz)
@@ -114,7 +55,7 @@ class EachTrack : public CdTracks, public ::testing::WithParamInterface<int> {};
 TEST_P(EachTrack, PlaysItsToneForItsLength)
 {
     const int number = GetParam();
-    const Track& t = kTracks[number - 1];
+    const CdTrack& t = kTracks[size_t(number) - 1];
     const uint32_t h = lib.CD_StreamCreateFile(cda(number), SAMPLE_FX);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(lib.ChannelGetLength(h), int64_t(t.sectors) * kSectorBytes);

@@ -128,7 +128,7 @@ protected:
         lib.SetConfig(CONFIG_NET_TIMEOUT, kOpenMs);
         lib.SetConfig(CONFIG_NET_STALL, kStallMs);
     }
-    void SetUp() override { ASSERT_TRUE(server->running()) << "the test server did not start"; }
+    void SetUp() override { ASSERT_TRUE(server && server->running()) << "the test server did not start"; }
 
     static std::string url(const std::string& path) { return server->url(path); }
 
@@ -530,6 +530,7 @@ class HttpsStreams : public UrlStreams {
 protected:
     static void SetUpTestSuite()
     {
+        UrlStreams::SetUpTestSuite();
         certificates.emplace();
         tlsServer.emplace(LoopbackServer::https(certificates->path().string()));
     }
@@ -537,6 +538,7 @@ protected:
     {
         tlsServer.reset();
         certificates.reset();
+        UrlStreams::TearDownTestSuite();
     }
     static inline std::optional<testing_support::TempDir> certificates;
     static inline std::optional<LoopbackServer> tlsServer;
@@ -566,8 +568,16 @@ class FtpStreams : public UrlStreams {
 protected:
     static constexpr const char* kUser = "listener";
     static constexpr const char* kPassword = "Zq7-secret-Wx";
-    static void SetUpTestSuite() { ftpServer.emplace(LoopbackServer::ftp(kUser, kPassword)); }
-    static void TearDownTestSuite() { ftpServer.reset(); }
+    static void SetUpTestSuite()
+    {
+        UrlStreams::SetUpTestSuite();
+        ftpServer.emplace(LoopbackServer::ftp(kUser, kPassword));
+    }
+    static void TearDownTestSuite()
+    {
+        ftpServer.reset();
+        UrlStreams::TearDownTestSuite();
+    }
     static std::string ftpUrl(const std::string& user, const std::string& password, const std::string& file)
     {
         return "ftp://" + user + ":" + password + "@127.0.0.1:" + std::to_string(ftpServer->port()) + "/" + file;

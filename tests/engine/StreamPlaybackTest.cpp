@@ -1,0 +1,268 @@
+// Internet streams and CD tracks through the engine: PlayUrl and Play of
+// addresses against real servers on loopback, the end watch on streams with
+// and without a length, the download position, and .cda tracks of an image.
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "CdImage.h"
+#include "EngineFixture.h"
+#include "LoopbackServer.h"
+
+using testing_support::LoopbackServer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kOpenMs = 2000;
+constexpr int kStallMs = 1000;
+
+class EngineStreams : public EngineTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        http.emplace(LoopbackServer::http());
+        ftp.emplace(LoopbackServer::ftp("listener", "Zq7-secret-Wx"));
+    }
+    static void TearDownTestSuite()
+    {
+        http.reset();
+        ftp.reset();
+    }
+
+    EngineStreams()
+    {
+        lib.SetConfig(snd::CONFIG_NET_TIMEOUT, kOpenMs);
+        lib.SetConfig(snd::CONFIG_NET_STALL, kStallMs);
+    }
+    void SetUp() override { ASSERT_TRUE(http->running() && ftp->running()) << "a test server did not start"; }
+
+    static QString address(const std::string& path)
+    {
+        if (path.starts_with("ftp:"))
+            return QString::fromStdString("ftp://listener:Zq7-secret-Wx@127.0.0.1:" + std::to_string(ftp->port())
+                                          + "/" + path.substr(4));
+        return QString::fromStdString(http->url(path));
+    }
+
+    // Renders in 10 ms steps with the end watch until the track has ended or
+    // wallMs of real time passed; while the stream waits for bytes the test
+    // waits too, so what is heard is the stream, not silence.
+    std::vector<float> playUntilEnded(int wallMs = 8000)
+    {
+        std::vector<float> heard;
+        const auto start = Clock::now();
+        int last = -1;
+        while (engine.State != TAudioEngine::StateEnded && Clock::now() - start < std::chrono::milliseconds(wallMs)) {
+            const auto block = render(10);
+            heard.insert(heard.end(), block.begin(), block.end());
+            if (engine.GetPosition() == last)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            last = engine.GetPosition();
+        }
+        return heard;
+    }
+
+    static inline std::optional<LoopbackServer> http;
+    static inline std::optional<LoopbackServer> ftp;
+};
+
+struct UrlCase {
+    const char* path;     // "ftp:" + file for the FTP server
+    int lengthMs;         // 0: no length known
+    int64_t bytes;        // of the file
+};
+
+std::ostream& operator<<(std::ostream& os, const UrlCase& c)
+{
+    return os << c.path;
+}
+
+class PlayingUrls : public EngineStreams, public ::testing::WithParamInterface<UrlCase> {};
+
+TEST_P(PlayingUrls, StartPlayAndEnd)
+{
+    const UrlCase& c = GetParam();
+    EXPECT_TRUE(engine.PlayUrl(address(c.path)));
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.GetFileName(), address(c.path));
+    EXPECT_NEAR(engine.GetLength(), c.lengthMs, 2);
+
+    // The download bar: all of a small file is soon here (the total of a
+    // body without a size is known once it has all come).
+    const auto start = Clock::now();
+    while ((engine.GetFilePosition(snd::FILEPOS_DOWNLOAD) < c.bytes || engine.GetFilePosition(snd::FILEPOS_END) < 0)
+           && Clock::now() - start < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), c.bytes);
+    EXPECT_EQ(engine.GetFilePosition(snd::FILEPOS_END), c.bytes);
+
+    const auto heard = playUntilEnded();
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_NEAR(amplitudeAt(heard, 1000), 0.5, 0.05);
+    // Freed at its end: nothing of it is left to read.
+    EXPECT_EQ(engine.GetPosition(), 0);
+    EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PlayingUrls, ::testing::Values(
+    UrlCase{"files/tone.mp3", 2037, 33017},
+    UrlCase{"files/tone.ogg", 2000, 9456},
+    UrlCase{"redirect/files/tone.ogg", 2000, 9456},
+    UrlCase{"chunked/tone.ogg", 0, 9456},   // no size: no length, ends with its sound
+    UrlCase{"ftp:tone.ogg", 2000, 9456},
+    UrlCase{"ftp:tone.mp3", 2037, 33017}));
+
+// A dead entry in a playing list moves on at once: the state reads playing
+// and the next tick of the end watch ends it.
+TEST_F(EngineStreams, AddressThatGivesNothingEndsOnTheNextTick)
+{
+    for (const std::string path : {"files/missing.mp3", "loop", "tofile", "garbage?bytes=65536", "stall",
+                                   "ftp:missing.mp3"}) {
+        engine.Play(QString::fromStdString(tone(1000, 2.0)));
+        render(20);
+        const auto start = Clock::now();
+        EXPECT_FALSE(engine.PlayUrl(address(path))) << path;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kOpenMs + 1000)) << path;
+        EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << path;
+        EXPECT_EQ(engine.GetLength(), 0) << path;
+        EXPECT_EQ(engine.GetPosition(), 0) << path;
+        EXPECT_EQ(peak(render(10), 0), 0.0) << path;
+        EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << path;
+    }
+}
+
+TEST_F(EngineStreams, RefusedConnectionEndsOnTheNextTick)
+{
+    engine.Play("http://127.0.0.1:9/radio.mp3");
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    render(10);
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+}
+
+// Play of an address goes the same way, letter case of the scheme aside.
+TEST_F(EngineStreams, PlayOfAnAddressPlaysIt)
+{
+    QString url = address("files/tone.ogg");
+    url.replace(0, 4, "HtTp");
+    engine.Play(url);
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.GetLength(), 2000);
+    render(100);
+    EXPECT_GT(engine.GetPosition(), 0);
+}
+
+TEST_F(EngineStreams, ModuleAtAnAddressPlaysAsMusic)
+{
+    EXPECT_TRUE(engine.PlayUrl(address("files/tune.xm")));
+    EXPECT_NEAR(engine.GetLength(), 2560, 10);
+    EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_END), 0) << "music has no download position";
+    const auto heard = playUntilEnded();
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_GT(peak(heard, 0), 0.1);
+}
+
+// Live radio has no length; the end watch leaves it playing however long
+// it runs, and it ends when the server ends it.
+TEST_F(EngineStreams, LiveStreamPlaysUntilTheServerEndsIt)
+{
+    EXPECT_TRUE(engine.PlayUrl(address("live/tone-noxing.mp3?rate=20000&limit=40000")));
+    EXPECT_EQ(engine.GetLength(), 0);
+    EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_END), 0);
+    EXPECT_GT(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), 0);
+    render(200);
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << "ended on length grounds";
+    const auto heard = playUntilEnded();
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_GT(peak(heard, 0), 0.4);
+}
+
+TEST_F(EngineStreams, EndlessStreamStopsAndPlaysAgain)
+{
+    const QString url = address("live/tone-noxing.mp3?rate=20000");
+    EXPECT_TRUE(engine.PlayUrl(url));
+    render(300);
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    engine.Pause();
+    EXPECT_EQ(engine.State, TAudioEngine::StatePaused);
+    const int at = engine.GetPosition();
+    EXPECT_EQ(peak(render(100), 0), 0.0);
+    engine.Resume();
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    playUntilEnded(300);
+    EXPECT_GT(engine.GetPosition(), at);
+
+    // Stopping frees the stream; the play command opens it again.
+    engine.Stop();
+    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.GetPosition(), 0);
+    render(50);
+    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    engine.Play(engine.GetFileName());
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    const auto again = playUntilEnded(300);
+    EXPECT_GT(peak(again, 0), 0.4);
+}
+
+TEST_F(EngineStreams, StreamCutMidwayEnds)
+{
+    EXPECT_TRUE(engine.PlayUrl(address("cut/tone.mp3")));
+    playUntilEnded();
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+}
+
+TEST_F(EngineStreams, StreamWhoseServerStallsEnds)
+{
+    EXPECT_TRUE(engine.PlayUrl(address("stallafter/tone.mp3?at=16000")));
+    const auto start = Clock::now();
+    playUntilEnded(kStallMs + 4000);
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kStallMs + 3000));
+}
+
+// The title of an address is its last part; a password in it never shows.
+TEST_F(EngineStreams, TitlesOfAddresses)
+{
+    EXPECT_EQ(engine.TitleFromPath(address("files/tone.mp3")), "tone");
+    EXPECT_EQ(engine.TitleFromPath(address("ftp:tone.ogg")), "tone");
+    EXPECT_EQ(engine.TitleFromPath("ftp://listener:Zq7-secret-Wx@127.0.0.1:21"), "127.0.0.1:21");
+    EXPECT_EQ(engine.TitleFromPath("https://radio.example/live"), "live");
+}
+
+class EngineCd : public EngineTest {
+protected:
+    EngineCd()
+    {
+        lib.SetConfigString(snd::CONFIG_CD_DEVICE,
+                            testing_support::writeCdImage(dir.path().string(), {{440, 0.25, 75}, {1000, 0.5, 120}}));
+    }
+    QString cda(int track) const { return QString::fromStdString(testing_support::cdaPath(dir.path().string(), track)); }
+};
+
+TEST_F(EngineCd, TrackPlaysItsToneForItsLengthAndEnds)
+{
+    engine.Play(cda(2));
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.GetLength(), 1600);
+    const auto start = render(500);
+    EXPECT_NEAR(amplitudeAt(start, 1000), 0.5, 0.01);
+    EXPECT_NEAR(engine.GetPosition(), 500, 15);
+    engine.SetPosition(1200);
+    render(10);
+    EXPECT_NEAR(engine.GetPosition(), 1210, 15);
+    const int endedAfter = renderUntilEnded();
+    EXPECT_NEAR(1210 + endedAfter, 1600 - 50, 30);
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+}
+
+TEST_F(EngineCd, TrackThatIsNotThereEndsOnTheNextTick)
+{
+    lib.SetConfigString(snd::CONFIG_CD_DEVICE, dir.file("nothing.cue"));
+    engine.Play(cda(1));
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    render(10);
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+}
+
+}  // namespace
