@@ -1,0 +1,102 @@
+// Internet streams over loopback: time from the open call to the first
+// sound heard, against opening the same file from disk in the same run,
+// and how long a dead or stalled address holds the caller.
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+#include "LoopbackServer.h"
+#include "TestFiles.h"
+#include "engine/sound/SoundLibrary.h"
+
+namespace {
+
+using namespace snd;
+using Clock = std::chrono::steady_clock;
+
+testing_support::LoopbackServer& server()
+{
+    static testing_support::LoopbackServer http = testing_support::LoopbackServer::http();
+    return http;
+}
+
+// Seconds from the open call until a rendered block holds sound; -1 when
+// there was none within 10 s.
+double firstSound(SoundLibrary& lib, const std::string& name, bool address)
+{
+    auto* output = static_cast<ManualOutput*>(lib.output());
+    const auto start = Clock::now();
+    const uint32_t h = address ? lib.StreamCreateURL(name, 0, SAMPLE_FX) : lib.StreamCreateFile(name, 0, 0, SAMPLE_FX);
+    lib.ChannelPlay(h, false);
+    double took = -1;
+    std::vector<float> block(256 * 2);
+    while (h && Clock::now() - start < std::chrono::seconds(10)) {
+        output->render(block.data(), 256);
+        if (std::any_of(block.begin(), block.end(), [](float s) { return std::fabs(s) > 0.05f; })) {
+            took = std::chrono::duration<double>(Clock::now() - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    lib.StreamFree(h);
+    return took;
+}
+
+// x_local: how many times longer than the same file from disk.
+void FirstSound(benchmark::State& state, const char* path, const char* file)
+{
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    const std::string url = server().url(path);
+    double network = 0, local = 0;
+    for (auto _ : state) {
+        const double t = firstSound(lib, url, true);
+        if (t < 0) {
+            state.SkipWithError("no sound");
+            break;
+        }
+        state.SetIterationTime(t);
+        network += t;
+        local += firstSound(lib, testing_support::dataFile(file), false);
+    }
+    state.counters["x_local"] = local > 0 ? network / local : 0.0;
+}
+
+BENCHMARK_CAPTURE(FirstSound, http_mp3, "files/tone.mp3", "tone.mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstSound, http_ogg, "files/tone.ogg", "tone.ogg")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstSound, chunked_mp3, "chunked/tone.mp3", "tone.mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
+// Radio arriving at its own bit rate (about 4.6 kB/s for this file): the
+// first sound waits for the probe and a full playback buffer.
+BENCHMARK_CAPTURE(FirstSound, live_realtime, "live/tone-noxing.mp3?rate=4600", "tone-noxing.mp3")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// How long the open call holds the caller before it gives up, at the
+// default settings (5 s to open, 30 s without a byte mid-stream).
+void GiveUp(benchmark::State& state, const char* path)
+{
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    const std::string url = path[0] == ':' ? std::string("http://127.0.0.1") + path : server().url(path);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const uint32_t h = lib.StreamCreateURL(url, 0, SAMPLE_FX);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (h) {
+            state.SkipWithError("it opened");
+            break;
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(GiveUp, refused, ":9/a.mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GiveUp, not_found, "files/missing.mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GiveUp, garbage, "garbage?bytes=65536")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GiveUp, stalled_after_headers, "stall")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
