@@ -2,6 +2,7 @@
 // sound heard, against opening the same file from disk in the same run,
 // and how long a dead or stalled address holds the caller.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
