@@ -100,6 +100,10 @@ void Channel::pause()
 
 void Channel::stop()
 {
+    // Stopping a stopped channel does nothing: no buffer to drop, and the
+    // decoder is not sent to seek again.
+    if (FState.load() == Activity::Stopped)
+        return;
     // What is buffered goes; a later play continues where the sound stopped.
     const int64_t heard = positionFrames(0);
     FState = Activity::Stopped;

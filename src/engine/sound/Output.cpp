@@ -25,9 +25,22 @@ bool NullOutput::start()
 
 void NullOutput::stop()
 {
-    FRunning = false;
+    {
+        std::lock_guard lk(FIdleLock);
+        FRunning = false;
+    }
+    FWake.notify_all();
     if (FThread.joinable())
         FThread.join();
+}
+
+void NullOutput::setIdle(bool idle)
+{
+    {
+        std::lock_guard lk(FIdleLock);
+        FIdle = idle;
+    }
+    FWake.notify_all();
 }
 
 int NullOutput::latencyFrames() const
@@ -43,6 +56,14 @@ void NullOutput::run()
     const auto period = std::chrono::microseconds(1'000'000 * kNullBlock / OUTPUT_RATE);
     auto next = clock::now();
     while (FRunning) {
+        {
+            std::unique_lock lk(FIdleLock);
+            if (FIdle) {
+                FWake.wait(lk, [this] { return !FIdle || !FRunning; });
+                next = clock::now();
+                continue;
+            }
+        }
         FMixer.render(FBlock.data(), kNullBlock, false);
         next += period;
         const auto now = clock::now();

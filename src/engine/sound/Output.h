@@ -3,6 +3,8 @@
 // own (or, for ManualOutput, on the caller's thread) at OUTPUT_RATE, stereo.
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +31,9 @@ public:
 
     virtual bool start() = 0;   // begin pulling
     virtual void stop() = 0;    // halt; may be started again
+    // Nothing is playing: a started output may rest instead of mixing
+    // silence, so an idle player costs no CPU.
+    virtual void setIdle(bool) {}
     // Frames handed out but not yet heard.
     virtual int latencyFrames() const { return 0; }
     // True when the mixer should wait for decoders instead of playing silence.
@@ -49,11 +54,15 @@ public:
     ~NullOutput() override;
     bool start() override;
     void stop() override;
+    void setIdle(bool idle) override;
     int latencyFrames() const override;
 
 private:
     void run();
     std::atomic<bool> FRunning{false};
+    std::mutex FIdleLock;
+    std::condition_variable FWake;
+    bool FIdle = false;
     std::thread FThread;
     std::vector<float> FBlock;
 };

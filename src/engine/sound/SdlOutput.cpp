@@ -37,13 +37,26 @@ public:
 
     bool start() override
     {
-        SDL_PauseAudioDevice(FDevice, 0);
+        FStarted = true;
+        apply();
         return true;
     }
-    void stop() override { SDL_PauseAudioDevice(FDevice, 1); }
+    void stop() override
+    {
+        FStarted = false;
+        apply();
+    }
+    void setIdle(bool idle) override
+    {
+        FIdle = idle;
+        apply();
+    }
     int latencyFrames() const override { return FLatency; }
 
 private:
+    // The device runs while started and something plays.
+    void apply() { SDL_PauseAudioDevice(FDevice, FStarted && !FIdle ? 0 : 1); }
+
     // SDL's audio thread.
     static void callback(void* self, Uint8* stream, int bytes)
     {
@@ -53,6 +66,8 @@ private:
 
     SDL_AudioDeviceID FDevice = 0;
     int FLatency = 0;
+    bool FStarted = false;
+    bool FIdle = true;
 };
 
 }  // namespace

@@ -59,6 +59,7 @@ bool SoundLibrary::Init(int, uint32_t freq, uint32_t, void*)
     FOutput = FFactory(*FMixer, freq ? freq : OUTPUT_RATE);
     if (!FOutput)
         return false;
+    FOutput->setIdle(true);
     FOutput->start();
     return true;
 }
@@ -270,7 +271,20 @@ bool SoundLibrary::freeChannel(uint32_t handle, bool music)
     if (it == FChannels.end() || it->second->isMusic() != music)
         return false;
     eraseChannel(it);
+    updateIdle();
     return true;
+}
+
+// The output rests while no channel plays; the first to play wakes it.
+void SoundLibrary::updateIdle()
+{
+    if (!FOutput)
+        return;
+    const bool playing = std::any_of(FChannels.begin(), FChannels.end(), [](const auto& c) {
+        const Activity a = c.second->activity();
+        return a == Activity::Playing || a == Activity::Stalled;
+    });
+    FOutput->setIdle(!playing);
 }
 
 bool SoundLibrary::StreamFree(uint32_t handle)
@@ -289,6 +303,7 @@ bool SoundLibrary::ChannelPlay(uint32_t handle, bool restart)
     if (!channel)
         return false;
     channel->play(restart);
+    updateIdle();
     return true;
 }
 
@@ -298,6 +313,7 @@ bool SoundLibrary::ChannelPause(uint32_t handle)
     if (!channel || channel->activity() != Activity::Playing)
         return false;
     channel->pause();
+    updateIdle();
     return true;
 }
 
@@ -311,6 +327,7 @@ bool SoundLibrary::ChannelStop(uint32_t handle)
         channel.reset();
         eraseChannel(FChannels.find(handle));
     }
+    updateIdle();
     return true;
 }
 

@@ -120,6 +120,7 @@ private:
     };
     const FxRef* findFx(uint32_t fx, int type) const;
     int latency() const;
+    void updateIdle();
 
     OutputFactory FFactory;
     std::unique_ptr<Mixer> FMixer;

@@ -96,3 +96,39 @@ TEST(NullOutput, TracksAdvanceAndEndInRealTime)
 }
 
 }  // namespace
+
+namespace {
+
+// An output that notes when the library lets it rest.
+class RestingOutput : public ManualOutput {
+public:
+    using ManualOutput::ManualOutput;
+    void setIdle(bool idle) override { idles.push_back(idle); }
+    std::vector<bool> idles;
+};
+
+// With nothing playing the output rests, so an idle player mixes no silence.
+TEST(IdleOutput, RestsWhileNothingPlays)
+{
+    RestingOutput* output = nullptr;
+    SoundLibrary lib([&output](Mixer& mixer, uint32_t) {
+        auto made = std::make_unique<RestingOutput>(mixer);
+        output = made.get();
+        return made;
+    });
+    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
+    TempDir dir;
+    const std::string path = dir.file("a.wav");
+    testing_support::writeWav(path, testing_support::sine(440, 0.5, 44100, 2, 0.5), 44100, 2);
+    const uint32_t h = lib.StreamCreateFile(path, 0, 0, 0);
+    lib.ChannelPlay(h, false);
+    lib.ChannelPause(h);
+    lib.ChannelPlay(h, false);
+    lib.ChannelStop(h);
+    lib.ChannelStop(h);
+    lib.ChannelPlay(h, false);
+    lib.StreamFree(h);
+    EXPECT_EQ(output->idles, (std::vector<bool>{true, false, true, false, true, true, false, true}));
+}
+
+}  // namespace
