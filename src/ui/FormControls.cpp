@@ -151,12 +151,7 @@ void TForm1::createSoundPanel()
 void TForm1::createImagePanel()
 {
     pnlImage = panel(this, "pnlImage", 0, 123, ClientWidth, 42);
-    AnalogMeterL = named(new QWidget(pnlImage), "AnalogMeterL");
-    AnalogMeterL->setGeometry(0, 0, 65, 50);
-    AnalogMeterR = named(new QWidget(pnlImage), "AnalogMeterR");
-    AnalogMeterR->setGeometry(64, 0, 65, 50);
-    GaugePaintBox = named(new QWidget(pnlImage), "GaugePaintBox");
-    GaugePaintBox->setGeometry(130, 0, 130, 41);
+    createMeters();
 }
 
 void TForm1::createListPanel()

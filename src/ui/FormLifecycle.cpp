@@ -23,6 +23,7 @@
 #include "ui/PlaylistModel.h"
 #include "ui/TrackPosImage.h"
 #include "ui/UpDown.h"
+#include "visual/SpectrumDisplay.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ void TForm1::FormShow()
     SingleRepeat = false;
     FPlayer->SetVolume(FPlayer->GetVolume());
     KnobVol->SetPosition(FPlayer->GetVolume());
+    CreateBasicImage();
     AddCommandLine(FOptions.arguments);
 }
 
@@ -112,6 +114,7 @@ void TForm1::FormDestroy()
     if (ListBox)
         ListBox->setModel(nullptr);
     FPlayer.reset();
+    FSpectrum->FreeImages();
     WriteSettings();
 }
 

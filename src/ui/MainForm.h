@@ -25,9 +25,12 @@ class QMenu;
 class QProgressBar;
 class QSlider;
 class QTimer;
+class TAnalogMeter;
 class TAudioObject;
+class TGaugePaintBox;
 class TKnob;
 class TPlaylistModel;
+class TSpectrumDisplay;
 class TSpeedButton;
 class TTrackPosImage;
 class TUpDown;
@@ -71,6 +74,12 @@ public:
     void Timer_NextTimer();
     void Timer_DLTimer();
     void TimerVUTimer();
+
+    // Spectrum display on the meter panel.
+    void CreateBasicImage();
+    void DisplayFFTBand();
+    void ShowBackground();
+    TSpectrumDisplay& Spectrum() { return *FSpectrum; }
 
     // Sound controls.
     void TrackBar0Change(QSlider* sender);
@@ -146,9 +155,9 @@ public:
     std::array<QSlider*, 10> TrackBars{};
 
     QFrame* pnlImage = nullptr;
-    QWidget* AnalogMeterL = nullptr;
-    QWidget* AnalogMeterR = nullptr;
-    QWidget* GaugePaintBox = nullptr;
+    TAnalogMeter* AnalogMeterL = nullptr;
+    TAnalogMeter* AnalogMeterR = nullptr;
+    TGaugePaintBox* GaugePaintBox = nullptr;
 
     QFrame* pnlList = nullptr;
     QFrame* pnlListL = nullptr;
@@ -194,6 +203,7 @@ private:
     void createTimePanel();
     void createSoundPanel();
     void createImagePanel();
+    void createMeters();
     void createListPanel();
     void createMenus();
     void createTimers();
@@ -218,6 +228,7 @@ private:
     std::unique_ptr<TAudioObject> FPlayer;
     TPlaylistModel* FListModel = nullptr;
     QImage FTrackPosBitmap;
+    std::unique_ptr<TSpectrumDisplay> FSpectrum;
     QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
     bool FShown = false;
     bool FWriteSettings = true;

@@ -1,0 +1,255 @@
+// The meter panel of the real window: the two VU meters as designed, the
+// VU tick while playing, paused and hidden, and the spectrum's images.
+
+#include <QFrame>
+#include <QTest>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "FormFixture.h"
+#include "QtPrinters.h"
+#include "visual/AnalogMeter.h"
+#include "visual/GaugePaintBox.h"
+#include "visual/NamedColors.h"
+#include "visual/SpectrumDisplay.h"
+
+namespace {
+
+class FormMeters : public FormTest {
+protected:
+    // A stereo track: a sine of `hz` at `left` in the left channel and at
+    // `right` in the right one.
+    QString stereoTrack(const std::string& name, double left, double right, double hz = 1000.0)
+    {
+        const int rate = 44100;
+        std::vector<float> samples;
+        for (int i = 0; i < rate; ++i) {
+            const double s = std::sin(2.0 * M_PI * hz * i / rate);
+            samples.push_back(float(left * s));
+            samples.push_back(float(right * s));
+        }
+        const std::string path = dir.file(name);
+        testing_support::writeWav(path, samples, rate, 2);
+        return QString::fromStdString(path);
+    }
+
+    // Starts the track and lets 300 ms of it play.
+    void play(TForm1& f, const QString& path)
+    {
+        f.player().AddFiles({path});
+        render(300);
+        ASSERT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    }
+
+    bool showsBackground(TForm1& f) { return f.GaugePaintBox->Image() == f.Spectrum().SpectrumBackground(); }
+};
+
+struct MeterSetup {
+    const char* name;
+    const char* caption;
+    int left;
+    int lowZone;
+    float lowZoneValue;
+};
+
+class FormVuMeter : public FormMeters, public ::testing::WithParamInterface<MeterSetup> {};
+
+TEST_P(FormVuMeter, IsSetAsDesigned)
+{
+    const MeterSetup& c = GetParam();
+    TForm1& f = shown();
+    TAnalogMeter* m = c.left == 0 ? f.AnalogMeterL : f.AnalogMeterR;
+    EXPECT_EQ(m->objectName(), c.name);
+    EXPECT_EQ(m->geometry(), QRect(c.left, 0, 65, 50));
+    EXPECT_EQ(m->parentWidget(), f.pnlImage);
+    EXPECT_EQ(m->Caption(), c.caption);
+    EXPECT_EQ(m->Min(), 0.0f);
+    EXPECT_EQ(m->Max(), 32768.0f);
+    EXPECT_EQ(m->AngularRange(), 90);
+    EXPECT_EQ(m->TickCount(), 10);
+    EXPECT_EQ(m->LowZone(), c.lowZone);
+    EXPECT_EQ(m->HighZone(), 91);
+    EXPECT_EQ(m->LowZoneValue(), c.lowZoneValue);
+    EXPECT_EQ(m->HighZoneValue(), 29818.880859375f);
+    EXPECT_EQ(m->LowZoneColor(), named_color::Green);
+    EXPECT_EQ(m->OKZoneColor(), named_color::Navy);
+    EXPECT_EQ(m->HighZoneColor(), named_color::Red);
+    EXPECT_EQ(m->TickColor(), named_color::Black);
+    EXPECT_EQ(m->KnobSize(), 10);
+    EXPECT_EQ(m->NeedleWidth(), 2);
+    EXPECT_FALSE(m->ShowTicksScale());
+    EXPECT_FALSE(m->ShowValue());
+    EXPECT_TRUE(m->ShowTicks());
+    EXPECT_TRUE(m->ShowZones());
+    EXPECT_TRUE(m->ShowFrame());
+    EXPECT_EQ(m->Color(), QColor(0, 221, 0));
+    EXPECT_EQ(m->Font().pixelSize(), 12);
+    EXPECT_EQ(m->Font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    // The font was set in place: the layout's text height stays 8.
+    EXPECT_EQ(m->TextHeight(), 8);
+    const TMeterLayout& l = m->Layout();
+    EXPECT_EQ(l.margin, 2);
+    EXPECT_EQ(l.centre, QPoint(32, 38));
+    EXPECT_EQ(l.outer, QSize(30, 36));
+    EXPECT_EQ(l.inner, QSize(26, 32));
+    EXPECT_EQ(m->NeedleAxes(), QSize(23, 29));
+    EXPECT_EQ(m->KnobRadius(), 2);
+    EXPECT_EQ(m->CaptionTop(), 20);
+    EXPECT_EQ(m->Bitmap().size(), QSize(65, 50));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meters, FormVuMeter,
+    ::testing::Values(MeterSetup{"AnalogMeterL", "VU(L)", 0, 13, 4259.83984375f},
+                      MeterSetup{"AnalogMeterR", "VU(R)", 64, 10, 3276.80004882813f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormMeters, ShowBuildsTheSpectrumImages)
+{
+    TForm1& f = make();
+    EXPECT_TRUE(f.Spectrum().SpectrumBackground().isNull());
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.Spectrum().SpectrumBackground().size(), QSize(127, 41));
+    EXPECT_EQ(f.GaugePaintBox->geometry(), QRect(130, 0, 127, 41));
+    EXPECT_EQ(f.GaugePaintBox->parentWidget(), f.pnlImage);
+}
+
+TEST_F(FormMeters, TickBeforeTheWindowShowsDrawsNothing)
+{
+    TForm1& f = make();
+    play(f, stereoTrack("a.wav", 0.5, 0.5));
+    f.TimerVUTimer();
+    EXPECT_TRUE(f.GaugePaintBox->Image().isNull());
+}
+
+TEST_F(FormMeters, PlayingTickMovesEachNeedleByItsChannel)
+{
+    TForm1& f = shown();
+    play(f, stereoTrack("a.wav", 0.5, 0.25, 44100.0 * 20 / 1024));
+    f.TimerVUTimer();
+    // Peak of the last 20 ms, full scale 32768.
+    EXPECT_NEAR(f.AnalogMeterL->Value(), 16384.0f, 200.0f);
+    EXPECT_NEAR(f.AnalogMeterR->Value(), 8192.0f, 200.0f);
+    EXPECT_EQ(f.AnalogMeterL->Bitmap().pixelColor(32, 38), named_color::Navy);
+    EXPECT_EQ(f.AnalogMeterR->Bitmap().pixelColor(32, 38), named_color::Navy);
+    // Straight up on the left meter, to the left of it on the right one.
+    EXPECT_EQ(f.AnalogMeterL->Bitmap().pixelColor(32, 12), named_color::Black);
+    EXPECT_NE(f.AnalogMeterR->Bitmap().pixelColor(32, 12), named_color::Black);
+    EXPECT_FALSE(showsBackground(f));
+}
+
+TEST_F(FormMeters, KnobsShowEachMetersOwnZones)
+{
+    TForm1& f = shown();
+    // 4000 of 32768: below the left meter's low zone end, above the right one's.
+    play(f, stereoTrack("a.wav", 4000.0 / 32768.0, 4000.0 / 32768.0));
+    f.TimerVUTimer();
+    ASSERT_NEAR(f.AnalogMeterL->Value(), 4000.0f, 60.0f);
+    EXPECT_EQ(f.AnalogMeterL->Bitmap().pixelColor(32, 38), named_color::Green);
+    EXPECT_EQ(f.AnalogMeterR->Bitmap().pixelColor(32, 38), named_color::Navy);
+}
+
+TEST_F(FormMeters, FullScaleSignalPutsTheNeedlesAtTheEnd)
+{
+    TForm1& f = shown();
+    play(f, stereoTrack("a.wav", 1.0, 0.95));
+    f.TimerVUTimer();
+    EXPECT_GE(f.AnalogMeterL->Value(), 32000.0f);
+    EXPECT_LE(f.AnalogMeterL->Value(), 32768.0f);
+    EXPECT_EQ(f.AnalogMeterL->Bitmap().pixelColor(32, 38), named_color::Red);
+    EXPECT_EQ(f.AnalogMeterR->Bitmap().pixelColor(32, 38), named_color::Red);
+}
+
+TEST_F(FormMeters, PausingLeavesTheNeedlesAndShowsTheEmptySpectrum)
+{
+    TForm1& f = shown();
+    play(f, stereoTrack("a.wav", 0.5, 0.25, 861.0));
+    f.TimerVUTimer();
+    const float left = f.AnalogMeterL->Value();
+    const QImage needle = f.AnalogMeterL->Bitmap();
+    f.btnPauseClick();
+    render(100);
+    f.TimerVUTimer();
+    EXPECT_TRUE(showsBackground(f));
+    EXPECT_EQ(f.AnalogMeterL->Value(), left);
+    EXPECT_TRUE(f.AnalogMeterL->Bitmap() == needle);
+
+    // Idle ticks copy nothing more.
+    const int changes = f.GaugePaintBox->Changes();
+    for (int i = 0; i < 10; ++i)
+        f.TimerVUTimer();
+    EXPECT_EQ(f.GaugePaintBox->Changes(), changes);
+}
+
+TEST_F(FormMeters, HiddenPanelChangesNothing)
+{
+    TForm1& f = shown();
+    play(f, stereoTrack("a.wav", 0.5, 0.25));
+    f.TimerVUTimer();
+    f.pnlImage->hide();
+    const int changes = f.GaugePaintBox->Changes();
+    const float left = f.AnalogMeterL->Value();
+    const float peak = f.Spectrum().PeakHeight(1);
+    f.btnStopClick();
+    play(f, stereoTrack("b.wav", 0.1, 0.1));
+    for (int i = 0; i < 5; ++i)
+        f.TimerVUTimer();
+    EXPECT_EQ(f.GaugePaintBox->Changes(), changes);
+    EXPECT_EQ(f.AnalogMeterL->Value(), left);
+    EXPECT_EQ(f.Spectrum().PeakHeight(1), peak);
+}
+
+TEST_F(FormMeters, SpectrumShowsTheBandOfTheTone)
+{
+    TForm1& f = shown();
+    // 861.3 Hz lies on bin 20, band 1; a quarter of full scale reads about 0.125.
+    play(f, stereoTrack("a.wav", 0.25, 0.25, 44100.0 * 20 / 1024));
+    f.TimerVUTimer();
+    const QImage& shown = f.GaugePaintBox->Image();
+    EXPECT_EQ(shown.pixelColor(2, 39), f.Spectrum().BarGradient().pixelColor(0, 39));
+    EXPECT_EQ(shown.pixelColor(2, 15), f.Spectrum().BarGradient().pixelColor(0, 15));
+    EXPECT_EQ(shown.pixelColor(20, 39), QColor(0, 0, 0));  // band 4 hears nothing
+}
+
+TEST_F(FormMeters, PeaksCarryOverToTheNextTrack)
+{
+    TForm1& f = shown();
+    play(f, stereoTrack("a.wav", 0.25, 0.25, 44100.0 * 20 / 1024));
+    f.TimerVUTimer();
+    const float raised = f.Spectrum().PeakHeight(1);
+    ASSERT_GT(raised, 20.0f);
+    f.btnStopClick();
+    f.TimerVUTimer();
+    play(f, stereoTrack("b.wav", 0.0, 0.0));
+    f.TimerVUTimer();
+    EXPECT_EQ(f.Spectrum().PeakHeight(1), raised);  // held, not reset
+    EXPECT_EQ(f.Spectrum().PeakHold(1), 1);
+}
+
+TEST_F(FormMeters, FailingTickStopsOnlyTheVuTimer)
+{
+    TForm1& f = shown();
+    bool fail = true;
+    f.BeforeTick = [&](QTimer* timer) {
+        if (fail && timer == f.TimerVU)
+            throw std::runtime_error("tick failed");
+    };
+    QTest::qWait(120);
+    EXPECT_FALSE(f.TimerVU->isActive());
+    EXPECT_TRUE(f.Timer_Stat->isActive());
+    EXPECT_TRUE(f.Timer_DL->isActive());
+    EXPECT_TRUE(f.Timer_Next->isActive());
+    EXPECT_EQ(f.GaugePaintBox->Changes(), 0);
+
+    fail = false;
+    f.RestartTimers();
+    EXPECT_TRUE(f.TimerVU->isActive());
+    EXPECT_EQ(f.TimerVU->interval(), 50);
+    QTest::qWait(120);
+    EXPECT_TRUE(showsBackground(f));
+}
+
+}  // namespace
