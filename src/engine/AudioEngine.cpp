@@ -42,7 +42,7 @@ TAudioEngine::TAudioEngine(void* window, snd::SoundLibrary* library)
     FEndWatch = std::make_unique<QTimer>();
     FEndWatch->setInterval(10);
     QObject::connect(FEndWatch.get(), &QTimer::timeout, [this] { CheckTrackEnd(); });
-    FEndWatch->start();
+    setState(State);
 }
 
 TAudioEngine::~TAudioEngine()
@@ -96,7 +96,7 @@ void TAudioEngine::Play(const QString& name)
     attachEffects();
     FLibrary.ChannelPlay(FChannel, false);
     FLength = FLibrary.ChannelGetLength(FChannel);
-    State = StatePlaying;
+    setState(StatePlaying);
 }
 
 bool TAudioEngine::PlayUrl(const QString& url)
@@ -118,7 +118,7 @@ bool TAudioEngine::PlayUrl(const QString& url)
     attachEffects();
     const bool started = FChannel != 0 && FLibrary.ChannelPlay(FChannel, false);
     FLength = FChannel != 0 ? FLibrary.ChannelGetLength(FChannel) : 0;
-    State = StatePlaying;
+    setState(StatePlaying);
     return started;
 }
 
@@ -133,7 +133,7 @@ void TAudioEngine::attachEffects()
 void TAudioEngine::Pause()
 {
     FLibrary.ChannelPause(FChannel);
-    State = StatePaused;
+    setState(StatePaused);
 }
 
 void TAudioEngine::Resume()
@@ -142,13 +142,13 @@ void TAudioEngine::Resume()
     if (position >= 0)
         FLibrary.ChannelSetPosition(FChannel, uint64_t(position));
     FLibrary.ChannelPlay(FChannel, false);
-    State = StatePlaying;
+    setState(StatePlaying);
 }
 
 void TAudioEngine::Stop()
 {
     FLibrary.ChannelStop(FChannel);
-    State = StateStopped;
+    setState(StateStopped);
 }
 
 int TAudioEngine::bytesToMs(int64_t bytes)
@@ -180,6 +180,19 @@ void TAudioEngine::SetPosition(int ms)
         FLibrary.ChannelSetPosition(FChannel, uint64_t(bytes));
 }
 
+// The end watch has nothing to do while stopped, so it sleeps then: an idle
+// player wakes no timer a hundred times a second.
+void TAudioEngine::setState(int state)
+{
+    State = state;
+    if (!FEndWatch)
+        return;
+    if (state == StateStopped)
+        FEndWatch->stop();
+    else if (!FEndWatch->isActive())
+        FEndWatch->start();
+}
+
 void TAudioEngine::CheckTrackEnd()
 {
     if (State == StateStopped)
@@ -193,7 +206,7 @@ void TAudioEngine::CheckTrackEnd()
     if (!atEnd && !ranOut)
         return;
     Stop();
-    State = StateEnded;
+    setState(StateEnded);
 }
 
 QString TAudioEngine::GetFileFilter() const

@@ -75,6 +75,7 @@ protected:
 
 private:
     void attachEffects();
+    void setState(int state);
     int bytesToMs(int64_t bytes);
 
     snd::SoundLibrary& FLibrary;

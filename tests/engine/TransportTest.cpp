@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "EngineFixture.h"
 
 using testing_support::dataFile;
@@ -246,6 +249,28 @@ TEST_F(EngineTest, TracksLongerThanThreeHoursKeepTheirLength)
     render(100);
     EXPECT_NEAR(engine.GetPosition(), 12'600'100, 50);
     EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+}
+
+}  // namespace
+
+namespace {
+
+// The end watch sleeps while stopped and wakes with playback: a track played
+// in real time still ends by the watch's own timer.
+TEST(EndWatch, WakesWithPlaybackAndEndsTheTrack)
+{
+    snd::SoundLibrary lib([](snd::Mixer& mixer, uint32_t) { return std::make_unique<snd::NullOutput>(mixer); });
+    TAudioEngine engine(nullptr, &lib);
+    testing_support::TempDir dir;
+    const std::string path = dir.file("short.wav");
+    testing_support::writeWav(path, testing_support::sine(440, 0.2, 44100, 2, 0.5), 44100, 2);
+    QCoreApplication::processEvents();
+    engine.Play(QString::fromStdString(path));
+    QElapsedTimer waited;
+    waited.start();
+    while (engine.State != TAudioEngine::StateEnded && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
 }
 
 }  // namespace
