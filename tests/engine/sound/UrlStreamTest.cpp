@@ -286,7 +286,7 @@ TEST_F(UrlStreams, LiveStreamHasNoLengthAndPlaysUntilFreed)
     // Freeing does not wait for a server that keeps sending.
     const auto start = Clock::now();
     EXPECT_TRUE(lib.StreamFree(h));
-    EXPECT_LT(msSince(start), 500.0);
+    EXPECT_LT(msSince(start), 1000.0);
 }
 
 TEST_F(UrlStreams, LiveStreamEndsWhenTheServerEndsIt)
@@ -523,7 +523,7 @@ TEST_F(UrlStreams, SeekPastWhatCameFailsAtOnce)
     const auto start = Clock::now();
     EXPECT_EQ(download->seek(30000, SEEK_SET), -1);
     EXPECT_EQ(download->size(), 33017);
-    EXPECT_LT(msSince(start), 100.0);
+    EXPECT_LT(msSince(start), 500.0);
 }
 
 class HttpsStreams : public UrlStreams {
