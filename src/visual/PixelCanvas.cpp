@@ -79,23 +79,36 @@ void PixelCanvas::LineTo(int x, int y)
 
 // One pixel per step along the major axis from `from` up to but not
 // including `to`; the minor coordinate is the nearer pixel, halves going
-// toward `to`.
+// toward `to`. Pixels in a row or column are filled as one run.
 void PixelCanvas::thinLine(QPoint from, QPoint to)
 {
     const int dx = to.x() - from.x();
     const int dy = to.y() - from.y();
     const int steps = std::max(std::abs(dx), std::abs(dy));
-    FPainter.setPen(Qt::NoPen);
+    const auto along = [steps](int i, int start, int delta) {
+        const int offset = int((2LL * i * std::abs(delta) + steps) / (2LL * steps));
+        return start + (delta >= 0 ? offset : -offset);
+    };
+    QRect run;
     for (int i = 0; i < steps; ++i) {
         if (FPenStyle == PenStyle::Dot && (i / kDotRun) % 2 != 0)
             continue;
-        // from + i * delta / steps, to the nearer pixel, halves toward `to`.
-        const auto along = [&](int start, int delta) {
-            const int offset = int((2LL * i * std::abs(delta) + steps) / (2LL * steps));
-            return start + (delta >= 0 ? offset : -offset);
-        };
-        FPainter.fillRect(QRect(along(from.x(), dx), along(from.y(), dy), 1, 1), FPenColor);
+        const QRect pixel(along(i, from.x(), dx), along(i, from.y(), dy), 1, 1);
+        const bool extends = !run.isNull()
+                             && ((pixel.y() == run.y() && run.height() == 1
+                                  && (pixel.x() == run.right() + 1 || pixel.x() == run.left() - 1))
+                                 || (pixel.x() == run.x() && run.width() == 1
+                                     && (pixel.y() == run.bottom() + 1 || pixel.y() == run.top() - 1)));
+        if (extends) {
+            run = run.united(pixel);
+        } else {
+            if (!run.isNull())
+                FPainter.fillRect(run, FPenColor);
+            run = pixel;
+        }
     }
+    if (!run.isNull())
+        FPainter.fillRect(run, FPenColor);
 }
 
 void PixelCanvas::Ellipse(int left, int top, int right, int bottom)

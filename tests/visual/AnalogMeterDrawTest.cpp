@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "GeometryPrinters.h"
@@ -67,6 +68,7 @@ TEST_P(VuNeedle, EndsAtTheEllipsePointWithTheZoneKnob)
 {
     const NeedleCase& c = GetParam();
     meter->SetValue(c.value);
+    EXPECT_EQ(meter->Value(), std::min(c.value, 32768.0f));
     EXPECT_EQ(At(image(), c.tip.x(), c.tip.y()), kTick) << "tip " << c.tip.x() << "," << c.tip.y();
     // Halfway the two-pixel needle covers the pixel beside the line's middle.
     const QPoint middle = (QPoint(32, 38) + c.tip) / 2;
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Values, VuNeedle,
                                            NeedleCase{4259.83984375f, QPoint(17, 16), QPoint(15, 13), "low"},
                                            NeedleCase{16384, QPoint(32, 9), QPoint(32, 6), "ok"},
                                            NeedleCase{30000, QPoint(48, 17), QPoint(50, 14), "high"},
-                                           NeedleCase{32768, QPoint(50, 20), QPoint(53, 17), "high"}));
+                                           NeedleCase{32768, QPoint(50, 20), QPoint(53, 17), "high"},
+                                           NeedleCase{65535, QPoint(50, 20), QPoint(53, 17), "high"}));
 
 struct TickCase {
     QPoint outer;  // drawn: the tick starts on the 26 x 32 ellipse
