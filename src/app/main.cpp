@@ -10,6 +10,7 @@
 #include "app/SettingsPath.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "base/FileNameCodec.h"
 #include "ui/MainForm.h"
 #include "ui/WindowFont.h"
 
@@ -57,7 +58,10 @@ int main(int argc, char** argv)
     TFormOptions options;
     options.exeFolder = QApplication::applicationDirPath() + QLatin1Char('/');
     options.settingsFile = SettingsPath(options.exeFolder);
-    options.arguments = QApplication::arguments().mid(1);
+    // Qt has taken its own options out of argv; the paths keep bytes that
+    // are not UTF-8, so such a name still opens.
+    for (int i = 1; i < argc; ++i)
+        options.arguments << DecodeFileName(argv[i]);
     TForm1 form(options);
     instance.OnActivate = [&form] {
         form.showNormal();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileNameCodec.h"
 #include "UniqueFd.h"
 
 namespace {
@@ -68,7 +69,7 @@ QString DecodeText(const QByteArray& bytes)
 TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBytes)
 {
     text.clear();
-    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray name = EncodeFileName(fileName);
     const UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? TextFileStatus::Missing

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "engine/sound/SoundLibrary.h"
 
@@ -20,7 +21,7 @@ constexpr float kReverbHighRatio = 0.1f;
 
 std::string localName(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return EncodeFileName(path).toStdString();
 }
 
 // Leading blanks are not skipped: " http://x" is a (missing) local file.

@@ -6,17 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 
 bool ExistingFiles::statIsFile(const QString& path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void ExistingFiles::list(const QString& folder, Folder& into)
 {
-    const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QByteArray name = EncodeFileName(folder.isEmpty() ? QStringLiteral(".") : folder);
     // A folder we may read but not pass through holds no file we could open;
     // stat() says so, the listing would not.
     if (::access(name.constData(), X_OK) != 0)
@@ -47,7 +48,7 @@ bool ExistingFiles::isFile(const QString& path)
         list(folderName, folder);
     if (!folder.listed)
         return statIsFile(path);
-    const QByteArray name = QFile::encodeName(ExtractFileName(path));
+    const QByteArray name = EncodeFileName(ExtractFileName(path));
     if (folder.files.contains(name))
         return true;
     return folder.unsure.contains(name) && statIsFile(path);

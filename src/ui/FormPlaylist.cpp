@@ -1,25 +1,40 @@
 // The playlist panel: adding tracks, the list box, and editing the list.
 
+#include <QApplication>
 #include <QDir>
-#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFontMetrics>
 #include <QListView>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 
+#include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "playlist/AudioObject.h"
+#include "search/FindF.h"
+#include "search/Sinkouwide.h"
 #include "ui/MainForm.h"
+#include "ui/PlaylistDelegate.h"
 #include "ui/PlaylistModel.h"
 #include "ui/SpeedButton.h"
+#include "ui/TitleWidths.h"
 #include "ui/WordDlg.h"
 
 namespace {
 
+constexpr int kLineHeight = 12;
+
 // "desc|*.a;*.b|desc|..." as the dialog's filters, each pattern matching
-// in any letter case ("*.mp3" -> "*.[mM][pP]3").
+// in any letter case ("*.mp3" -> "*.[mM][pP]3"), "*.*" matching every name.
 QStringList dialogFilters(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -27,6 +42,10 @@ QStringList dialogFilters(const QString& filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
         for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (pattern == QLatin1String("*.*")) {  // every name, with a dot or without
+                patterns << QStringLiteral("*");
+                continue;
+            }
             QString anyCase;
             for (const QChar c : pattern) {
                 if (c.isLetter() && c.toLower() != c.toUpper())
@@ -41,31 +60,83 @@ QStringList dialogFilters(const QString& filter)
     return out;
 }
 
-// Every entry of a folder tree, a folder's own entries before those of its
-// subfolders, each folder's entries in name order without regard to case.
-QStringList folderTree(const QString& folder)
+// Holds FoundFiles for one add action and lets go of it, and of a progress
+// dialog still shown, on every way out.
+class AddAction {
+public:
+    explicit AddAction(TForm1& form) : FForm(form) { FForm.FoundFiles = std::make_unique<QStringList>(); }
+    ~AddAction()
+    {
+        CloseProgress();
+        FForm.FoundFiles.reset();
+    }
+    AddAction(const AddAction&) = delete;
+    AddAction& operator=(const AddAction&) = delete;
+
+private:
+    TForm1& FForm;
+};
+
+QString currentFolder()
 {
-    QStringList found;
-    QStringList pending{folder};
-    while (!pending.isEmpty()) {
-        const QString dir = pending.takeFirst();
-        QDir d(dir);
-        const QFileInfoList entries =
-            d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                            QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& e : entries) {
-            found << e.filePath();
-            if (e.isDir() && !e.isSymLink())
-                pending << e.filePath();
+    std::array<char, PATH_MAX> buffer{};
+    return ::getcwd(buffer.data(), buffer.size()) ? DecodeFileName(buffer.data()) : QString();
+}
+
+// The name made absolute against the current folder, "." and ".." taken
+// out by their text.
+QString absoluteName(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(name);
+    return QDir::cleanPath(currentFolder() + QLatin1Char('/') + name);
+}
+
+bool exists(const QString& name)
+{
+    struct stat st {};
+    return ::stat(EncodeFileName(absoluteName(name)).constData(), &st) == 0;
+}
+
+bool isStreamScheme(const QString& scheme)
+{
+    const QString lower = scheme.toLower();
+    return lower == QLatin1String("http") || lower == QLatin1String("https") || lower == QLatin1String("ftp");
+}
+
+// What a drop names, in order: local files and folders from file managers,
+// http, https and ftp links from browsers (as URLs or as plain text). Other
+// kinds of link are left out.
+QStringList droppedNames(const QMimeData& mime)
+{
+    QStringList names;
+    const QList<QUrl> urls = mime.urls();
+    for (const QUrl& url : urls) {
+        if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+            // A file on another host is not one of ours.
+            if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+                continue;
+            // From the encoded form, so bytes that are not UTF-8 survive.
+            names << DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+        } else if (isStreamScheme(url.scheme()) && !url.host().isEmpty()) {
+            names << url.toString(QUrl::FullyEncoded);
         }
     }
-    return found;
+    if (urls.isEmpty() && mime.hasText()) {
+        for (const QString& line : mime.text().split(QLatin1Char('\n'))) {
+            const QUrl url(TrimControl(line));
+            if (url.isValid() && isStreamScheme(url.scheme()) && !url.host().isEmpty())
+                names << url.toString(QUrl::FullyEncoded);
+        }
+    }
+    return names;
 }
 
 }  // namespace
 
 void TForm1::connectPlaylist()
 {
+    setUpPlaylistPanel();
     btnOpen->OnMouseUp = [this](Qt::MouseButton button) { btnOpenMouseUp(button); };
     connect(btnClear, &TSpeedButton::clicked, this, [this] { btnClearClick(); });
     connect(btnSave, &TSpeedButton::clicked, this, [this] { btnSaveClick(); });
@@ -74,6 +145,24 @@ void TForm1::connectPlaylist()
     connect(btnDelete, &TSpeedButton::clicked, this, [this] { btnDeleteClick(); });
     connect(btnNamhen, &TSpeedButton::clicked, this, [this] { btnNamhenClick(); });
     connect(ListBox, &QListView::doubleClicked, this, [this] { ListBoxDblClick(); });
+    FindFile1->OnFind = [this](TFindFile& sender, const TFindData& data, const QString& currentDir, bool& cancel) {
+        FindFile1Find(sender, data, currentDir, cancel);
+    };
+}
+
+void TForm1::setUpPlaylistPanel()
+{
+    // Lines of one size, drawn whole: the width of the widest title is the
+    // list's horizontal extent, set by RefreshList.
+    ListBox->setItemDelegate(new TPlaylistDelegate(ListBox));
+    ListBox->setTextElideMode(Qt::ElideNone);
+
+    FindFile1 = new TFindFile(this);
+    FindFile1->setObjectName(QStringLiteral("FindFile1"));
+    FindFile1->SetSearchSubDir(true);
+    FindFile1->SetBaseDir(QStringLiteral("/"));
+    FindFile1->FileMask = QStringLiteral("*.*");
+    FindFile1->DirMask = QStringLiteral("*.*");
 }
 
 int TForm1::selectedIndex() const
@@ -106,11 +195,15 @@ void TForm1::btnOpenMouseUp(Qt::MouseButton button)
 
 void TForm1::myFileOpen()
 {
+    if (Searching()) {
+        QApplication::beep();
+        return;
+    }
     QFileDialog dialog(this, QStringLiteral("音楽ファイルを開く"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(dialogFilters(FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*")));
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.setNameFilters(dialogFilters(FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*")));
+    if (dialog.exec() != QDialog::Accepted || Searching())
         return;
     RestartTimers();
     FPlayer->AddFiles(dialog.selectedFiles());
@@ -119,54 +212,151 @@ void TForm1::myFileOpen()
 
 void TForm1::myFolderOpen()
 {
+    if (Searching()) {
+        QApplication::beep();
+        return;
+    }
     QFileDialog dialog(this, QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Any file (*)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.setNameFilters(dialogFilters(QStringLiteral("Any file (*.*)|*.*")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || Searching())
         return;
-    const QString folder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
-    const QStringList found = folderTree(folder);
+    const AddAction action(*this);
+    // The chosen file's folder without its final '/', the root keeping it.
+    QString folder = ExtractFilePath(dialog.selectedFiles().first());
+    if (folder.size() > 1)
+        folder.chop(1);
+    ShowProgress(true, QStringLiteral("音楽ファイル検索中"), 0, 9999999, 2);
+    searchFolder(folder);
+    CloseProgress();
     RestartTimers();
-    FPlayer->AddFiles(found);
+    FPlayer->AddFiles(*FoundFiles);
+    RefreshList();
+}
+
+void TForm1::searchFolder(const QString& folder)
+{
+    // Absolute, so a short relative name is not refused as a base folder
+    // and the entries found open from anywhere.
+    FindFile1->SetBaseDir(absoluteName(folder));
+    FindFile1->FileMask = QStringLiteral("*.*");
+    FindFile1->Run();
+}
+
+void TForm1::FindFile1Find(TFindFile& sender, const TFindData& data, const QString& currentDir, bool&)
+{
+    if (!FoundFiles)
+        return;  // a search outside an add action keeps nothing
+    const QString path = currentDir + QLatin1Char('/') + data.cFileName;
+    if (UpdateProgress(true, path)) {
+        FoundFiles->append(path);
+    } else {
+        // Cancelled, or past the dialog's ceiling: what this action gathered goes.
+        sender.CancelRequested = true;
+        FoundFiles->clear();
+    }
+}
+
+bool TForm1::IsFolder(const QString& name)
+{
+    if (TrimControl(name).isEmpty())
+        return false;
+    const QString full = absoluteName(name);
+    // The root is not found by the lookup, as a drive's root is not where
+    // these rules come from: a dropped root adds nothing.
+    if (full == QLatin1String("/"))
+        return false;
+    struct stat st {};
+    return ::stat(EncodeFileName(full).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only ever a copy: a move would let the source delete the files.
+    if (!Searching() && (event->possibleActions() & Qt::CopyAction) && !droppedNames(*event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QStringList names = droppedNames(*event->mimeData());
+    if (Searching() || names.isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // After the drop is finished, so the source is not kept waiting while
+    // folders are searched.
+    QMetaObject::invokeMethod(this, [this, names] { WMDropFiles(names); }, Qt::QueuedConnection);
+}
+
+void TForm1::WMDropFiles(const QStringList& names)
+{
+    if (Searching()) {
+        QApplication::beep();
+        return;
+    }
+    const AddAction action(*this);
+    ShowProgress(true, QStringLiteral("ファイル検索中"), 0, 999999, 2);
+    for (const QString& name : names) {
+        if (IsFolder(name))
+            searchFolder(name);
+        else
+            FoundFiles->append(name);  // whole: names are never cut short
+    }
+    CloseProgress();
+    RestartTimers();
+    FPlayer->AddFiles(*FoundFiles);
     RefreshList();
 }
 
 void TForm1::AddCommandLine(const QStringList& paths)
 {
     const QString joined = TrimControl(paths.join(QLatin1Char(' ')));
-    if (joined.isEmpty())
+    if (joined.isEmpty() || Searching())
         return;
     RestartTimers();
-    QStringList found;
-    const auto addName = [&found](const QString& name) {
-        if (QFileInfo(name).isDir())
-            found << folderTree(name);
-        else
-            found << name;
-    };
-    // Names with blanks arrive split: joined they name the file. When the
+    const AddAction action(*this);
+    ShowProgress(true, QStringLiteral("ファイル検索中"), 0, 999999, 2);
+    // A name with blanks arrives split: joined it names the file. When the
     // joined text names nothing, each argument stands for itself.
-    if (paths.size() > 1 && !QFileInfo::exists(joined) && !IsInternetAddress(joined)) {
-        for (const QString& path : paths)
-            addName(path);
-    } else {
-        addName(joined);
+    QStringList names{joined};
+    if (paths.size() > 1 && !exists(joined)) {
+        names.clear();
+        for (const QString& path : paths) {
+            if (!TrimControl(path).isEmpty())
+                names << TrimControl(path);
+        }
     }
-    FPlayer->AddFiles(found);
+    for (const QString& name : names) {
+        if (IsFolder(name))
+            searchFolder(name);
+        else
+            FoundFiles->append(name);
+    }
+    CloseProgress();
+    FPlayer->AddFiles(*FoundFiles);
     RefreshList();
 }
 
 void TForm1::RefreshList()
 {
-    FListModel->refresh();
-    // The horizontal extent reaches the end of the widest title.
-    const QFontMetrics metrics(ListBox->font());
-    int widest = 0;
     const int count = FPlayer->GetCount();
-    for (int i = 0; i < count; ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(FPlayer->GetTrackTitle(i)) + 4);
-    ListBox->setProperty("HorizontalExtent", widest);
+    const int extent = count > 0 ? TTitleWidths(ListBox->font()).widest(FPlayer->Playlist->Titles) + 4 : 0;
+    // Lines span at least the visible width, so a click beside a short
+    // title still picks its line; only the extent makes a scroll bar.
+    int visible = ListBox->maximumViewportSize().width();
+    if (count * kLineHeight > ListBox->maximumViewportSize().height())
+        visible -= ListBox->verticalScrollBar()->sizeHint().width();
+    FListModel->SetLineSize(QSize(std::max(extent, visible), kLineHeight));
+    FListModel->refresh();
+    ListBox->setProperty("HorizontalExtent", extent);
     ListBox->clearSelection();
 }
 
@@ -183,22 +373,24 @@ void TForm1::btnUpClick()
         return;
     const QString file = FPlayer->GetTrackFile(i);
     const QString title = FPlayer->GetTrackTitle(i);
-    FPlayer->DeleteTrack(i);
-    FPlayer->InsertTrack(i - 1, file, title);
-    FListModel->refresh();
+    FListModel->MoveLine(i, i - 1, [&] {
+        FPlayer->DeleteTrack(i);
+        FPlayer->InsertTrack(i - 1, file, title);
+    });
     selectIndex(i - 1);
 }
 
 void TForm1::btnDownClick()
 {
     const int i = selectedIndex();
-    if (i < 0 || i >= FPlayer->GetCount() - 1)
+    if (i < 0 || i >= FListModel->rowCount() - 1)
         return;
     const QString file = FPlayer->GetTrackFile(i);
     const QString title = FPlayer->GetTrackTitle(i);
-    FPlayer->DeleteTrack(i);
-    FPlayer->InsertTrack(i + 1, file, title);
-    FListModel->refresh();
+    FListModel->MoveLine(i, i + 1, [&] {
+        FPlayer->DeleteTrack(i);
+        FPlayer->InsertTrack(i + 1, file, title);
+    });
     selectIndex(i + 1);
 }
 
@@ -207,9 +399,8 @@ void TForm1::btnDeleteClick()
     const int i = selectedIndex();
     if (i < 0)
         return;
-    FPlayer->DeleteTrack(i);
-    FListModel->refresh();
-    selectIndex(i - 1);
+    FListModel->RemoveLine(i, [&] { FPlayer->DeleteTrack(i); });
+    selectIndex(i - 1);  // none after the first line
 }
 
 void TForm1::btnNamhenClick()
@@ -217,14 +408,17 @@ void TForm1::btnNamhenClick()
     const int i = selectedIndex();
     if (i < 0)
         return;
-    const QString old = FPlayer->GetTrackTitle(i);
+    const QString old = FListModel->data(FListModel->index(i), Qt::DisplayRole).toString();
     TwordDlg dialog(old, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString file = FPlayer->GetTrackFile(i);
-    FPlayer->DeleteTrack(i);
-    FPlayer->InsertTrack(i, file, dialog.name());
-    FListModel->refresh();
+    const QString name = dialog.name();  // as typed: may be empty, not trimmed
+    FListModel->ChangeLine(i, [&] {
+        const QString file = FPlayer->GetTrackFile(i);
+        FPlayer->DeleteTrack(i);
+        FPlayer->InsertTrack(i, file, name);
+    });
+    ListBox->clearSelection();
 }
 
 void TForm1::btnClearClick()

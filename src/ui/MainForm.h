@@ -28,12 +28,14 @@ class QTimer;
 class TAnalogMeter;
 class TAudioObject;
 class TGaugePaintBox;
+class TFindFile;
 class TKnob;
 class TPlaylistModel;
 class TSpectrumDisplay;
 class TSpeedButton;
 class TTrackPosImage;
 class TUpDown;
+struct TFindData;
 
 namespace snd {
 class SoundLibrary;
@@ -119,6 +121,12 @@ public:
     void ListBoxDblClick();
     void RefreshList();
     void AddCommandLine(const QStringList& paths);
+    // The dropped names in order: files are added, folders searched.
+    void WMDropFiles(const QStringList& names);
+    void FindFile1Find(TFindFile& sender, const TFindData& data, const QString& currentDir, bool& cancel);
+    static bool IsFolder(const QString& name);
+    // An add action is gathering names; a second one is refused meanwhile.
+    bool Searching() const { return FoundFiles != nullptr; }
 
     TAudioObject& player() { return *FPlayer; }
     const QImage& TrackPosBitmap() const { return FTrackPosBitmap; }
@@ -172,6 +180,9 @@ public:
     TSpeedButton* btnDelete = nullptr;
     TSpeedButton* btnNamhen = nullptr;
     QListView* ListBox = nullptr;
+    TFindFile* FindFile1 = nullptr;
+    // Names gathered by the running add action; null between actions.
+    std::unique_ptr<QStringList> FoundFiles;
 
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
@@ -193,6 +204,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
@@ -223,6 +236,8 @@ private:
     int selectedIndex() const;
     void selectIndex(int index);
     bool listShown() const;
+    void setUpPlaylistPanel();
+    void searchFolder(const QString& folder);
 
     TFormOptions FOptions;
     std::unique_ptr<TAudioObject> FPlayer;

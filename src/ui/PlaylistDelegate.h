@@ -1,0 +1,14 @@
+#pragma once
+// Draws one list box line: the title 2 pixels from the left, never cut
+// short, on the selection colour across the whole visible width when
+// selected.
+
+#include <QStyledItemDelegate>
+
+class TPlaylistDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
