@@ -34,13 +34,14 @@ void NullOutput::stop()
         FThread.join();
 }
 
-void NullOutput::setIdle(bool idle)
+bool NullOutput::setIdle(bool idle)
 {
     {
         std::lock_guard lk(FIdleLock);
         FIdle = idle;
     }
     FWake.notify_all();
+    return true;
 }
 
 int NullOutput::latencyFrames() const

@@ -32,8 +32,9 @@ public:
     virtual bool start() = 0;   // begin pulling
     virtual void stop() = 0;    // halt; may be started again
     // Nothing is playing: a started output may rest instead of mixing
-    // silence, so an idle player costs no CPU.
-    virtual void setIdle(bool) {}
+    // silence, so an idle player costs no CPU. False when it cannot play
+    // again (its device would not open once more).
+    virtual bool setIdle(bool) { return true; }
     // Frames handed out but not yet heard.
     virtual int latencyFrames() const { return 0; }
     // True when the mixer should wait for decoders instead of playing silence.
@@ -54,7 +55,7 @@ public:
     ~NullOutput() override;
     bool start() override;
     void stop() override;
-    void setIdle(bool idle) override;
+    bool setIdle(bool idle) override;
     int latencyFrames() const override;
 
 private:

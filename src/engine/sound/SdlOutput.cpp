@@ -1,6 +1,15 @@
 // The real device through SDL2 (PipeWire, PulseAudio or ALSA).
+//
+// A paused SDL device still runs its thread, writing silence, so an output
+// that has rested for a while closes the device and opens it again when
+// something plays.
 
 #include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "engine/sound/Output.h"
 
@@ -8,11 +17,20 @@ namespace snd {
 
 namespace {
 
+constexpr auto kCloseAfterRest = std::chrono::seconds(3);
+
 class SdlOutput : public Output {
 public:
     explicit SdlOutput(Mixer& mixer) : Output(mixer) {}
     ~SdlOutput() override
     {
+        {
+            std::lock_guard lk(FLock);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        if (FCloser.joinable())
+            FCloser.join();
         if (FDevice != 0)
             SDL_CloseAudioDevice(FDevice);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -22,8 +40,46 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
+        FRate = rate;
+        std::lock_guard lk(FLock);
+        if (!openDevice())
+            return false;
+        FCloser = std::thread([this] { closeWhenRested(); });
+        return true;
+    }
+
+    bool start() override
+    {
+        std::lock_guard lk(FLock);
+        FStarted = true;
+        return apply();
+    }
+    void stop() override
+    {
+        std::lock_guard lk(FLock);
+        FStarted = false;
+        apply();
+    }
+    bool setIdle(bool idle) override
+    {
+        {
+            std::lock_guard lk(FLock);
+            FIdle = idle;
+            FIdleSince = std::chrono::steady_clock::now();
+            if (!apply())
+                return false;
+        }
+        FWake.notify_all();
+        return true;
+    }
+    int latencyFrames() const override { return FLatency; }
+
+private:
+    // With FLock held.
+    bool openDevice()
+    {
         SDL_AudioSpec want{};
-        want.freq = int(rate);
+        want.freq = int(FRate);
         want.format = AUDIO_F32SYS;
         want.channels = 2;
         want.samples = 1024;
@@ -35,27 +91,36 @@ public:
         return FDevice != 0;
     }
 
-    bool start() override
+    // With FLock held. The device runs while started and something plays;
+    // false when it had to be opened again and would not open.
+    bool apply()
     {
-        FStarted = true;
-        apply();
+        const bool run = FStarted && !FIdle;
+        if (run && FDevice == 0 && !openDevice())
+            return false;
+        if (FDevice != 0)
+            SDL_PauseAudioDevice(FDevice, run ? 0 : 1);
         return true;
     }
-    void stop() override
-    {
-        FStarted = false;
-        apply();
-    }
-    void setIdle(bool idle) override
-    {
-        FIdle = idle;
-        apply();
-    }
-    int latencyFrames() const override { return FLatency; }
 
-private:
-    // The device runs while started and something plays.
-    void apply() { SDL_PauseAudioDevice(FDevice, FStarted && !FIdle ? 0 : 1); }
+    // Closer thread: closes a device that has rested long enough.
+    void closeWhenRested()
+    {
+        std::unique_lock lk(FLock);
+        while (!FQuit) {
+            if (FDevice == 0 || !FIdle) {
+                FWake.wait(lk);
+                continue;
+            }
+            const auto due = FIdleSince + kCloseAfterRest;
+            if (std::chrono::steady_clock::now() < due) {
+                FWake.wait_until(lk, due);
+                continue;
+            }
+            SDL_CloseAudioDevice(FDevice);
+            FDevice = 0;
+        }
+    }
 
     // SDL's audio thread.
     static void callback(void* self, Uint8* stream, int bytes)
@@ -64,10 +129,16 @@ private:
         out->FMixer.render(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)), false);
     }
 
+    std::mutex FLock;  // every call into SDL's device functions
+    std::condition_variable FWake;
+    std::thread FCloser;
+    uint32_t FRate = 0;
     SDL_AudioDeviceID FDevice = 0;
     int FLatency = 0;
     bool FStarted = false;
     bool FIdle = true;
+    bool FQuit = false;
+    std::chrono::steady_clock::time_point FIdleSince = std::chrono::steady_clock::now();
 };
 
 }  // namespace

@@ -284,7 +284,12 @@ void SoundLibrary::updateIdle()
         const Activity a = c.second->activity();
         return a == Activity::Playing || a == Activity::Stalled;
     });
-    FOutput->setIdle(!playing);
+    if (!FOutput->setIdle(!playing)) {
+        // The device went away: tracks still advance and end on a null output.
+        FOutput->stop();
+        FOutput = std::make_unique<NullOutput>(*FMixer);
+        FOutput->start();
+    }
 }
 
 bool SoundLibrary::StreamFree(uint32_t handle)

@@ -103,7 +103,11 @@ namespace {
 class RestingOutput : public ManualOutput {
 public:
     using ManualOutput::ManualOutput;
-    void setIdle(bool idle) override { idles.push_back(idle); }
+    bool setIdle(bool idle) override
+    {
+        idles.push_back(idle);
+        return true;
+    }
     std::vector<bool> idles;
 };
 
