@@ -30,6 +30,7 @@ TFindFile::TFindFile(QObject* owner)
     FDirLoop->OnFind = [this](TFindFirstLoop& sender, const TFindData& data, bool& cancel) {
         DoDirFound(sender, data, cancel);
     };
+    FDirLoop->FolderDetailsOnly = true;  // it reads the directory bit alone
     const time_t now = time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);

@@ -31,6 +31,10 @@ public:
 
     TFindFirstLoopOnFind OnFind;
     bool ExceptionOnCancel = false;
+    // For a loop that looks only for folders: entries the listing already
+    // knows to be no folder come with their name and kind only, not their
+    // times, size and rights.
+    bool FolderDetailsOnly = false;
 
     bool Busy() const { return FBusy; }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "base/UniqueFd.h"
@@ -13,9 +14,15 @@
 
 class TFolderListing {
 public:
+    // Full: every entry with all its details. FoldersOnly: an entry the
+    // listing already knows to be no folder (nor a link) comes with its name
+    // and kind only, for a caller that looks for folders; it saves reading
+    // the details of every file.
+    enum class Details { Full, FoldersOnly };
+
     // path: a folder, '/' and a mask ("/music/*.*"); a path without '/' is a
     // mask in the current folder, "/*.*" lists the root.
-    explicit TFolderListing(const QString& path);
+    explicit TFolderListing(const QString& path, Details details = Details::Full);
 
     // False when the folder cannot be listed or nothing in it matches: the
     // listing then hands out nothing.
@@ -28,6 +35,8 @@ public:
     // failed part way.
     int error() const { return FError; }
 
+    ~TFolderListing();
+
 private:
     struct Name {
         QByteArray bytes;
@@ -35,9 +44,12 @@ private:
         QString key;         // upper-cased unit by unit: the listing's order
         unsigned char type;  // the listing's own d_type guess
     };
-    void fill(const Name& name, TFindData& data) const;
+    struct WriteAccess;
+    void fill(const Name& name, TFindData& data);
 
     UniqueFd FFolder;
+    Details FDetails;
+    std::unique_ptr<WriteAccess> FAccess;  // found out at the first entry that needs it
     std::vector<Name> FNames;
     size_t FNext = 0;
     int FError = 0;
