@@ -1,5 +1,7 @@
 // One listing loop on a real folder: its order, its codes and its cancels.
 
+#include <map>
+
 #include "QtPrinters.h"
 #include "SearchFixture.h"
 #include "search/FindFirstLoop.h"
@@ -112,6 +114,30 @@ TEST_F(LoopTest, HandlerExceptionLeavesTheLoopIdle)
     EXPECT_FALSE(loop.Busy());
     loop.SetPath(QStringLiteral("/x/*.*"));
     EXPECT_EQ(loop.Path(), QStringLiteral("/x/*.*"));
+}
+
+TEST_F(LoopTest, FolderDetailsOnlyLeavesKnownFilesUnread)
+{
+    file("sized.bin", 10);
+    folder("sub");
+    link("sub", "tosub");
+    for (const bool foldersOnly : {false, true}) {
+        TFindFirstLoop loop;
+        loop.SetPath(base() + QStringLiteral("/*.*"));
+        loop.FolderDetailsOnly = foldersOnly;
+        std::map<QString, TFindData> seen;
+        loop.OnFind = [&](TFindFirstLoop&, const TFindData& data, bool&) { seen[data.cFileName] = data; };
+        loop.Run();
+        EXPECT_EQ(seen["sized.bin"].nFileSizeLow, foldersOnly ? 0u : 10u);
+        EXPECT_EQ(seen["sized.bin"].ftLastWriteTime == 0, foldersOnly);
+        EXPECT_EQ(seen["sized.bin"].dwFileAttributes & TFindData::Directory, 0u);
+        for (const char* name : {"sub", "tosub"}) {
+            EXPECT_EQ(seen[name].dwFileAttributes & TFindData::Directory, TFindData::Directory) << name;
+            EXPECT_NE(seen[name].inode, 0u) << name;
+            EXPECT_NE(seen[name].ftLastWriteTime, 0u) << name;
+        }
+        EXPECT_EQ(seen["sub"].inode, seen["tosub"].inode);
+    }
 }
 
 TEST_F(LoopTest, PathWithoutFolderListsTheCurrentFolder)

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(AddTest, DropOfTrackTextAndPlaylistAddsTrackAndListEntriesAndPlays)
 {
-    const QString a = wav("a.wav");
+    const QString a = textFile("a.mp3", testing_support::readFile(testing_support::dataFile("tone.mp3")));
     const QString b = textFile("b.txt", "not a track");
     wav("d.wav");
     wav("e.wav");
