@@ -273,6 +273,11 @@ bool TForm1::IsFolder(const QString& name)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
+    dragMoveEvent(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
     // Only ever a copy: a move would let the source delete the files.
     if (!Searching() && (event->possibleActions() & Qt::CopyAction) && !droppedNames(*event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::CopyAction);

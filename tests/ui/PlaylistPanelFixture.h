@@ -68,7 +68,8 @@ protected:
         return QUrl::fromEncoded("file://" + EncodeFileName(path).toPercentEncoding("/"));
     }
 
-    // A drag entering target, then the drop; true when the window took it.
+    // A drag entering target, moving over it, then the drop; true when the
+    // window took it.
     // The names are handled once the drop is over, at the next event pump.
     bool drop(QWidget* target, QMimeData* mime, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
     {
@@ -78,6 +79,10 @@ protected:
         if (!enter.isAccepted())
             return false;
         EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(at.toPoint() + QPoint(1, 1), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
         QDropEvent dropped(at, actions, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropped);
         EXPECT_EQ(dropped.dropAction(), Qt::CopyAction) << "a drop is never a move";
