@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "ui/WindowFont.h"
+
 int main(int argc, char** argv)
 {
     // Widget tests never need a display; the build also runs this program to
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallWindowFont();  // as the player does, so measured text matches
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
