@@ -1,5 +1,7 @@
 #include "base/FileNameCodec.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;  // + byte (0x80..0xFF)
@@ -43,8 +45,12 @@ int validSequence(const unsigned char* text, qsizetype size, qsizetype i, char32
 
 QString DecodeFileName(QByteArrayView bytes)
 {
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+    // A leading U+FEFF is part of the name: Qt's plain conversions drop it.
+    if (bytes.isValidUtf8()) {
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(bytes);
+    }
     const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     QString out;
@@ -63,8 +69,12 @@ QString DecodeFileName(QByteArrayView bytes)
             ++i;
             continue;
         }
-        const char32_t one[1] = {code};
-        out += QString::fromUcs4(one, 1);
+        if (QChar::requiresSurrogates(code)) {
+            out += QChar(QChar::highSurrogate(code));
+            out += QChar(QChar::lowSurrogate(code));
+        } else {
+            out += QChar(char16_t(code));
+        }
         i += length;
     }
     return out;
