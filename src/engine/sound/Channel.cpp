@@ -9,10 +9,27 @@
 namespace snd {
 
 namespace {
+
+// Far above full scale, yet small enough that the equaliser and reverb
+// stay finite on it.
+constexpr float kLoudest = 16.0f;
+
 int framesForMs(uint32_t ms)
 {
     return int(int64_t(ms) * OUTPUT_RATE / 1000);
 }
+
+// A damaged float file can decode to NaN or infinities; one such sample
+// would stay in the filters' state and silence the channel for good (or
+// reach the device as noise). It becomes silence, and huge values clip.
+void makeFinite(float* samples, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float v = samples[i];
+        samples[i] = std::isfinite(v) ? std::clamp(v, -kLoudest, kLoudest) : 0.0f;
+    }
+}
+
 }  // namespace
 
 Channel::Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, bool autoFree)
@@ -70,6 +87,8 @@ void Channel::decodeLoop()
         }
         lk.unlock();
         const int got = FSource->read(chunk.data(), kChunk);
+        if (got > 0)
+            makeFinite(chunk.data(), size_t(got) * 2);
         lk.lock();
         if (FSeekPending)
             continue;  // decoded before the seek: not wanted

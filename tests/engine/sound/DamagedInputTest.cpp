@@ -1,0 +1,119 @@
+// Damaged files through the library as the player opens them (a stream,
+// else a tracker module), with the equaliser and reverb on: the inputs the
+// fuzz targets found faults with, kept in tests/data/fuzz, and the faults
+// themselves made on purpose. What is heard stays within full scale, and
+// a damaged stretch does not spoil what follows it.
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "engine/sound/SoundLibrary.h"
+
+using namespace snd;
+using testing_support::TempDir;
+
+namespace {
+
+class DamagedInput : public ::testing::Test {
+protected:
+    DamagedInput() : lib(manualOutputFactory()) { lib.Init(-1, 44100, 0, nullptr); }
+
+    std::vector<float> render(int frames) { return static_cast<ManualOutput*>(lib.output())->render(frames); }
+
+    // Opens the file as the player does, with the effects of a player whose
+    // equaliser is raised high up and reverb is on; 0 when nothing opens.
+    uint32_t open(const std::string& path)
+    {
+        music = false;
+        uint32_t h = lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+        if (h == 0) {
+            h = lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0);
+            music = true;
+        }
+        if (h != 0) {
+            lib.FXSetParameters(lib.ChannelSetFX(h, FX_PARAMEQ, 0), ParamEqParams{8000.0f, 18.0f, 12.0f});
+            lib.FXSetParameters(lib.ChannelSetFX(h, FX_REVERB, 0), ReverbParams{0.0f, -20.0f, 1200.0f, 0.1f});
+        }
+        return h;
+    }
+
+    // Samples that are no number or lie beyond full scale.
+    static int outOfRange(const std::vector<float>& s)
+    {
+        int n = 0;
+        for (float v : s)
+            n += (v >= -1.0f && v <= 1.0f) ? 0 : 1;
+        return n;
+    }
+
+    static double amplitudeAt(const std::vector<float>& s, double hz)
+    {
+        double re = 0, im = 0;
+        size_t n = 0;
+        for (size_t i = 0; i < s.size(); i += 2, ++n) {
+            re += s[i] * std::cos(2 * M_PI * hz * double(n) / 44100);
+            im += s[i] * std::sin(2 * M_PI * hz * double(n) / 44100);
+        }
+        return n ? 2.0 * std::hypot(re, im) / double(n) : 0.0;
+    }
+
+    TempDir dir;
+    SoundLibrary lib;
+    bool music = false;
+};
+
+class FuzzFinding : public DamagedInput, public ::testing::WithParamInterface<const char*> {};
+
+// Each input a fuzz target stopped on plays (or is refused) cleanly: the
+// output stays within full scale, every reading is in range, and the
+// channel ends and frees.
+TEST_P(FuzzFinding, PlaysCleanly)
+{
+    const uint32_t h = open(testing_support::dataFile(std::string("fuzz/") + GetParam()));
+    if (h == 0)
+        return;
+    ASSERT_TRUE(lib.ChannelPlay(h, false));
+    float fft[513];
+    for (int i = 0; i < 40 && lib.ChannelIsActive(h) != Activity::Stopped; ++i) {
+        const auto block = render(4096);
+        ASSERT_EQ(outOfRange(block), 0) << "block " << i;
+        EXPECT_LE(lib.ChannelGetLevel(h) & 0xffff, 32768u);
+        EXPECT_LE(lib.ChannelGetLevel(h) >> 16, 32768u);
+        ASSERT_GE(lib.ChannelGetData(h, fft, DATA_FFT1024), 0);
+        for (float v : fft)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    EXPECT_EQ(lib.ChannelIsActive(h), Activity::Stopped) << "still playing after 40 blocks";
+    EXPECT_TRUE(music ? lib.MusicFree(h) : lib.StreamFree(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, FuzzFinding, ::testing::Values(
+    "nan-samples.wav"));   // float WAV holding NaNs
+
+// A float WAV with NaN, infinities and absurd values in the middle of a
+// tone: silence (or full scale) there, and the tone is heard again after
+// it, through filters whose state would otherwise be spoilt for good.
+TEST_F(DamagedInput, NonFiniteSamplesDoNotSpoilWhatFollows)
+{
+    auto samples = testing_support::sine(1000, 1.0, 44100, 2, 0.5);
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 1e30f, -3e38f};
+    for (size_t i = 0; i < 200; ++i)
+        samples[2 * 22050 + i] = bad[i % 5];
+    const std::string path = dir.file("damaged.wav");
+    testing_support::writeWav(path, samples, 44100, 2, 32, true);
+
+    const uint32_t h = open(path);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(lib.ChannelPlay(h, false));
+    const auto heard = render(44100);
+    EXPECT_EQ(outOfRange(heard), 0);
+    const std::vector<float> end(heard.end() - 2 * 11025, heard.end());
+    EXPECT_NEAR(amplitudeAt(end, 1000), 0.5, 0.1) << "the tone after the damage is not heard";
+    EXPECT_LE(lib.ChannelGetLevel(h) & 0xffff, 32768u);
+}
+
+}  // namespace
