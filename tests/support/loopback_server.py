@@ -19,6 +19,13 @@ HTTP paths (NAME is a file in ROOT):
   /stall                  headers only, then nothing
   /stallafter/NAME?at=N   announces the whole file, sends N bytes, then nothing
   /garbage?bytes=N        seeded random bytes (endless without bytes)
+  /trickle/NAME?at=N&every=S
+                          announces the whole file, sends N bytes (0), then one
+                          byte every S seconds (1)
+  /bigheaders/NAME?mb=M   M megabytes of header lines (100), then the file
+  /lieshort/NAME          announces half the file's length, sends all of it
+  /lielong/NAME           announces twice the file's length, sends it, closes
+  /zip/NAME               a zip archive holding the file, whatever NAME says
   /redirect/PATH          302 to /PATH
   /loop                   302 to itself
   /tofile                 302 to file:///etc/hostname
@@ -27,6 +34,7 @@ anything else is 404.
 """
 
 import http.server
+import io
 import logging
 import os
 import random
@@ -36,6 +44,7 @@ import subprocess
 import sys
 import time
 import urllib.parse
+import zipfile
 
 HOLD_SECONDS = 120
 
@@ -141,6 +150,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if kind == "cut":
             self.head(200, len(body))
             return self.wfile.write(body[:int(query.get("at", len(body) // 2))])
+        if kind == "trickle":
+            at = int(query.get("at", "0"))
+            every = float(query.get("every", "1"))
+            self.head(200, len(body))
+            self.wfile.write(body[:at])
+            for i in range(at, len(body)):
+                self.wfile.flush()
+                time.sleep(every)
+                self.wfile.write(body[i:i + 1])
+            return
+        if kind == "bigheaders":
+            megabytes = int(query.get("mb", "100"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.flush_headers()
+            line = b"X-Filler: " + b"q" * 1000 + b"\r\n"
+            for _ in range(megabytes * 1024 * 1024 // len(line)):
+                self.wfile.write(line)
+            self.end_headers()
+            self.close_connection = True
+            return self.wfile.write(body)
+        if kind == "lieshort":
+            self.head(200, len(body) // 2)
+            return self.wfile.write(body)
+        if kind == "lielong":
+            self.head(200, len(body) * 2)
+            return self.wfile.write(body)
+        if kind == "zip":
+            archive = io.BytesIO()
+            with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr(os.path.basename(name), body)
+            return self.serve_ranged(archive.getvalue(), True, None)
         if kind == "stallafter":
             self.head(200, len(body))
             self.wfile.write(body[:int(query.get("at", len(body) // 2))])

@@ -86,7 +86,7 @@ std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, co
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, stream.get());
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return nullptr;
-    stream->FLastByte = Clock::now();
+    stream->FProgressAt = Clock::now();
     stream->FThread = std::thread([s = stream.get()] { s->run(); });
     return stream;
 }
@@ -139,10 +139,11 @@ void DownloadStream::run()
             }
             if (FPaused && FReceived - std::min(FPos, FReceived) < kAheadLimit / 2) {
                 FPaused = false;
-                FLastByte = Clock::now();
+                FProgressAt = Clock::now();
+                FProgressFrom = FReceived;
                 resume = true;
             }
-            if (!FPaused && Clock::now() - FLastByte > std::chrono::milliseconds(FOptions.stallMs)) {
+            if (!FPaused && Clock::now() - FProgressAt > std::chrono::milliseconds(FOptions.stallMs)) {
                 lk.unlock();
                 finish(Status::Failed);
                 return;
@@ -221,7 +222,10 @@ size_t DownloadStream::write(const char* data, size_t size)
     }
     FData.insert(FData.end(), data, data + size);
     FReceived += int64_t(size);
-    FLastByte = Clock::now();
+    if (FReceived - FProgressFrom >= kStallBytes) {
+        FProgressAt = Clock::now();
+        FProgressFrom = FReceived;
+    }
     lk.unlock();
     FChanged.notify_all();
     return size;

@@ -26,7 +26,7 @@ namespace snd {
 
 struct NetOptions {
     int connectMs = 5000;   // to connect; opening as a whole gives up after it too
-    int stallMs = 30000;    // without a byte mid-stream before it is given up
+    int stallMs = 30000;    // with less than kStallBytes coming mid-stream before it is given up
     std::string caFile;     // certificates to trust instead of the system's
 };
 
@@ -37,6 +37,10 @@ public:
     static constexpr int64_t kKeepWhole = int64_t(32) << 20;
     static constexpr int64_t kKeepBehind = int64_t(512) << 10;
     static constexpr int64_t kAheadLimit = int64_t(2) << 20;
+    // A server that sends fewer bytes than this within the stall time is
+    // stalled: one trickling a byte a second would otherwise hold a silent
+    // channel for ever.
+    static constexpr int64_t kStallBytes = 1024;
 
     // http://, https:// or ftp:// in any letter case, no leading blanks.
     static bool isAddress(const std::string& text);
@@ -118,7 +122,8 @@ private:
     bool FKeepAll = false;
     bool FSizeHidden = false;
     bool FPaused = false;         // the transfer waits for the reader
-    Clock::time_point FLastByte;
+    Clock::time_point FProgressAt;  // when FReceived last passed FProgressFrom + kStallBytes
+    int64_t FProgressFrom = 0;
     int64_t FPos = 0;             // reader's offset
     std::string FEffectiveUrl;    // after redirects, for the range request
     std::string FTail;            // bytes [FTailStart, FTotal) from a range request

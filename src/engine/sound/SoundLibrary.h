@@ -25,7 +25,7 @@ class UrlOpener;
 
 inline constexpr uint32_t CONFIG_BUFFER = 0;           // playback buffer, ms
 inline constexpr uint32_t CONFIG_NET_TIMEOUT = 0x101;  // ms to connect to an address and open it (5000)
-inline constexpr uint32_t CONFIG_NET_STALL = 0x102;    // ms without a byte before a stream is given up (30000)
+inline constexpr uint32_t CONFIG_NET_STALL = 0x102;    // ms with under 1 kB coming before a stream is given up (30000)
 // Text options.
 inline constexpr uint32_t CONFIG_NET_CAFILE = 0x201;   // certificates to trust instead of the system's
 inline constexpr uint32_t CONFIG_CD_DEVICE = 0x202;    // CD drive or .cue/.toc/.nrg image; empty: default drive
