@@ -29,6 +29,8 @@ public:
     std::function<void()> OnActivate;
 
 private:
+    bool takeOverHalfWrittenLock();
+
     QString FServerName;
     QLockFile FLock;
     std::unique_ptr<QLocalServer> FServer;

@@ -2,9 +2,11 @@
 // real player processes.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -36,6 +38,44 @@ TEST(SingleInstance, LaterClaimFailsAndActivatesTheFirst)
     EXPECT_EQ(activations, 1);
 }
 
+// A start that died between making its lock file and writing its details
+// into it leaves an empty lock. A young one is a start going on now; an
+// old one must not keep every later start away for ever.
+struct EmptyLockCase {
+    const char* name;
+    int ageSeconds;
+    bool claimed;
+};
+
+void PrintTo(const EmptyLockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EmptyLock : public ::testing::TestWithParam<EmptyLockCase> {};
+
+TEST_P(EmptyLock, IsTakenOverOnlyOnceItIsOld)
+{
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    const QString lock = QDir(folder).filePath(QStringLiteral("quavix-test-%1.lock").arg(getuid()));
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-GetParam().ageSeconds),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+
+    SingleInstance instance(QStringLiteral("quavix-test"), folder);
+    EXPECT_EQ(instance.claim(), GetParam().claimed);
+    if (GetParam().claimed) {
+        EXPECT_GT(QFileInfo(lock).size(), 0) << "the new owner's details";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, EmptyLock,
+                         ::testing::Values(EmptyLockCase{"JustMade", 0, false}, EmptyLockCase{"LeftBehind", 60, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The player itself, copied to a folder of its own so its settings land
 // there, started offscreen with a private runtime folder.
 class Processes : public ::testing::Test {
@@ -64,9 +104,10 @@ protected:
         return process;
     }
 
+    // The lock is made, then its owner's details are written into it.
     bool lockTaken() const
     {
-        return QFile::exists(QDir(runtime).filePath(QStringLiteral("quavix-%1.lock").arg(getuid())));
+        return QFileInfo(QDir(runtime).filePath(QStringLiteral("quavix-%1.lock").arg(getuid()))).size() > 0;
     }
 
     bool waitFor(const std::function<bool()>& condition, int ms = 10000)
