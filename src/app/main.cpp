@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
+#include "app/DisplayGuard.h"
 #include "app/SettingsPath.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -44,7 +46,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quavix: no display to show the window on (DISPLAY is not set)\n");
         return 1;
     }
+    auto displayGuard = std::make_unique<DisplayGuard>();
     QApplication app(argc, argv);
+    displayGuard.reset();
     QApplication::setApplicationName(QStringLiteral("quavix"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
     InstallWindowFont();
