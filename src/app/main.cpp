@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/DisplayGuard.h"
+#include "app/MprisService.h"
 #include "app/SettingsPath.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -74,5 +75,11 @@ int main(int argc, char** argv)
     };
     OnTerminationSignal([&form] { form.close(); });
     form.show();
+
+    // Media keys and the sound menu, where a session bus runs; the player
+    // is the same without one.
+    std::unique_ptr<MprisService> mpris;
+    if (MprisService::SessionBusExists())
+        mpris = std::make_unique<MprisService>(form, QDBusConnection::sessionBus());
     return app.exec();
 }

@@ -1,0 +1,364 @@
+#include "app/MprisService.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QFile>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/MprisPlayerAdaptor.h"
+#include "app/MprisRootAdaptor.h"
+#include "playlist/AudioObject.h"
+#include "ui/Knob.h"
+#include "ui/MainForm.h"
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+constexpr int kPollInterval = 250;
+// A position further than this from where playing alone would have taken it
+// was moved by a seek (keys, the position strip).
+constexpr int kJumpMs = 500;
+
+bool isAddress(const QString& name)
+{
+    const QString scheme = name.section(QStringLiteral("://"), 0, 0).toLower();
+    return name.contains(QStringLiteral("://"))
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"));
+}
+
+}  // namespace
+
+bool MprisService::SessionBusExists()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+QStringList MprisService::UriSchemes()
+{
+    return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp")};
+}
+
+// What the player opens, as the installed .desktop file lists it.
+QStringList MprisService::MimeTypes()
+{
+    return {
+        QStringLiteral("audio/mpeg"),        QStringLiteral("audio/x-mp3"),    QStringLiteral("audio/mp2"),
+        QStringLiteral("audio/x-mp2"),       QStringLiteral("audio/x-wav"),    QStringLiteral("audio/wav"),
+        QStringLiteral("audio/ogg"),         QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/vorbis"),
+        QStringLiteral("audio/x-ms-wma"),    QStringLiteral("application/x-cda"),  QStringLiteral("audio/x-mod"),
+        QStringLiteral("audio/x-s3m"),       QStringLiteral("audio/x-it"),     QStringLiteral("audio/x-xm"),
+        QStringLiteral("audio/x-umx"),       QStringLiteral("audio/x-mo3"),    QStringLiteral("audio/x-scpls"),
+        QStringLiteral("audio/x-mpegurl"),   QStringLiteral("audio/mpegurl"),
+    };
+}
+
+MprisService::MprisService(TForm1& form, const QDBusConnection& bus) : FForm(form), FBus(bus)
+{
+    // Adaptors are owned by the object they adapt, this one.
+    new MprisRootAdaptor(*this);
+    FPlayerAdaptor = new MprisPlayerAdaptor(*this);
+    if (!FBus.isConnected())
+        return;
+    if (!FBus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors))
+        return;
+    // One player per user session; a second bus user (another login on
+    // the same bus) gets a name of its own, as the interface allows.
+    FServiceName = QStringLiteral("org.mpris.MediaPlayer2.quavix");
+    if (!FBus.registerService(FServiceName)) {
+        FServiceName += QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+        if (!FBus.registerService(FServiceName)) {
+            FBus.unregisterObject(kObjectPath);
+            FServiceName.clear();
+            return;
+        }
+    }
+    FRegistered = true;
+    FLast = snapshot();
+    FLastPosition = FForm.player().GetPosition();
+    FSinceLastPoll.start();
+    connect(&FPoll, &QTimer::timeout, this, [this] { poll(); });
+    FPoll.start(kPollInterval);
+}
+
+MprisService::~MprisService()
+{
+    if (!FRegistered)
+        return;
+    FBus.unregisterService(FServiceName);
+    FBus.unregisterObject(kObjectPath);
+}
+
+void MprisService::Raise()
+{
+    FForm.showNormal();
+    FForm.raise();
+    FForm.activateWindow();
+}
+
+void MprisService::Quit()
+{
+    FForm.close();
+}
+
+void MprisService::Play()
+{
+    if (FForm.player().State != TAudioEngine::StatePlaying && CanPlay())
+        FForm.btnPlayClick();
+}
+
+// Only a playing track pauses: the engine would also mark a stopped one
+// paused, and Play would then resume nothing.
+void MprisService::Pause()
+{
+    if (FForm.player().State == TAudioEngine::StatePlaying)
+        FForm.btnPauseClick();
+}
+
+void MprisService::PlayPause()
+{
+    if (FForm.player().State == TAudioEngine::StatePlaying)
+        Pause();
+    else
+        Play();
+}
+
+void MprisService::Stop()
+{
+    FForm.btnStopClick();
+}
+
+void MprisService::Next()
+{
+    FForm.RestartTimers();
+    FForm.btnNextClick();
+}
+
+void MprisService::Previous()
+{
+    FForm.RestartTimers();
+    FForm.btnPreClick();
+}
+
+// Past the end counts as the next track; before the start as the start.
+void MprisService::Seek(qint64 offsetUs)
+{
+    if (!CanSeek())
+        return;
+    TAudioObject& player = FForm.player();
+    const qint64 target = qint64(player.GetPosition()) + offsetUs / 1000;
+    if (target > player.GetLength()) {
+        Next();
+        return;
+    }
+    player.SetPosition(int(std::max<qint64>(target, 0)));
+    announceSeek();
+}
+
+// Ignored unless it names the current track and a place inside it, so a
+// request meant for a track that has just ended moves nothing.
+void MprisService::SetPosition(const QDBusObjectPath& track, qint64 positionUs)
+{
+    if (!CanSeek() || track != trackId())
+        return;
+    TAudioObject& player = FForm.player();
+    if (positionUs < 0 || positionUs > qint64(player.GetLength()) * 1000)
+        return;
+    player.SetPosition(int(positionUs / 1000));
+    announceSeek();
+}
+
+// Added to the playlist and played, as a name on the command line is.
+void MprisService::OpenUri(const QString& uri)
+{
+    const QUrl url(uri);
+    QString name;
+    if (url.isLocalFile())
+        name = url.toLocalFile();
+    else if (isAddress(uri))
+        name = uri;
+    if (name.isEmpty() || FForm.Searching())
+        return;
+    FForm.AddCommandLine({name});
+}
+
+QString MprisService::PlaybackStatus() const
+{
+    switch (FForm.player().State) {
+    case TAudioEngine::StatePlaying:
+        return QStringLiteral("Playing");
+    case TAudioEngine::StatePaused:
+        return QStringLiteral("Paused");
+    default:
+        return QStringLiteral("Stopped");
+    }
+}
+
+// The list always starts over after its last entry; single repeat plays
+// one track again and again.
+QString MprisService::LoopStatus() const
+{
+    return FForm.SingleRepeat ? QStringLiteral("Track") : QStringLiteral("Playlist");
+}
+
+void MprisService::SetLoopStatus(const QString& status)
+{
+    if (status != QLatin1String("Track") && status != QLatin1String("Playlist"))
+        return;  // the list never stops at its end
+    FForm.cbTanRip->setChecked(status == QLatin1String("Track"));
+    FForm.cbTanRipClick();
+}
+
+QDBusObjectPath MprisService::trackId()
+{
+    const QString file = FForm.player().GetFileName();
+    if (file.isEmpty())
+        return QDBusObjectPath(kNoTrack);
+    if (file != FTrackFile) {
+        FTrackFile = file;
+        ++FTrackNumber;
+    }
+    return QDBusObjectPath(QStringLiteral("/org/quavix/Track/%1").arg(FTrackNumber));
+}
+
+// The playlist's title of the current entry, which the user may have
+// renamed; else the one made from the name.
+QString MprisService::title() const
+{
+    TAudioObject& player = FForm.player();
+    const QString file = player.GetFileName();
+    const int current = player.CurrentIndex;
+    if (player.GetTrackFile(current) == file && !player.GetTrackTitle(current).isEmpty())
+        return player.GetTrackTitle(current);
+    return player.TitleFromPath(file);
+}
+
+QVariantMap MprisService::Metadata()
+{
+    QVariantMap metadata;
+    const QDBusObjectPath id = trackId();
+    metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(id));
+    const QString file = FForm.player().GetFileName();
+    if (file.isEmpty())
+        return metadata;
+    const int length = FForm.player().GetLength();
+    if (length > 0)
+        metadata.insert(QStringLiteral("mpris:length"), qint64(length) * 1000);
+    metadata.insert(QStringLiteral("xesam:title"), title());
+    // An address keeps its password to itself.
+    const QUrl url = isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo) : QUrl::fromLocalFile(file);
+    metadata.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
+    return metadata;
+}
+
+double MprisService::Volume() const
+{
+    return double(FForm.KnobVol->Position()) / 100.0;
+}
+
+// Through the knob, so the window shows it and the engine hears it.
+void MprisService::SetVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    FForm.KnobVol->SetPosition(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0)));
+}
+
+qint64 MprisService::Position() const
+{
+    return qint64(FForm.player().GetPosition()) * 1000;
+}
+
+bool MprisService::CanPlay() const
+{
+    return !FForm.player().GetFileName().isEmpty();
+}
+
+bool MprisService::CanGoNext() const
+{
+    return FForm.player().GetCount() > 0;
+}
+
+bool MprisService::CanSeek() const
+{
+    const int state = FForm.player().State;
+    return (state == TAudioEngine::StatePlaying || state == TAudioEngine::StatePaused)
+           && FForm.player().GetLength() > 0;
+}
+
+MprisService::Snapshot MprisService::snapshot()
+{
+    Snapshot s;
+    s.status = PlaybackStatus();
+    s.loop = LoopStatus();
+    s.metadata = Metadata();
+    s.volume = Volume();
+    s.canPlay = CanPlay();
+    s.canGoNext = CanGoNext();
+    s.canSeek = CanSeek();
+    return s;
+}
+
+void MprisService::poll()
+{
+    const Snapshot now = snapshot();
+    QVariantMap changed;
+    if (now.status != FLast.status)
+        changed.insert(QStringLiteral("PlaybackStatus"), now.status);
+    if (now.loop != FLast.loop)
+        changed.insert(QStringLiteral("LoopStatus"), now.loop);
+    if (now.metadata != FLast.metadata)
+        changed.insert(QStringLiteral("Metadata"), now.metadata);
+    if (now.volume != FLast.volume)
+        changed.insert(QStringLiteral("Volume"), now.volume);
+    if (now.canPlay != FLast.canPlay) {
+        changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+        changed.insert(QStringLiteral("CanPause"), now.canPlay);
+    }
+    if (now.canGoNext != FLast.canGoNext) {
+        changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
+        changed.insert(QStringLiteral("CanGoPrevious"), now.canGoNext);
+    }
+    if (now.canSeek != FLast.canSeek)
+        changed.insert(QStringLiteral("CanSeek"), now.canSeek);
+    if (!changed.isEmpty()) {
+        QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << kPlayerInterface << changed << QStringList();
+        FBus.send(signal);
+    }
+
+    // A jump within one track that playing alone does not explain.
+    const int position = FForm.player().GetPosition();
+    const bool sameTrack = now.metadata.value(QStringLiteral("mpris:trackid"))
+                           == FLast.metadata.value(QStringLiteral("mpris:trackid"));
+    const bool playing = now.status == QLatin1String("Playing");
+    if (sameTrack && now.status == FLast.status && (playing || now.status == QLatin1String("Paused"))) {
+        const qint64 expected = FLastPosition + (playing ? FSinceLastPoll.elapsed() : 0);
+        if (std::abs(position - expected) > kJumpMs)
+            FPlayerAdaptor->Seeked(qint64(position) * 1000);
+    }
+    FLast = now;
+    FLastPosition = position;
+    FSinceLastPoll.restart();
+}
+
+void MprisService::announceSeek()
+{
+    const int position = FForm.player().GetPosition();
+    FPlayerAdaptor->Seeked(qint64(position) * 1000);
+    FLastPosition = position;
+    FSinceLastPoll.restart();
+}
