@@ -2,6 +2,7 @@
 // forward and ends.
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,11 @@ int main(int argc, char** argv)
     displayGuard.reset();
     QApplication::setApplicationName(QStringLiteral("quavix"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/quavix.png").arg(size));
+    QApplication::setWindowIcon(icon);
     InstallWindowFont();
 
     SingleInstance instance(QStringLiteral("quavix"), InstanceFolder());
