@@ -1,0 +1,4 @@
+[playlist]
+File1=http://example/‹È.mp3
+Title1=“ú–{Œê
+NumberOfEntries=1
