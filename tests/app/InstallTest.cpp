@@ -84,7 +84,8 @@ protected:
         QProcess cmake;
         cmake.setProcessChannelMode(QProcess::MergedChannels);
         cmake.start(QStringLiteral(QUAVIX_CMAKE_COMMAND),
-                    {QStringLiteral("--install"), QStringLiteral(QUAVIX_BUILD_DIR), QStringLiteral("--prefix"), prefix});
+                    {QStringLiteral("--install"), QStringLiteral(QUAVIX_BUILD_DIR), QStringLiteral("--component"),
+                     QStringLiteral("quavix"), QStringLiteral("--prefix"), prefix});
         ASSERT_TRUE(cmake.waitForFinished(120000));
         ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
         programFolder = prefix + QStringLiteral("/lib/quavix");
