@@ -142,13 +142,11 @@ void MprisService::Stop()
 
 void MprisService::Next()
 {
-    FForm.RestartTimers();
     FForm.btnNextClick();
 }
 
 void MprisService::Previous()
 {
-    FForm.RestartTimers();
     FForm.btnPreClick();
 }
 
