@@ -509,6 +509,10 @@ QByteArray ProfileFile::serialize() const
         }
     }
     bytes.truncate(end - bytes.data());
+    // A reader takes a leading U+FEFF for the encoding's mark and drops it:
+    // a text that begins with that character gets a mark before it.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.prepend("\xEF\xBB\xBF");
     return bytes;
 }
 

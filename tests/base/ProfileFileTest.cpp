@@ -99,6 +99,23 @@ TEST_F(ProfileFileTest, SkipsAUtf8BomAndReadsCp932Files)
               QString::fromUtf8("ソング"));
 }
 
+// A first line that begins with the character U+FEFF (not a mark: a blank
+// or a mark comes before it) keeps its meaning through a save, and saving
+// again changes nothing. Found by fuzzing: the line came back as a section.
+TEST_F(ProfileFileTest, AFirstLineStartingWithU_FEFFKeepsItsMeaningWhenSaved)
+{
+    for (const std::string& bytes : {std::string(" \xEF\xBB\xBF[s] = v\nk=1\n"),
+                                     std::string("\xEF\xBB\xBF\xEF\xBB\xBF[s]\nk=1\n"),
+                                     readFile(testing_support::dataFile("fuzz/feff-first-line.ini"))}) {
+        ASSERT_TRUE(load(bytes).save());
+        const std::string saved = readFile(path());
+        EXPECT_FALSE(ProfileFile(q(path())).sectionExists("s")) << "a line became a section";
+        EXPECT_FALSE(ProfileFile(q(path())).sectionExists("Ijips y = vas")) << "a line became a section";
+        ASSERT_TRUE(ProfileFile(q(path())).save());
+        EXPECT_EQ(readFile(path()), saved);
+    }
+}
+
 TEST_F(ProfileFileTest, IgnoresCommentsAndStrayLinesWhenReading)
 {
     const ProfileFile ini = load("stray before=1\n[s]\n;k=comment\n#k=hash\nno equals sign\n=v\nk=v\n");

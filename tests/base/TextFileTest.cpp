@@ -38,6 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"cp932 NEC row", "\x87\x40", "①"},
         DecodeCase{"empty", "", ""}));
 
+// Only the first U+FEFF is the mark; a second is a character of the text
+// (found by fuzzing: both were dropped, and a line after them changed kind).
+TEST(DecodeText, KeepsAU_FEFFThatFollowsTheMark)
+{
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xEF\xBB\xBF[s]"), QString(QChar(0xFEFF)) + QStringLiteral("[s]"));
+}
+
 struct LinesCase {
     const char* label;
     const char* text;
