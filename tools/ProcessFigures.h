@@ -1,0 +1,14 @@
+#pragma once
+// What this process holds now, read from /proc: resident memory, heap in
+// use, open file descriptors and threads.
+
+#include <cstdint>
+
+struct ProcessFigures {
+    int64_t rssKb = 0;      // resident set
+    int64_t heapKb = 0;     // bytes handed out by malloc and not freed
+    int fds = 0;
+    int threads = 0;
+
+    static ProcessFigures now();
+};

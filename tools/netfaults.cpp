@@ -1,0 +1,138 @@
+// Network faults at the default settings, through the real window
+// (offscreen) with the null output: for each misbehaving server on
+// loopback, what the window's play call does, how long it held the window,
+// how long until the track ended, the longest the event loop was held after
+// the call returned, and the resident memory around it. Prints a table.
+//
+//   netfaults [only-this-fault-path]
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "EventLoopWatch.h"
+#include "LoopbackServer.h"
+#include "ProcessFigures.h"
+#include "TestFiles.h"
+#include "engine/sound/SoundLibrary.h"
+#include "playlist/AudioObject.h"
+#include "ui/MainForm.h"
+
+namespace {
+
+struct Fault {
+    const char* path;
+    const char* what;
+};
+
+const Fault kFaults[] = {
+    {"cut/tone.mp3?at=16000", "closes mid-body"},
+    {"stallafter/tone.mp3?at=16000", "stalls for minutes mid-body"},
+    {"stall", "stalls for minutes before the body"},
+    {"trickle/tone.mp3?at=16000&every=1", "trickles 1 byte/s mid-body"},
+    {"trickle/tone.mp3?every=1", "trickles 1 byte/s from the start"},
+    {"bigheaders/tone.mp3?mb=100", "100 MB of headers"},
+    {"lieshort/tone.mp3", "Content-Length shorter than the body"},
+    {"lielong/tone.mp3", "Content-Length longer than the body"},
+    {"loop", "redirect loop"},
+    {"tofile", "redirect to file://"},
+    {"zip/tone.mp3", "zip archive named .mp3"},
+    {"zip/tune.xm", "zip archive holding a module"},
+};
+
+const char* stateName(int state)
+{
+    switch (state) {
+    case TAudioEngine::StateStopped:
+        return "Stop";
+    case TAudioEngine::StatePlaying:
+        return "Play";
+    case TAudioEngine::StatePaused:
+        return "Pause";
+    case TAudioEngine::StateEnded:
+        return "End";
+    default:
+        return "?";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string only = argc > 1 ? argv[1] : "";
+
+    auto server = testing_support::LoopbackServer::http();
+    if (!server.running()) {
+        std::fprintf(stderr, "netfaults: the test server did not start\n");
+        return 1;
+    }
+    testing_support::TempDir folder;
+    snd::SoundLibrary library([](snd::Mixer& mixer, uint32_t) { return std::make_unique<snd::NullOutput>(mixer); });
+    TFormOptions options;
+    options.settingsFile = QString::fromStdString(folder.file("quavix.ini"));
+    options.exeFolder = QString::fromStdString(folder.path().string()) + QLatin1Char('/');
+    options.library = &library;
+    TForm1 form(options);
+    form.show();
+    TAudioObject& player = form.player();
+    EventLoopWatch watch;
+
+    std::printf("open limit %u ms, stall limit %u ms\n\n", library.GetConfig(snd::CONFIG_NET_TIMEOUT),
+                library.GetConfig(snd::CONFIG_NET_STALL));
+    std::printf("| fault | play call held the window | state after it | heard | track ended after | "
+                "event loop held after the call | largest download position | RSS before / peak / after |\n");
+    std::printf("|---|---:|---|---|---:|---:|---:|---|\n");
+    for (const Fault& f : kFaults) {
+        if (!only.empty() && only != f.path)
+            continue;
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        const ProcessFigures before = ProcessFigures::now();
+        QElapsedTimer clock;
+        clock.start();
+        player.Play(QString::fromStdString(server.url(f.path)));
+        const double openMs = clock.nsecsElapsed() / 1e6;
+        const int stateAfter = player.State;
+        watch.reset();
+
+        int64_t peakRss = before.rssKb;
+        int64_t download = -1;
+        bool heard = false;
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            peakRss = std::max(peakRss, ProcessFigures::now().rssKb);
+            download = std::max(download, player.GetFilePosition(snd::FILEPOS_DOWNLOAD));
+            int left = 0;
+            int right = 0;
+            player.GetLevel(right, left);
+            heard = heard || left > 8000;
+            if (player.State == TAudioEngine::StateEnded || clock.elapsed() > 200000)
+                wait.quit();
+        });
+        poll.start(10);
+        wait.exec();
+        poll.stop();
+        const double endMs = clock.nsecsElapsed() / 1e6;
+        const double held = watch.longestGapMs();
+        const bool ended = player.State == TAudioEngine::StateEnded;
+        player.Stop();
+        const ProcessFigures after = ProcessFigures::now();
+        std::printf("| %s | %.0f ms | %s | %s | %s | %.0f ms | %lld | %.1f / %.1f / %.1f MB |\n", f.what, openMs,
+                    stateName(stateAfter), heard ? "yes" : "no",
+                    ended ? (std::to_string(int(endMs)) + " ms").c_str() : "never",
+                    held, (long long)download, before.rssKb / 1024.0, peakRss / 1024.0, after.rssKb / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
