@@ -18,6 +18,8 @@ constexpr uint32_t kAutoFreeFlags = snd::STREAM_AUTOFREE | snd::SAMPLE_FX;
 constexpr float kEqBandwidth = 18.0f;
 constexpr float kReverbTime = 1200.0f;
 constexpr float kReverbHighRatio = 0.1f;
+constexpr int kEndWatchMs = 10;
+constexpr int kEndWatchRestMs = 250;
 
 std::string localName(const QString& path)
 {
@@ -41,7 +43,7 @@ TAudioEngine::TAudioEngine(void* window, snd::SoundLibrary* library)
     InitDevice();
     SetBufferLength(1000);
     FEndWatch = std::make_unique<QTimer>();
-    FEndWatch->setInterval(10);
+    FEndWatch->setInterval(kEndWatchMs);
     QObject::connect(FEndWatch.get(), &QTimer::timeout, [this] { CheckTrackEnd(); });
     setState(State);
 }
@@ -179,19 +181,45 @@ void TAudioEngine::SetPosition(int ms)
     const int64_t bytes = FLibrary.ChannelSeconds2Bytes(FChannel, seconds);
     if (bytes >= 0)
         FLibrary.ChannelSetPosition(FChannel, uint64_t(bytes));
+    if (FEndWatch && FEndWatch->isActive())
+        FEndWatch->start(kEndWatchMs);  // the end may be near now
 }
 
 // The end watch has nothing to do while stopped, so it sleeps then: an idle
 // player wakes no timer a hundred times a second.
 void TAudioEngine::setState(int state)
 {
+    const bool changed = state != State;
     State = state;
-    if (!FEndWatch)
+    if (FEndWatch) {
+        if (state == StateStopped)
+            FEndWatch->stop();
+        else
+            FEndWatch->start(kEndWatchMs);
+    }
+    if (changed && OnStateChange)
+        OnStateChange(state);
+}
+
+// Looking every 10 ms only matters near the end: until then the watch
+// looks again just before the end could come, at most every 250 ms, so a
+// playing track does not wake the window a hundred times a second. Paused,
+// ended or of unknown length, only running out can end it, and a quarter
+// of a second late is soon enough for that.
+void TAudioEngine::scheduleEndWatch()
+{
+    if (!FEndWatch || !FEndWatch->isActive())
         return;
-    if (state == StateStopped)
-        FEndWatch->stop();
-    else if (!FEndWatch->isActive())
-        FEndWatch->start();
+    int next = kEndWatchRestMs;
+    if (State == StatePlaying && FLength >= 0)
+        next = std::clamp(GetLength() - 50 - GetPosition() - kEndWatchMs, kEndWatchMs, kEndWatchRestMs);
+    if (next != FEndWatch->interval())
+        FEndWatch->setInterval(next);
+}
+
+int TAudioEngine::EndWatchInterval() const
+{
+    return FEndWatch && FEndWatch->isActive() ? FEndWatch->interval() : 0;
 }
 
 void TAudioEngine::CheckTrackEnd()
@@ -204,8 +232,16 @@ void TAudioEngine::CheckTrackEnd()
     const bool lengthKnown = FChannel == 0 || FLength >= 0;
     const bool atEnd = lengthKnown && GetPosition() >= GetLength() - 50;
     const bool ranOut = State == StatePlaying && FLibrary.ChannelIsActive(FChannel) == snd::Activity::Stopped;
-    if (!atEnd && !ranOut)
+    if (!atEnd && !ranOut) {
+        scheduleEndWatch();
         return;
+    }
+    if (State == StateEnded) {
+        // Stopped again, as Stop would, without passing through stopped.
+        FLibrary.ChannelStop(FChannel);
+        scheduleEndWatch();
+        return;
+    }
     Stop();
     setState(StateEnded);
 }

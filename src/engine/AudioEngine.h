@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -48,6 +49,7 @@ public:
     bool IsSupportedFile(const QString& path) const;
     QString TitleFromPath(const QString& path) const;
     void CheckTrackEnd();
+    int EndWatchInterval() const;  // ms until the watch looks again; 0 while it sleeps
 
     // Effects and output controls.
     void CreateEqualizer();
@@ -69,6 +71,8 @@ public:
     int ReverbMix() const { return FReverbMix; }
 
     int State = StateStopped;
+    // Called with the new state whenever the engine sets one.
+    std::function<void(int)> OnStateChange;
 
 protected:
     snd::SoundLibrary& library() { return FLibrary; }
@@ -76,6 +80,7 @@ protected:
 private:
     void attachEffects();
     void setState(int state);
+    void scheduleEndWatch();
     int bytesToMs(int64_t bytes);
 
     snd::SoundLibrary& FLibrary;

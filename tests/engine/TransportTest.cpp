@@ -86,12 +86,37 @@ TEST_F(EngineTest, PausedInTheLastFiftyMsEndsOnTheNextTick)
     EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
 }
 
+// Later ticks leave the state alone: no stopped-then-ended on every tick
+// for those who follow the state.
 TEST_F(EngineTest, EndedTrackStaysEndedOnLaterTicks)
 {
+    std::vector<int> states;
+    engine.OnStateChange = [&](int state) { states.push_back(state); };
     engine.Play(QString::fromStdString(tone(1000, 0.3)));
     ASSERT_GT(renderUntilEnded(), 0);
     render(100);
     EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(states, (std::vector<int>{TAudioEngine::StatePlaying, TAudioEngine::StateStopped,
+                                        TAudioEngine::StateEnded}));
+}
+
+// Far from the end the watch looks four times a second, not a hundred;
+// within its last stretch every 10 ms again, and after a seek at once.
+TEST_F(EngineTest, EndWatchLooksOftenOnlyNearTheEnd)
+{
+    engine.Play(QString::fromStdString(tone(1000, 2.0)));
+    EXPECT_EQ(engine.EndWatchInterval(), 10);
+    engine.CheckTrackEnd();
+    EXPECT_EQ(engine.EndWatchInterval(), 250);
+    render(1800);
+    EXPECT_LT(engine.EndWatchInterval(), 250);
+    engine.SetPosition(500);
+    EXPECT_EQ(engine.EndWatchInterval(), 10);
+    engine.Pause();
+    engine.CheckTrackEnd();
+    EXPECT_EQ(engine.EndWatchInterval(), 250);
+    engine.Stop();
+    EXPECT_EQ(engine.EndWatchInterval(), 0);
 }
 
 struct SeekCase {
