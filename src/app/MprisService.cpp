@@ -243,7 +243,24 @@ QString MprisService::title() const
     return player.TitleFromPath(file);
 }
 
+// Asked four times a second by the poll: made again only when the track,
+// its title or its length changed.
 QVariantMap MprisService::Metadata()
+{
+    const QString file = FForm.player().GetFileName();
+    const int length = file.isEmpty() ? 0 : FForm.player().GetLength();
+    const QString name = file.isEmpty() ? QString() : title();
+    if (FMetadataValid && file == FMetadataFile && length == FMetadataLength && name == FMetadataTitle)
+        return FMetadata;
+    FMetadata = makeMetadata();
+    FMetadataFile = file;
+    FMetadataTitle = name;
+    FMetadataLength = length;
+    FMetadataValid = true;
+    return FMetadata;
+}
+
+QVariantMap MprisService::makeMetadata()
 {
     QVariantMap metadata;
     const QDBusObjectPath id = trackId();

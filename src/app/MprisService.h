@@ -88,6 +88,12 @@ private:
     MprisPlayerAdaptor* FPlayerAdaptor = nullptr;  // owned by this object
     QTimer FPoll;
     Snapshot FLast;
+    QVariantMap makeMetadata();
+    QVariantMap FMetadata;   // what Metadata made last, and from what
+    QString FMetadataFile;
+    QString FMetadataTitle;
+    int FMetadataLength = 0;
+    bool FMetadataValid = false;
     QString FTrackFile;      // the file the track number stands for
     int FTrackNumber = 0;
     int FLastPosition = 0;   // ms, at the last poll

@@ -65,6 +65,8 @@ void TForm1::pnlhyoj(unsigned n)
             top += height;
         }
     }
+    if (vu)
+        wakeVuTimer();
 }
 
 void TForm1::btnFormSizeClick()

@@ -80,6 +80,10 @@ void TForm1::FormCreate()
     FTrackPosBitmap.setDevicePixelRatio(ratio);
     FTrackPosBitmap.fill(palette().color(QPalette::Button));
     FPlayer->ContinuousPlay = true;
+    FPlayer->OnStateChange = [this](int state) {
+        if (state == TAudioEngine::StatePlaying)
+            wakeVuTimer();
+    };
 
     connectHandlers();
     RestartTimers();
@@ -171,10 +175,21 @@ void TForm1::FitOnScreen()
 
 void TForm1::RestartTimers()
 {
+    FVuResting = false;
     TimerVU->start(kVuInterval);
     Timer_Stat->start(kTickInterval);
     Timer_DL->start(kTickInterval);
     Timer_Next->start(kTickInterval);
+}
+
+// A resting VU timer runs again; one stopped by a failing tick stays
+// stopped until RestartTimers.
+void TForm1::wakeVuTimer()
+{
+    if (!FVuResting)
+        return;
+    FVuResting = false;
+    TimerVU->start(kVuInterval);
 }
 
 void TForm1::guardedTick(QTimer* timer, void (TForm1::*handler)())

@@ -1,6 +1,7 @@
 // The meter panel: the two VU needles and the spectrum, driven by one tick.
 
 #include <QFrame>
+#include <QTimer>
 
 #include "playlist/AudioObject.h"
 #include "ui/MainForm.h"
@@ -60,10 +61,15 @@ void TForm1::createMeters()
     FSpectrum = std::make_unique<TSpectrumDisplay>(*GaugePaintBox);
 }
 
+// Once the panel is hidden or shows its empty display, the timer rests:
+// twenty wake-ups a second that draw nothing would be all an idle player
+// costs. Playing and showing the panel wake it.
 void TForm1::TimerVUTimer()
 {
-    if (pnlImage->isHidden())
+    if (pnlImage->isHidden()) {
+        restVuTimer();
         return;
+    }
     if (FPlayer->State == TAudioEngine::StatePlaying) {
         int right = 0;
         int left = 0;
@@ -73,7 +79,16 @@ void TForm1::TimerVUTimer()
         AnalogMeterR->SetValue(float(right));
     } else {
         ShowBackground();
+        restVuTimer();
     }
+}
+
+void TForm1::restVuTimer()
+{
+    if (!TimerVU->isActive())
+        return;  // a direct call, not a tick
+    TimerVU->stop();
+    FVuResting = true;
 }
 
 void TForm1::CreateBasicImage()

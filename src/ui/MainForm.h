@@ -63,6 +63,7 @@ public:
     void WriteSettings();
     void FitOnScreen();
     void RestartTimers();
+    bool VuTimerResting() const { return FVuResting; }
 
     // Transport and status.
     void btnPlayClick();
@@ -248,4 +249,7 @@ private:
     QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
     bool FShown = false;
     bool FWriteSettings = true;
+    bool FVuResting = false;   // TimerVU stopped while it has nothing to show
+    void wakeVuTimer();
+    void restVuTimer();
 };

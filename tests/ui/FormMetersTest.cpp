@@ -252,4 +252,30 @@ TEST_F(FormMeters, FailingTickStopsOnlyTheVuTimer)
     EXPECT_TRUE(showsBackground(f));
 }
 
+// Stopped, the timer draws the empty display once and then rests until
+// something plays; hiding the panel rests it too, showing it wakes it.
+TEST_F(FormMeters, VuTimerRestsWhileThereIsNothingToShow)
+{
+    TForm1& f = shown();
+    QTest::qWait(120);
+    EXPECT_FALSE(f.TimerVU->isActive());
+    EXPECT_TRUE(f.VuTimerResting());
+    EXPECT_TRUE(showsBackground(f));
+
+    play(f, stereoTrack("a.wav", 0.5, 0.5));
+    EXPECT_TRUE(f.TimerVU->isActive());
+    EXPECT_EQ(f.TimerVU->interval(), 50);
+
+    f.pnlhyoj(2);  // the list alone
+    QTest::qWait(120);
+    EXPECT_FALSE(f.TimerVU->isActive());
+    f.pnlhyoj(7);
+    EXPECT_TRUE(f.TimerVU->isActive());
+
+    f.player().Stop();
+    QTest::qWait(120);
+    EXPECT_FALSE(f.TimerVU->isActive());
+    EXPECT_TRUE(showsBackground(f));
+}
+
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(FormTest, FailingTimerStopsOnlyItselfUntilRestarted)
     EXPECT_FALSE(f.Timer_Stat->isActive());
     EXPECT_TRUE(f.Timer_Next->isActive());
     EXPECT_TRUE(f.Timer_DL->isActive());
-    EXPECT_TRUE(f.TimerVU->isActive());
+    EXPECT_TRUE(f.TimerVU->isActive() || f.VuTimerResting());
     EXPECT_EQ(f.lblTime->text(), "time");
     EXPECT_EQ(f.Panel_Stat->text(), "Stop");  // the state tick went on
 
