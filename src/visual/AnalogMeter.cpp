@@ -198,6 +198,7 @@ void TAnalogMeter::SetMin(float value)
     const int low = LowZone();
     const int high = HighZone();
     FMin = value;
+    FFaceValid = false;
     if (FValue < value)
         SetValue(value);
     writeZonesBack(low, high);
@@ -214,6 +215,7 @@ void TAnalogMeter::SetMax(float value)
     const int low = LowZone();
     const int high = HighZone();
     FMax = value;
+    FFaceValid = false;
     if (FValue > value)
         SetValue(value);
     writeZonesBack(low, high);
@@ -240,7 +242,7 @@ void TAnalogMeter::SetValue(float value)
     FValue = value;
     if (onChange)
         onChange(this);
-    foregroundRedraw();
+    valueRedraw();
     if (!FEnableZoneEvents)
         return;
     const float before = FPreviousValue;
@@ -484,6 +486,7 @@ void TAnalogMeter::Paint()
 
 void TAnalogMeter::foregroundRedraw()
 {
+    FFaceValid = false;  // a property of the face may have changed
     if (FBitmap.isNull())
         return;  // nothing to draw on before the first resize
     {
@@ -493,8 +496,47 @@ void TAnalogMeter::foregroundRedraw()
     Paint();
 }
 
+// Only the value changed. The face is drawn over whatever lies beneath it
+// in opaque colours without smoothing, so the same pixels every time: it
+// is drawn once into a clear layer, and laying that layer over the image
+// leaves exactly what drawing the face again would. The needle, the knob
+// and the read-out are drawn as ever.
+void TAnalogMeter::valueRedraw()
+{
+    if (FBitmap.isNull())
+        return;
+    if (!FUseFaceLayer || !faceIsOpaque()) {
+        foregroundRedraw();
+        return;
+    }
+    if (!FFaceValid || FFace.size() != FBitmap.size() || FFace.devicePixelRatio() != FBitmap.devicePixelRatio()) {
+        FFace = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
+        FFace.setDevicePixelRatio(FBitmap.devicePixelRatio());
+        FFace.fill(Qt::transparent);
+        PixelCanvas canvas(FFace);
+        drawFace(canvas);
+        FFaceValid = true;
+    }
+    {
+        QPainter painter(&FBitmap);
+        painter.drawImage(QPoint(0, 0), FFace);
+    }
+    {
+        PixelCanvas canvas(FBitmap);
+        drawNeedle(canvas);
+    }
+    Paint();
+}
+
+bool TAnalogMeter::faceIsOpaque() const
+{
+    return FColor.alpha() == 255 && FTickColor.alpha() == 255 && FFontColor.alpha() == 255
+           && outlineColor().alpha() == 255;
+}
+
 void TAnalogMeter::fullRedraw()
 {
+    FFaceValid = false;
     if (FBitmap.isNull())
         return;
     {
@@ -529,6 +571,7 @@ void TAnalogMeter::resizeEvent(QResizeEvent*)
         onResize(this);
     layOut();
     sizeBitmap();
+    FFaceValid = false;
     PixelCanvas canvas(FBitmap);
     drawBackground(canvas);
     drawForeground(canvas);
@@ -540,6 +583,7 @@ void TAnalogMeter::paintEvent(QPaintEvent*)
     if (!FBitmap.isNull() && FBitmap.devicePixelRatio() != devicePixelRatioF()) {
         // Moved to a screen of another density: the same picture, finer or coarser.
         sizeBitmap();
+        FFaceValid = false;
         PixelCanvas canvas(FBitmap);
         drawBackground(canvas);
         drawForeground(canvas);
@@ -591,8 +635,13 @@ void TAnalogMeter::drawBackground(PixelCanvas& canvas)
 
 void TAnalogMeter::drawForeground(PixelCanvas& canvas)
 {
-    const int w = FLayoutSize.width();
-    const int h = FLayoutSize.height();
+    drawFace(canvas);
+    drawNeedle(canvas);
+}
+
+// The scale's arc, the face, the ticks, their labels and the caption.
+void TAnalogMeter::drawFace(PixelCanvas& canvas)
+{
     const QPoint c = FLayout.centre;
     const QSize inner = FLayout.inner;
 
@@ -635,6 +684,14 @@ void TAnalogMeter::drawForeground(PixelCanvas& canvas)
         canvas.TextOut(c.x() - canvas.TextWidth(FCaption) / 2, CaptionTop(), FCaption);
     }
 
+}
+
+// The read-out, the needle and its knob, and the frame.
+void TAnalogMeter::drawNeedle(PixelCanvas& canvas)
+{
+    const int w = FLayoutSize.width();
+    const int h = FLayoutSize.height();
+    const QPoint c = FLayout.centre;
     const int readOutTop = h - FLayout.margin - FTextHeight - 1;
     if (FShowValue) {
         // The old read-out drawn again in the face colour erases it.

@@ -152,6 +152,9 @@ public:
     QColor ZoneColor(float value) const;
     // What painting shows.
     const QImage& Bitmap() const { return FBitmap; }
+    // Needle moves lay a once-drawn face over the image instead of drawing
+    // it again; on by default, off to compare against drawing it each time.
+    void SetFaceLayer(bool on) { FUseFaceLayer = on; FFaceValid = false; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -160,17 +163,24 @@ protected:
 private:
     void Paint();
     void foregroundRedraw();
+    void valueRedraw();
     void fullRedraw();
     void layOut();
     void sizeBitmap();
     void drawBackground(PixelCanvas& canvas);
     void drawForeground(PixelCanvas& canvas);
+    void drawFace(PixelCanvas& canvas);
+    void drawNeedle(PixelCanvas& canvas);
+    bool faceIsOpaque() const;
     void drawTickLabels(PixelCanvas& canvas);
     QColor outlineColor() const;
     QPoint pointAt(QSize axes, float theta) const;
     void writeZonesBack(int low, int high);
 
     QImage FBitmap;
+    QImage FFace;             // the face alone, clear around it
+    bool FFaceValid = false;
+    bool FUseFaceLayer = true;
     QSize FLayoutSize;  // the control's size the layout was made for
     float FStartAngle = 45.0f;
     TMeterLayout FLayout;

@@ -18,6 +18,10 @@ void TGaugePaintBox::Present(const QImage& picture)
         std::memcpy(FImage.bits(), picture.constBits(), bytes);
     }
     ++FChanges;
+    // A picture over the whole box hides what lies beneath, which then
+    // need not be painted first.
+    const QSizeF covered = FImage.deviceIndependentSize();
+    setAttribute(Qt::WA_OpaquePaintEvent, covered.width() >= width() && covered.height() >= height());
     update();
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "GeometryPrinters.h"
@@ -234,6 +235,52 @@ TEST_F(VuMeterPixels, NeedleMovesOnlyOnChangeAndRepaintsOnlyThen)
     QApplication::processEvents();
     EXPECT_GE(counter.paints, 1);
     meter->removeEventFilter(&counter);
+}
+
+}  // namespace
+
+namespace {
+
+// A needle move lays the face drawn once over the image; every pixel must
+// be what drawing the face again leaves. Two meters take the same writes,
+// one drawing its face each time; their images never differ.
+TEST(MeterFaceLayer, LeavesThePixelsOfDrawingTheFaceAgain)
+{
+    QLocale::setDefault(QLocale::c());
+    TAnalogMeter layered;
+    TAnalogMeter drawn;
+    drawn.SetFaceLayer(false);
+    for (TAnalogMeter* m : {&layered, &drawn}) {
+        m->SetShowTicksScale(true);
+        m->SetLowZoneColor(named_color::Green);
+        m->SetOKZoneColor(named_color::Navy);
+        m->show();
+    }
+    const std::function<void(TAnalogMeter&)> steps[] = {
+        [](TAnalogMeter& m) { m.SetValue(3.0f); },
+        [](TAnalogMeter& m) { m.SetValue(97.5f); },
+        [](TAnalogMeter& m) { m.SetValue(50.0f); },
+        [](TAnalogMeter& m) { m.SetCaption(QStringLiteral("VU(L)")); },
+        [](TAnalogMeter& m) { m.SetValue(12.25f); },
+        [](TAnalogMeter& m) { m.SetMax(200.0f); },  // the labels change
+        [](TAnalogMeter& m) { m.SetValue(150.0f); },
+        [](TAnalogMeter& m) { m.SetTickColor(kTick); },
+        [](TAnalogMeter& m) { m.SetValue(20.0f); },
+        [](TAnalogMeter& m) { m.resize(90, 70); },
+        [](TAnalogMeter& m) { m.SetValue(180.0f); },
+        [](TAnalogMeter& m) { m.SetColor(QColor(0, 0, 0, 128)); },  // see-through: drawn each time
+        [](TAnalogMeter& m) { m.SetValue(60.0f); },
+        [](TAnalogMeter& m) { m.SetColor(kFace); },
+        [](TAnalogMeter& m) { m.SetValue(0.0f); },
+    };
+    int step = 0;
+    for (const auto& apply : steps) {
+        apply(layered);
+        apply(drawn);
+        ++step;
+        ASSERT_TRUE(layered.Bitmap() == drawn.Bitmap()) << "after step " << step;
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 }  // namespace
