@@ -54,9 +54,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("quavix"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
+    // Sizes given, so no picture is read before the window asks for it;
+    // the window's own icon goes to 128, as larger ones only slow the start
+    // (the desktop entry's icon has every size).
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/quavix.png").arg(size));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/%1/quavix.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     InstallWindowFont();
 

@@ -70,7 +70,7 @@ private:
     void writeHistory(const float* frames, int count);
 
     static constexpr int kChunk = 1024;
-    static constexpr int kHistory = 8192;
+    static constexpr int kHistory = 16384;
 
     std::unique_ptr<Source> FSource;
     const int FRate;

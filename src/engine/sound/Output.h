@@ -44,7 +44,8 @@ protected:
     Mixer& FMixer;
 };
 
-// Opens the default SDL2 device; nullptr when none opens.
+// The default SDL2 device, opened when something first plays; a device
+// that will not open then is met by the library's fall-back to the null output.
 std::unique_ptr<Output> openSdlOutput(Mixer& mixer, uint32_t rate);
 
 // No device: pulls in real time on its own thread, so tracks advance and end

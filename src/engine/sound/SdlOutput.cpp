@@ -33,19 +33,17 @@ public:
             FCloser.join();
         if (FDevice != 0)
             SDL_CloseAudioDevice(FDevice);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (FAudioUp)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    bool open(uint32_t rate)
+    // Nothing is opened yet: the device, and SDL's audio with it, opens
+    // when something first plays, so a start shows the window sooner. One
+    // that will not open then leaves the library on the null output.
+    void open(uint32_t rate)
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return false;
         FRate = rate;
-        std::lock_guard lk(FLock);
-        if (!openDevice())
-            return false;
         FCloser = std::thread([this] { closeWhenRested(); });
-        return true;
     }
 
     bool start() override
@@ -78,11 +76,14 @@ private:
     // With FLock held.
     bool openDevice()
     {
+        if (!FAudioUp && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        FAudioUp = true;
         SDL_AudioSpec want{};
         want.freq = int(FRate);
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = 1024;
+        want.samples = 4096;
         want.callback = &SdlOutput::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -138,6 +139,7 @@ private:
     bool FStarted = false;
     bool FIdle = true;
     bool FQuit = false;
+    bool FAudioUp = false;  // SDL's audio subsystem is initialised
     std::chrono::steady_clock::time_point FIdleSince = std::chrono::steady_clock::now();
 };
 
@@ -146,8 +148,7 @@ private:
 std::unique_ptr<Output> openSdlOutput(Mixer& mixer, uint32_t rate)
 {
     auto output = std::make_unique<SdlOutput>(mixer);
-    if (!output->open(rate))
-        return nullptr;
+    output->open(rate);
     return output;
 }
 
