@@ -22,12 +22,10 @@
 #include <string>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "CdImage.h"
 #include "EventLoopWatch.h"
+#include "LoopbackServer.h"
 #include "ProcessFigures.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
@@ -48,20 +46,6 @@ const char* const kFixtures[] = {
     "tone.mp1", "tone.mp2", "tone.mp3", "tone.mpga", "tone-vbr.mp3", "tone-noxing.mp3", "tone-22k-mono.mp3",
     "markers.mp3", "tone.ogg", "markers.ogg", "tone.wma", "tune.mod", "tune.s3m", "tune.it", "tune.xm",
     "tune.mtm", "tune.umx"};
-
-// A port on loopback nobody listens on.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct TrackSet {
     std::vector<std::string> entries;  // in list order
@@ -115,7 +99,7 @@ TrackSet makeTracks(const fs::path& folder)
     bad.push_back((folder / "bad-mp3-inside.wma").string());
     writeFile((folder / "cd" / "Track07.cda").string(), cdaRecord(7, 0, 38));
     bad.push_back((folder / "cd" / "Track07.cda").string());
-    bad.push_back("http://127.0.0.1:" + std::to_string(closedPort()) + "/radio.mp3");
+    bad.push_back("http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/radio.mp3");
 
     for (size_t i = 0, b = 0; i < good.size(); ++i) {
         if (i % kFailEvery == kFailEvery - 1) {

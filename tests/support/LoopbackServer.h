@@ -38,4 +38,7 @@ private:
     int FPort = 0;
 };
 
+// A port on loopback that nobody listens on: connecting is refused.
+int closedPort();
+
 }  // namespace testing_support

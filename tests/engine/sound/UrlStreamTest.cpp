@@ -14,9 +14,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "LoopbackServer.h"
 #include "TestFiles.h"
@@ -40,20 +37,6 @@ double msSince(Clock::time_point start)
 int64_t fileSize(const std::string& name)
 {
     return int64_t(testing_support::readFile(testing_support::dataFile(name)).size());
-}
-
-// A port on loopback that nobody listens on: connecting is refused.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 // A 1000 Hz tone as Ogg Vorbis, mono 22050 Hz at the lowest quality: a long
@@ -260,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Http, Failures, ::testing::Values(
 TEST_F(UrlStreams, RefusedConnectionAndOtherSchemesFailAtOnce)
 {
     for (const std::string& address :
-         {"http://127.0.0.1:" + std::to_string(closedPort()) + "/a.mp3", std::string("file:///etc/hostname"),
+         {"http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/a.mp3", std::string("file:///etc/hostname"),
           std::string("gopher://127.0.0.1/"), std::string("http://"), std::string(""),
           std::string(" http://127.0.0.1/a.mp3"), std::string("http://127.0.0.1/a\r\nX: y")}) {
         const auto start = Clock::now();
