@@ -24,6 +24,7 @@ const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 constexpr int kPollInterval = 250;
+constexpr int kIdlePollInterval = 1000;
 // A position further than this from where playing alone would have taken it
 // was moved by a seek (keys, the position strip).
 constexpr int kJumpMs = 500;
@@ -91,6 +92,8 @@ MprisService::MprisService(TForm1& form, const QDBusConnection& bus) : FForm(for
     FSinceLastPoll.start();
     connect(&FPoll, &QTimer::timeout, this, [this] { poll(); });
     FPoll.start(kPollInterval);
+    // A new state is told at once, once the change that caused it is done.
+    connect(&FForm, &TForm1::PlayerStateChanged, this, [this] { poll(); }, Qt::QueuedConnection);
 }
 
 MprisService::~MprisService()
@@ -365,6 +368,12 @@ void MprisService::poll()
         if (std::abs(position - expected) > kJumpMs)
             FPlayerAdaptor->Seeked(qint64(position) * 1000);
     }
+    // Stopped, only the volume or the loop can change, and a second is
+    // soon enough for those; a new state polls at once.
+    const bool resting = now.status == QLatin1String("Stopped") && FLast.status == now.status;
+    const int pace = resting ? kIdlePollInterval : kPollInterval;
+    if (FPoll.interval() != pace)
+        FPoll.setInterval(pace);
     FLast = now;
     FLastPosition = position;
     FSinceLastPoll.restart();

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kVuInterval = 50;
-constexpr int kTickInterval = 250;
 
 }  // namespace
 
@@ -83,6 +82,9 @@ void TForm1::FormCreate()
     FPlayer->OnStateChange = [this](int state) {
         if (state == TAudioEngine::StatePlaying)
             wakeVuTimer();
+        if (state != TAudioEngine::StateStopped)
+            setTickPace(TickInterval);
+        emit PlayerStateChanged(state);
     };
 
     connectHandlers();
@@ -176,10 +178,22 @@ void TForm1::FitOnScreen()
 void TForm1::RestartTimers()
 {
     FVuResting = false;
+    FLastTickState = 0;
     TimerVU->start(kVuInterval);
-    Timer_Stat->start(kTickInterval);
-    Timer_DL->start(kTickInterval);
-    Timer_Next->start(kTickInterval);
+    Timer_Stat->start(TickInterval);
+    Timer_DL->start(TickInterval);
+    Timer_Next->start(TickInterval);
+}
+
+// Stopped, the three quarter-second ticks only repeat what is shown, so
+// they slow to one a second until the player moves again; a timer that a
+// failing tick stopped stays stopped.
+void TForm1::setTickPace(int interval)
+{
+    for (QTimer* timer : {Timer_Stat, Timer_DL, Timer_Next}) {
+        if (timer->isActive() && timer->interval() != interval)
+            timer->setInterval(interval);
+    }
 }
 
 // A resting VU timer runs again; one stopped by a failing tick stays

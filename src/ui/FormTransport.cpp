@@ -77,6 +77,7 @@ void TForm1::ImageTrackPosMouseDown(int x)
 {
     const double target = double(x) / double(ImageTrackPos->width()) * double(FPlayer->GetLength());
     FPlayer->SetPosition(int(std::trunc(target)));
+    setTickPace(TickInterval);  // show the new place soon, stopped or not
 }
 
 void TForm1::Timer_StatTimer()
@@ -122,9 +123,13 @@ void TForm1::drawTrackPos(int position, int length, const QString& title)
 
 void TForm1::Timer_NextTimer()
 {
+    const int seenBefore = FLastTickState;
+    FLastTickState = FPlayer->State;
     switch (FPlayer->State) {
     case TAudioEngine::StateStopped:
         Panel_Stat->setText(QStringLiteral("Stop"));
+        if (seenBefore == TAudioEngine::StateStopped)
+            setTickPace(IdleTickInterval);  // shown at least once by every tick by now
         break;
     case TAudioEngine::StatePlaying:
         Panel_Stat->setText(QStringLiteral("Play"));

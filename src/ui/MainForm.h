@@ -58,12 +58,20 @@ public:
     explicit TForm1(const TFormOptions& options, QWidget* parent = nullptr);
     ~TForm1() override;
 
+signals:
+    // The player's state changed (TAudioEngine's State values).
+    void PlayerStateChanged(int state);
+
+public:
+
     // Lifecycle and settings.
     void ReadSettings();
     void WriteSettings();
     void FitOnScreen();
     void RestartTimers();
     bool VuTimerResting() const { return FVuResting; }
+    static constexpr int TickInterval = 250;      // Timer_Stat, Timer_DL, Timer_Next
+    static constexpr int IdleTickInterval = 1000;  // the same once the player rests stopped
 
     // Transport and status.
     void btnPlayClick();
@@ -250,6 +258,8 @@ private:
     bool FShown = false;
     bool FWriteSettings = true;
     bool FVuResting = false;   // TimerVU stopped while it has nothing to show
+    int FLastTickState = 0;    // the state Timer_Next saw last
+    void setTickPace(int interval);
     void wakeVuTimer();
     void restVuTimer();
 };

@@ -206,4 +206,27 @@ TEST_F(FormTest, FailingTimerStopsOnlyItselfUntilRestarted)
     EXPECT_EQ(f.lblTime->text(), "00:00/00:00");
 }
 
+// Stopped for two state ticks, the three quarter-second timers slow to one
+// a second; playing, or a click on the strip, brings them back at once.
+TEST_F(FormTest, TicksSlowWhileStoppedAndQuickenWhenThePlayerMoves)
+{
+    TForm1& f = make();
+    const auto intervals = [&] {
+        return std::vector<int>{f.Timer_Stat->interval(), f.Timer_DL->interval(), f.Timer_Next->interval()};
+    };
+    const std::vector<int> quick(3, TForm1::TickInterval), idle(3, TForm1::IdleTickInterval);
+    QTest::qWait(600);
+    EXPECT_EQ(intervals(), idle);
+
+    f.player().Play(track("a.wav", 2.0));
+    EXPECT_EQ(intervals(), quick);
+    f.player().Stop();
+    QTest::qWait(600);
+    EXPECT_EQ(intervals(), idle);
+    EXPECT_EQ(f.Panel_Stat->text(), "Stop");
+
+    f.ImageTrackPosMouseDown(10);
+    EXPECT_EQ(intervals(), quick);
+}
+
 }  // namespace
