@@ -147,7 +147,9 @@ void TwoNeedles(benchmark::State& state)
 }
 BENCHMARK(TwoNeedles)->Unit(benchmark::kMicrosecond);
 
-void VuTick(benchmark::State& state)
+// A whole tick; repainted, with the window system's repaint of the three
+// widgets too.
+void VuTick(benchmark::State& state, bool repainted)
 {
     Panel panel;
     const auto& r = readings();
@@ -157,27 +159,13 @@ void VuTick(benchmark::State& state)
         x.left += float(i % 2);
         x.right += float(i % 2);
         panel.tick(x);
+        if (repainted)
+            QApplication::processEvents();
     }
     shares(state);
 }
-BENCHMARK(VuTick)->Unit(benchmark::kMicrosecond);
-
-// The same with the window system's repaint of the three widgets.
-void VuTickRepainted(benchmark::State& state)
-{
-    Panel panel;
-    const auto& r = readings();
-    size_t i = 0;
-    for (auto _ : state) {
-        Reading x = r[i++ % r.size()];
-        x.left += float(i % 2);
-        x.right += float(i % 2);
-        panel.tick(x);
-        QApplication::processEvents();
-    }
-    shares(state);
-}
-BENCHMARK(VuTickRepainted)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(VuTick, drawn, false)->Name("VuTick")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(VuTick, repainted, true)->Name("VuTickRepainted")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -58,16 +58,9 @@ protected:
                    testing_support::sine(hz, seconds, kRate, 2, amplitude));
     }
 
-    // Amplitude of a frequency in one channel of interleaved stereo.
     static double amplitudeAt(const std::vector<float>& s, double hz, int channel = 0)
     {
-        double re = 0, im = 0;
-        size_t n = 0;
-        for (size_t i = size_t(channel); i < s.size(); i += 2, ++n) {
-            re += s[i] * std::cos(2 * M_PI * hz * double(n) / kRate);
-            im += s[i] * std::sin(2 * M_PI * hz * double(n) / kRate);
-        }
-        return n ? 2.0 * std::hypot(re, im) / double(n) : 0.0;
+        return testing_support::amplitudeAt(s, hz, channel);
     }
 
     static double peak(const std::vector<float>& s, int channel, size_t fromFrame = 0)

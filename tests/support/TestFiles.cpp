@@ -101,6 +101,18 @@ std::vector<float> sine(double hz, double seconds, int rate, int channels, doubl
     return out;
 }
 
+double amplitudeAt(const std::vector<float>& stereo, double hz, int channel)
+{
+    constexpr double kRate = 44100;
+    double re = 0, im = 0;
+    size_t n = 0;
+    for (size_t i = size_t(channel); i < stereo.size(); i += 2, ++n) {
+        re += stereo[i] * std::cos(2 * M_PI * hz * double(n) / kRate);
+        im += stereo[i] * std::sin(2 * M_PI * hz * double(n) / kRate);
+    }
+    return n ? 2.0 * std::hypot(re, im) / double(n) : 0.0;
+}
+
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

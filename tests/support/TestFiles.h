@@ -33,6 +33,9 @@ void writeWav(const std::string& path, const std::vector<float>& samples, int ra
 // A sine of the given frequency and amplitude, interleaved over all channels.
 std::vector<float> sine(double hz, double seconds, int rate, int channels, double amplitude = 1.0);
 
+// Amplitude of a frequency in one channel of interleaved stereo at 44.1 kHz.
+double amplitudeAt(const std::vector<float>& stereo, double hz, int channel = 0);
+
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 

@@ -388,16 +388,7 @@ TEST_F(AddTest, CancelledOpenDialogsChangeNothing)
 
 TEST_F(AddTest, MiddleButtonOpensNothing)
 {
-    bool opened = false;
-    QMetaObject::invokeMethod(qApp, [&opened] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
-        }
-    }, Qt::QueuedConnection);
-    form->btnOpenMouseUp(Qt::MiddleButton);
-    QApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opensModal([&] { form->btnOpenMouseUp(Qt::MiddleButton); }));
 }
 
 TEST_F(AddTest, AddingRestartsStoppedTimers)

@@ -228,16 +228,7 @@ TEST_F(EditTest, TitleWithDotSurvivesSavingAndLoading)
 
 TEST_F(EditTest, RenameWithoutSelectionOpensNoDialog)
 {
-    bool opened = false;
-    QMetaObject::invokeMethod(qApp, [&opened] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
-        }
-    }, Qt::QueuedConnection);
-    form->btnNamhenClick();
-    QApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opensModal([&] { form->btnNamhenClick(); }));
 }
 
 TEST_F(EditTest, ClearStopsAndEmptiesBothAndSavesNoEntries)

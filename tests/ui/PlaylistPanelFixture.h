@@ -116,6 +116,21 @@ protected:
             Qt::QueuedConnection);
     }
 
+    // Whether act opens a modal dialog (closed again at once).
+    static bool opensModal(const std::function<void()>& act)
+    {
+        bool opened = false;
+        QMetaObject::invokeMethod(qApp, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = true;
+                modal->close();
+            }
+        }, Qt::QueuedConnection);
+        act();
+        QApplication::processEvents();
+        return opened;
+    }
+
     // Runs act once a search shows its progress dialog (at the finder's
     // first event pump).
     static void whenSearching(std::function<void()> act, int pumps = 100000)

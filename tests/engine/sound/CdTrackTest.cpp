@@ -14,6 +14,8 @@ using namespace snd;
 
 namespace {
 
+using testing_support::amplitudeAt;
+
 constexpr int kSectorFrames = 588;
 constexpr int kSectorBytes = 2352;
 
@@ -34,17 +36,6 @@ protected:
 
     std::string cda(int track) const { return testing_support::cdaPath(dir.path().string(), track); }
     std::vector<float> render(int frames) { return static_cast<ManualOutput*>(lib.output())->render(frames); }
-
-    static double amplitudeAt(const std::vector<float>& s, double hz)
-    {
-        double re = 0, im = 0;
-        size_t n = 0;
-        for (size_t i = 0; i < s.size(); i += 2, ++n) {
-            re += s[i] * std::cos(2 * M_PI * hz * double(n) / 44100);
-            im += s[i] * std::sin(2 * M_PI * hz * double(n) / 44100);
-        }
-        return n ? 2.0 * std::hypot(re, im) / double(n) : 0.0;
-    }
 
     testing_support::TempDir dir;
     SoundLibrary lib;

@@ -17,6 +17,8 @@ using testing_support::TempDir;
 
 namespace {
 
+using testing_support::amplitudeAt;
+
 class DamagedInput : public ::testing::Test {
 protected:
     DamagedInput() : lib(manualOutputFactory()) { lib.Init(-1, 44100, 0, nullptr); }
@@ -47,17 +49,6 @@ protected:
         for (float v : s)
             n += (v >= -1.0f && v <= 1.0f) ? 0 : 1;
         return n;
-    }
-
-    static double amplitudeAt(const std::vector<float>& s, double hz)
-    {
-        double re = 0, im = 0;
-        size_t n = 0;
-        for (size_t i = 0; i < s.size(); i += 2, ++n) {
-            re += s[i] * std::cos(2 * M_PI * hz * double(n) / 44100);
-            im += s[i] * std::sin(2 * M_PI * hz * double(n) / 44100);
-        }
-        return n ? 2.0 * std::hypot(re, im) / double(n) : 0.0;
     }
 
     TempDir dir;

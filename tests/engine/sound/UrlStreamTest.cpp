@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using testing_support::amplitudeAt;
+
 constexpr int kOpenMs = 2000;
 constexpr int kStallMs = 1000;
 
@@ -134,18 +136,6 @@ protected:
             }
         }
         return heard;
-    }
-
-    // Amplitude of a frequency in the left channel of interleaved stereo.
-    static double amplitudeAt(const std::vector<float>& s, double hz)
-    {
-        double re = 0, im = 0;
-        size_t n = 0;
-        for (size_t i = 0; i < s.size(); i += 2, ++n) {
-            re += s[i] * std::cos(2 * M_PI * hz * double(n) / 44100);
-            im += s[i] * std::sin(2 * M_PI * hz * double(n) / 44100);
-        }
-        return n ? 2.0 * std::hypot(re, im) / double(n) : 0.0;
     }
 
     double lengthMs(uint32_t h) const
