@@ -128,17 +128,17 @@ FFmpegSource::~FFmpegSource()
     }
 }
 
-std::unique_ptr<FFmpegSource> FFmpegSource::open(std::unique_ptr<ByteStream> bytes, Kind kind)
+std::unique_ptr<FFmpegSource> FFmpegSource::open(std::unique_ptr<ByteStream> bytes, Formats formats)
 {
     if (!bytes)
         return nullptr;
     std::unique_ptr<FFmpegSource> source(new FFmpegSource(std::move(bytes)));
-    if (!source->init(kind))
+    if (!source->init(formats))
         return nullptr;
     return source;
 }
 
-bool FFmpegSource::init(Kind kind)
+bool FFmpegSource::init(Formats formats)
 {
     Demuxer demuxer;
     int score = 0;
@@ -151,7 +151,7 @@ bool FFmpegSource::init(Kind kind)
     // Tracker modules are opened as music, not as streams.
     if (std::strcmp(name, "libopenmpt") == 0)
         return false;
-    if (kind == Kind::WmaOnly && std::strncmp(name, "asf", 3) != 0)
+    if (formats == Formats::WmaOnly && std::strncmp(name, "asf", 3) != 0)
         return false;
     FFormat = std::exchange(demuxer.format, nullptr);
     FIo = std::exchange(demuxer.io, nullptr);

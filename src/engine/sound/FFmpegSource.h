@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/sound/ByteStream.h"
+#include "engine/sound/Decoders.h"
 #include "engine/sound/Source.h"
 
 struct AVCodecContext;
@@ -20,13 +21,8 @@ namespace snd {
 
 class FFmpegSource : public Source {
 public:
-    enum class Kind {
-        Any,       // whatever holds audio, except tracker modules
-        WmaOnly,   // ASF containers only
-    };
-
     // nullptr when the bytes hold no audio that decodes.
-    static std::unique_ptr<FFmpegSource> open(std::unique_ptr<ByteStream> bytes, Kind kind);
+    static std::unique_ptr<FFmpegSource> open(std::unique_ptr<ByteStream> bytes, Formats formats);
     ~FFmpegSource() override;
 
     int sampleRate() const override { return FRate; }
@@ -41,7 +37,7 @@ public:
 
 private:
     explicit FFmpegSource(std::unique_ptr<ByteStream> bytes);
-    bool init(Kind kind);
+    bool init(Formats formats);
     bool scanMpeg();
     bool decodeMore();
     bool convertFrame();

@@ -7,7 +7,7 @@ extern "C" {
 }
 
 #include "engine/sound/CdSource.h"
-#include "engine/sound/FFmpegSource.h"
+#include "engine/sound/Decoders.h"
 #include "engine/sound/FileStream.h"
 #include "engine/sound/Mixer.h"
 #include "engine/sound/ModuleSource.h"
@@ -178,7 +178,7 @@ uint32_t SoundLibrary::StreamCreateFile(const std::string& path, uint64_t, uint6
 {
     if (!FOutput)
         return 0;
-    auto source = FFmpegSource::open(FileStream::open(path), FFmpegSource::Kind::Any);
+    auto source = openDecoder(FileStream::open(path), Formats::Any);
     if (!source)
         return 0;
     return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
@@ -191,9 +191,9 @@ uint32_t SoundLibrary::WMA_StreamCreateFile(const std::string& path, uint64_t, u
         return 0;
     std::unique_ptr<Source> source;
     if (DownloadStream::isAddress(path))
-        source = FUrls->openStream(path, FFmpegSource::Kind::WmaOnly, FNet);
+        source = FUrls->openStream(path, Formats::WmaOnly, FNet);
     else
-        source = FFmpegSource::open(FileStream::open(path), FFmpegSource::Kind::WmaOnly);
+        source = openDecoder(FileStream::open(path), Formats::WmaOnly);
     if (!source)
         return 0;
     return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
@@ -224,7 +224,7 @@ uint32_t SoundLibrary::StreamCreateURL(const std::string& url, uint64_t, uint32_
 {
     if (!FOutput)
         return 0;
-    auto source = FUrls->openStream(url, FFmpegSource::Kind::Any, FNet);
+    auto source = FUrls->openStream(url, Formats::Any, FNet);
     if (!source)
         return 0;
     return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),

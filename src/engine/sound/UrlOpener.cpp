@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, FFmpegSource::Kind kind,
+std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats formats,
                                               const NetOptions& options)
 {
     FLast.reset();
@@ -59,7 +59,7 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, FFmpegSour
         && !download->fetchTail(kOggTail))
         download->hideSize();
 
-    auto source = FFmpegSource::open(std::make_unique<SharedDownload>(download), kind);
+    auto source = openDecoder(std::make_unique<SharedDownload>(download), formats);
     if (source) {
         download->clearDeadline();  // from here on the decode thread waits for bytes
         return source;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/sound/DownloadStream.h"
-#include "engine/sound/FFmpegSource.h"
+#include "engine/sound/Decoders.h"
 
 namespace snd {
 
@@ -20,7 +20,7 @@ public:
 
     // A decoder of the stream at url, started as soon as the first bytes are
     // here; nullptr when the address gives nothing FFmpeg plays.
-    std::unique_ptr<Source> openStream(const std::string& url, FFmpegSource::Kind kind, const NetOptions& options);
+    std::unique_ptr<Source> openStream(const std::string& url, Formats formats, const NetOptions& options);
     // The tracker module at url; nullptr when there is none. Right after
     // openStream failed on the same address this answers from what that
     // found, so a dead address or a module costs one wait, not two.
