@@ -1,6 +1,7 @@
 #include "engine/sound/Decoders.h"
 
-#include "engine/sound/FFmpegSource.h"
+#include "engine/sound/LazyModule.h"
+#include "engine/sound/ModuleEntries.h"
 #include "engine/sound/MpegSource.h"
 
 namespace snd {
@@ -13,7 +14,11 @@ std::unique_ptr<Source> openDecoder(std::unique_ptr<ByteStream> bytes, Formats f
         if (auto mpeg = MpegSource::open(bytes))
             return mpeg;
     }
-    return FFmpegSource::open(std::move(bytes), formats);
+    // Everything else (WAV, Ogg, WMA, MPEG in RIFF, ...) goes to FFmpeg.
+    auto open = reinterpret_cast<FFmpegOpen>(moduleEntry(kFFmpegModule, kFFmpegOpen));
+    if (!open)
+        return nullptr;
+    return std::unique_ptr<Source>(open(bytes.release(), formats));
 }
 
 }  // namespace snd

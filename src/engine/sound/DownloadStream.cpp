@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <strings.h>
+
 #include <curl/curl.h>
 
 #include "engine/sound/SoundLibrary.h"
@@ -20,21 +22,6 @@ void initCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool startsWithNoCase(const std::string& text, const char* prefix)
-{
-    const size_t n = std::strlen(prefix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
 }
 
 // Settings every transfer shares. Only http, https and ftp are spoken, also
@@ -63,16 +50,10 @@ bool configure(CURL* easy, const std::string& url, const NetOptions& options)
 
 }  // namespace
 
-bool DownloadStream::isAddress(const std::string& text)
-{
-    return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://")
-           || startsWithNoCase(text, "ftp://");
-}
-
 std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, const NetOptions& options,
                                                       int64_t maxBytes)
 {
-    if (!isAddress(url) || url.find_first_of(std::string("\0\r\n", 3)) != std::string::npos)
+    if (url.find_first_of(std::string("\0\r\n", 3)) != std::string::npos)
         return nullptr;
     initCurlOnce();
     std::unique_ptr<DownloadStream> stream(new DownloadStream(url, options, maxBytes));
@@ -316,7 +297,7 @@ size_t onTailWrite(char* data, size_t size, size_t count, void* sink)
         const char* scheme = nullptr;
         curl_easy_getinfo(tail->easy, CURLINFO_RESPONSE_CODE, &code);
         curl_easy_getinfo(tail->easy, CURLINFO_SCHEME, &scheme);
-        if (scheme && startsWithNoCase(scheme, "http") && code != 206)
+        if (scheme && strncasecmp(scheme, "http", 4) == 0 && code != 206)
             return 0;  // the server ignores ranges and sends it all
     }
     if (tail->bytes.size() + n > tail->limit)

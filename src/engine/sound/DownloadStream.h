@@ -1,7 +1,7 @@
 #pragma once
-// An http, https or ftp address downloaded by libcurl on a thread of its own
-// into memory, read by a decoder while it comes in. A file of known size up
-// to kKeepWhole stays whole, so any part already here can be sought. Anything
+// The quavix-net module: an address downloaded by libcurl on a thread of its
+// own into memory, read by a decoder while it comes in. A file of known size
+// up to kKeepWhole stays whole, so any part already here can be sought. Anything
 // else (live radio, large files) keeps a window around the reader: what was
 // read long ago is dropped, and the transfer pauses while far ahead of it, so
 // an endless stream holds a bounded amount of memory.
@@ -20,70 +20,35 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sound/ByteStream.h"
+#include "engine/sound/Download.h"
 
 namespace snd {
 
-struct NetOptions {
-    int connectMs = 5000;   // to connect; opening as a whole gives up after it too
-    int stallMs = 30000;    // with less than kStallBytes coming mid-stream before it is given up
-    std::string caFile;     // certificates to trust instead of the system's
-};
-
-class DownloadStream : public ByteStream {
+class DownloadStream : public Download {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    static constexpr int64_t kKeepWhole = int64_t(32) << 20;
-    static constexpr int64_t kKeepBehind = int64_t(512) << 10;
-    static constexpr int64_t kAheadLimit = int64_t(2) << 20;
-    // A server that sends fewer bytes than this within the stall time is
-    // stalled: one trickling a byte a second would otherwise hold a silent
-    // channel for ever.
-    static constexpr int64_t kStallBytes = 1024;
-
-    // http://, https:// or ftp:// in any letter case, no leading blanks.
-    static bool isAddress(const std::string& text);
-
-    // Starts the transfer; nullptr when text is no such address. With
-    // maxBytes >= 0 everything is kept, and more than that fails the transfer.
+    // Starts the transfer; nullptr when url is unfit or curl will not start.
     static std::unique_ptr<DownloadStream> start(const std::string& url, const NetOptions& options,
                                                  int64_t maxBytes = -1);
     ~DownloadStream() override;
     DownloadStream(const DownloadStream&) = delete;
     DownloadStream& operator=(const DownloadStream&) = delete;
 
-    // Control thread, while opening: every wait (reads included) gives up at
-    // the deadline until clearDeadline(), so opening never waits longer.
-    void setDeadline(Clock::time_point deadline);
-    void clearDeadline();
-    // Waits until `bytes` have come, the transfer ended, or the deadline;
-    // true when any bytes came.
-    bool waitForBytes(int64_t bytes);
-    // Waits until the transfer ends; true when it ended complete.
-    bool waitForEnd();
-    // The first n bytes (fewer when fewer came), for recognising a format.
-    std::string head(size_t n) const;
-    // The whole body, when it is complete and was kept whole.
-    bool takeAll(std::string& out) const;
-    // Fetches the last `bytes` of the file with a range request, so a
-    // demuxer that reads the end while opening (Ogg) finds it without
-    // waiting for the whole download; false when the server will not.
-    bool fetchTail(int64_t bytes);
-    // Reports no size to the decoder, ever: what a demuxer sees of the size
-    // must not change under it.
-    void hideSize();
-
-    bool complete() const;
-    bool failed() const;
-    // Memory held for the body now.
-    int64_t heldBytes() const;
+    void setDeadline(Clock::time_point deadline) override;
+    void clearDeadline() override;
+    bool waitForBytes(int64_t bytes) override;
+    bool waitForEnd() override;
+    std::string head(size_t n) const override;
+    bool takeAll(std::string& out) const override;
+    bool fetchTail(int64_t bytes) override;
+    void hideSize() override;
+    bool complete() const override;
+    bool failed() const override;
+    int64_t heldBytes() const override;
 
     int read(uint8_t* buffer, int size) override;
     int64_t seek(int64_t offset, int whence) override;
     int64_t size() const override;
     int64_t filePosition(uint32_t mode) const override;
-    bool streamed() const override { return true; }
     bool starved() const override { return FStarved.load(); }
     void interrupt() override;
 

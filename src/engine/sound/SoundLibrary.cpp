@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "engine/sound/CdSource.h"
 #include "engine/sound/Decoders.h"
 #include "engine/sound/FileStream.h"
@@ -37,8 +33,6 @@ SoundLibrary::SoundLibrary(OutputFactory factory)
       FUrls(std::make_unique<UrlOpener>()),
       FSpectrum(std::make_unique<Spectrum>())
 {
-    // A player has nowhere to show decoder chatter about damaged files.
-    av_log_set_level(AV_LOG_QUIET);
 }
 
 SoundLibrary::~SoundLibrary()
@@ -190,7 +184,7 @@ uint32_t SoundLibrary::WMA_StreamCreateFile(const std::string& path, uint64_t, u
     if (!FOutput)
         return 0;
     std::unique_ptr<Source> source;
-    if (DownloadStream::isAddress(path))
+    if (Download::isAddress(path))
         source = FUrls->openStream(path, Formats::WmaOnly, FNet);
     else
         source = openDecoder(FileStream::open(path), Formats::WmaOnly);
@@ -205,7 +199,7 @@ uint32_t SoundLibrary::MusicLoad(const std::string& path, uint64_t, uint64_t, ui
     if (!FOutput)
         return 0;
     std::unique_ptr<Source> source;
-    if (DownloadStream::isAddress(path)) {
+    if (Download::isAddress(path)) {
         source = FUrls->openModule(path, FNet);
     } else {
         auto file = FileStream::open(path);

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/sound/Channel.h"
-#include "engine/sound/DownloadStream.h"
+#include "engine/sound/Download.h"
 #include "engine/sound/Effect.h"
 #include "engine/sound/Output.h"
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-struct AVTXContext;
-
 namespace snd {
 
 class Spectrum {
@@ -17,14 +15,12 @@ public:
 
     // Sets up the transform and every buffer; compute allocates nothing.
     Spectrum();
-    ~Spectrum();
     Spectrum(const Spectrum&) = delete;
     Spectrum& operator=(const Spectrum&) = delete;
 
     // Any thread, one at a time per object: from FRAMES interleaved stereo
     // frames, mixed to mono under a Hann window, writes |X[k]| / 512 for
     // k = 0..512, so a full-scale sine centred on a bin reads 0.5 there.
-    // Writes zeros when the transform could not be set up.
     void compute(const float* stereoFrames, float out[BINS]);
 
     // Peak of each side over the frames, 0..32768 (full scale): left in the
@@ -32,11 +28,10 @@ public:
     static uint32_t peakLevel(const float* stereoFrames, int frames);
 
 private:
-    AVTXContext* FContext = nullptr;
-    void (*FTransform)(AVTXContext*, void*, void*, std::ptrdiff_t) = nullptr;
     std::vector<float> FWindow;
-    std::vector<float> FInput;
-    std::vector<float> FOutput;  // BINS complex values, re and im interleaved
+    std::vector<uint16_t> FReversed;   // bit-reversed order of each input frame
+    std::vector<float> FCos, FSin;     // FRAMES / 2 twiddles
+    std::vector<float> FRe, FIm;
 };
 
 }  // namespace snd

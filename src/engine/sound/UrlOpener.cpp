@@ -23,7 +23,7 @@ size_t headBytes()
 // too, to look at it again when the decoder refuses it.
 class SharedDownload : public ByteStream {
 public:
-    explicit SharedDownload(std::shared_ptr<DownloadStream> download) : FDownload(std::move(download)) {}
+    explicit SharedDownload(std::shared_ptr<Download> download) : FDownload(std::move(download)) {}
     int read(uint8_t* buffer, int size) override { return FDownload->read(buffer, size); }
     int64_t seek(int64_t offset, int whence) override { return FDownload->seek(offset, whence); }
     int64_t size() const override { return FDownload->size(); }
@@ -33,7 +33,7 @@ public:
     void interrupt() override { FDownload->interrupt(); }
 
 private:
-    std::shared_ptr<DownloadStream> FDownload;
+    std::shared_ptr<Download> FDownload;
 };
 
 }  // namespace
@@ -43,7 +43,7 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats fo
 {
     FLast.reset();
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.connectMs);
-    std::shared_ptr<DownloadStream> download = DownloadStream::start(url, options);
+    std::shared_ptr<Download> download = Download::start(url, options);
     if (!download)
         return nullptr;
     download->setDeadline(deadline);
@@ -83,7 +83,7 @@ std::unique_ptr<Source> UrlOpener::openModule(const std::string& url, const NetO
         return ModuleSource::open(verdict.bytes);
     }
     FLast.reset();
-    auto download = DownloadStream::start(url, options, kMaxModuleBytes);
+    auto download = Download::start(url, options, kMaxModuleBytes);
     if (!download)
         return nullptr;
     download->setDeadline(Clock::now() + std::chrono::milliseconds(options.connectMs));

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/sound/DownloadStream.h"
+#include "engine/sound/Download.h"
 #include "engine/sound/Decoders.h"
 
 namespace snd {

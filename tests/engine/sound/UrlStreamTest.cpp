@@ -17,7 +17,7 @@ extern "C" {
 
 #include "LoopbackServer.h"
 #include "TestFiles.h"
-#include "engine/sound/DownloadStream.h"
+#include "engine/sound/Download.h"
 #include "engine/sound/SoundLibrary.h"
 
 using namespace snd;
@@ -429,10 +429,10 @@ TEST_F(UrlStreams, ModulesAtAnAddressAreDownloadedWholeAsMusic)
 // long it runs, and the transfer waits when the reader stops reading.
 TEST_F(UrlStreams, EndlessStreamHoldsBoundedMemory)
 {
-    constexpr int64_t kBound = 2 * DownloadStream::kKeepBehind + DownloadStream::kAheadLimit + 65536;
+    constexpr int64_t kBound = 2 * Download::kKeepBehind + Download::kAheadLimit + 65536;
     NetOptions options;
     options.stallMs = kStallMs;
-    auto download = DownloadStream::start(url("live/tone-noxing.mp3"), options);
+    auto download = Download::start(url("live/tone-noxing.mp3"), options);
     ASSERT_TRUE(download);
     std::vector<uint8_t> buffer(65536);
     int64_t consumed = 0;
@@ -453,7 +453,7 @@ TEST_F(UrlStreams, EndlessStreamHoldsBoundedMemory)
             break;
         received = now;
     }
-    EXPECT_LE(received - consumed, DownloadStream::kAheadLimit + 65536);
+    EXPECT_LE(received - consumed, Download::kAheadLimit + 65536);
     EXPECT_LE(download->heldBytes(), kBound);
     // Paused by us is no stall: it does not fail while waiting for the reader.
     std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs + 300));
@@ -464,7 +464,7 @@ TEST_F(UrlStreams, EndlessStreamHoldsBoundedMemory)
 TEST_F(UrlStreams, DownloadPositionRisesToTheTotal)
 {
     NetOptions options;
-    auto download = DownloadStream::start(url("slow/tone.mp3?rate=40000"), options);
+    auto download = Download::start(url("slow/tone.mp3?rate=40000"), options);
     ASSERT_TRUE(download);
     std::vector<int64_t> seen;
     const auto start = Clock::now();
@@ -489,7 +489,7 @@ TEST_F(UrlStreams, DownloadPositionRisesToTheTotal)
 TEST_F(UrlStreams, SeekPastWhatCameFailsAtOnce)
 {
     NetOptions options;
-    auto download = DownloadStream::start(url("slow/tone.mp3?rate=4000"), options);
+    auto download = Download::start(url("slow/tone.mp3?rate=4000"), options);
     ASSERT_TRUE(download);
     download->setDeadline(Clock::now() + std::chrono::seconds(2));
     ASSERT_TRUE(download->waitForBytes(100));

@@ -1,0 +1,71 @@
+#pragma once
+// An http, https or ftp address being downloaded while a decoder reads it.
+// The transfer itself lives in a module loaded on the first address, so a
+// player that only plays files never maps libcurl and what it pulls in.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/sound/ByteStream.h"
+
+namespace snd {
+
+struct NetOptions {
+    int connectMs = 5000;   // to connect; opening as a whole gives up after it too
+    int stallMs = 30000;    // with less than kStallBytes coming mid-stream before it is given up
+    std::string caFile;     // certificates to trust instead of the system's
+};
+
+class Download : public ByteStream {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int64_t kKeepWhole = int64_t(32) << 20;
+    static constexpr int64_t kKeepBehind = int64_t(512) << 10;
+    static constexpr int64_t kAheadLimit = int64_t(2) << 20;
+    // A server that sends fewer bytes than this within the stall time is
+    // stalled: one trickling a byte a second would otherwise hold a silent
+    // channel for ever.
+    static constexpr int64_t kStallBytes = 1024;
+
+    // http://, https:// or ftp:// in any letter case, no leading blanks.
+    static bool isAddress(const std::string& text);
+
+    // Starts the transfer; nullptr when text is no such address or the
+    // network module is missing. With maxBytes >= 0 everything is kept, and
+    // more than that fails the transfer.
+    static std::unique_ptr<Download> start(const std::string& url, const NetOptions& options,
+                                           int64_t maxBytes = -1);
+
+    // Control thread, while opening: every wait (reads included) gives up at
+    // the deadline until clearDeadline(), so opening never waits longer.
+    virtual void setDeadline(Clock::time_point deadline) = 0;
+    virtual void clearDeadline() = 0;
+    // Waits until `bytes` have come, the transfer ended, or the deadline;
+    // true when any bytes came.
+    virtual bool waitForBytes(int64_t bytes) = 0;
+    // Waits until the transfer ends; true when it ended complete.
+    virtual bool waitForEnd() = 0;
+    // The first n bytes (fewer when fewer came), for recognising a format.
+    virtual std::string head(size_t n) const = 0;
+    // The whole body, when it is complete and was kept whole.
+    virtual bool takeAll(std::string& out) const = 0;
+    // Fetches the last `bytes` of the file with a range request, so a
+    // demuxer that reads the end while opening (Ogg) finds it without
+    // waiting for the whole download; false when the server will not.
+    virtual bool fetchTail(int64_t bytes) = 0;
+    // Reports no size to the decoder, ever: what a demuxer sees of the size
+    // must not change under it.
+    virtual void hideSize() = 0;
+
+    virtual bool complete() const = 0;
+    virtual bool failed() const = 0;
+    // Memory held for the body now.
+    virtual int64_t heldBytes() const = 0;
+
+    bool streamed() const override { return true; }
+};
+
+}  // namespace snd
