@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +56,16 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("quavix"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
-    // Sizes given, so no picture is read before the window asks for it;
-    // the window's own icon goes to 128, as larger ones only slow the start
-    // (the desktop entry's icon has every size).
+    // Read as PNG with no guessing: QIcon::addFile and QImage::load ask
+    // every image plugin about a file, which loads them all. The window's
+    // own icon goes to 128, as larger ones only slow the start (the desktop
+    // entry's has every size).
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/%1/quavix.png").arg(size), QSize(size, size));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+        QImageReader reader(QStringLiteral(":/icons/%1/quavix.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
     InstallWindowFont();
 
