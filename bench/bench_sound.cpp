@@ -77,6 +77,7 @@ BENCHMARK_CAPTURE(OpenFile, xm, "tune.xm", true)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3, "tone.mp3", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3_vbr, "tone-vbr.mp3", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, mp3_22k_mono, "tone-22k-mono.mp3", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp2, "tone.mp2", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp1, "tone.mp1", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, ogg, "tone.ogg", false)->UseManualTime()->MinTime(2.0);
