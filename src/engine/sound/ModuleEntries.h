@@ -6,6 +6,7 @@
 
 #include "engine/sound/Decoders.h"
 #include "engine/sound/Download.h"
+#include "engine/sound/Output.h"
 
 namespace snd {
 
@@ -19,6 +20,16 @@ using FFmpegOpen = Source* (*)(ByteStream* bytes, Formats formats);
 inline constexpr const char* kNetModule = "quavix-net";
 inline constexpr const char* kNetStart = "quavix_net_start";
 using NetStart = Download* (*)(const std::string& url, const NetOptions& options, int64_t maxBytes);
+
+// quavix-pulse and quavix-sdl: the sound device, through the sound server
+// or through SDL2. Nothing is opened before the first start().
+inline constexpr const char* kPulseModule = "quavix-pulse";
+inline constexpr const char* kPulseOpen = "quavix_pulse_open";
+inline constexpr const char* kSdlModule = "quavix-sdl";
+inline constexpr const char* kSdlOpen = "quavix_sdl_open";
+// How a device's thread asks the mixer, which lives in the program, for frames.
+using RenderFn = void (*)(Mixer& mixer, float* out, int frames);
+using OutputOpen = Output* (*)(Mixer& mixer, RenderFn render, uint32_t rate);
 
 }  // namespace snd
 

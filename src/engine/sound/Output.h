@@ -19,7 +19,7 @@ namespace snd {
 class Output;
 
 // Makes the output device when the library is initialised. The default one
-// opens SDL2 and falls back to a null output paced in real time.
+// is the real device (openDeviceOutput).
 using OutputFactory = std::function<std::unique_ptr<Output>(Mixer&, uint32_t rate)>;
 
 class Output {
@@ -44,9 +44,10 @@ protected:
     Mixer& FMixer;
 };
 
-// The default SDL2 device, opened when something first plays; a device
-// that will not open then is met by the library's fall-back to the null output.
-std::unique_ptr<Output> openSdlOutput(Mixer& mixer, uint32_t rate);
+// The default device: the sound server, or SDL2 where none runs, opened
+// when something first plays; a device that will not open then is met by
+// the library's fall-back to the null output.
+std::unique_ptr<Output> openDeviceOutput(Mixer& mixer, uint32_t rate);
 
 // No device: pulls in real time on its own thread, so tracks advance and end
 // exactly as they would with sound.

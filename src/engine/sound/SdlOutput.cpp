@@ -1,4 +1,5 @@
-// The real device through SDL2 (PipeWire, PulseAudio or ALSA).
+// The quavix-sdl module: the device through SDL2 (ALSA, or a sound server
+// when the user picks SDL's driver).
 //
 // A paused SDL device still runs its thread, writing silence, so an output
 // that has rested for a while closes the device and opens it again when
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/sound/ModuleEntries.h"
 #include "engine/sound/Output.h"
 
 namespace snd {
@@ -21,7 +23,7 @@ constexpr auto kCloseAfterRest = std::chrono::seconds(3);
 
 class SdlOutput : public Output {
 public:
-    explicit SdlOutput(Mixer& mixer) : Output(mixer) {}
+    SdlOutput(Mixer& mixer, RenderFn render) : Output(mixer), FRender(render) {}
     ~SdlOutput() override
     {
         {
@@ -127,9 +129,10 @@ private:
     static void callback(void* self, Uint8* stream, int bytes)
     {
         auto* out = static_cast<SdlOutput*>(self);
-        out->FMixer.render(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)), false);
+        out->FRender(out->FMixer, reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
     }
 
+    const RenderFn FRender;
     std::mutex FLock;  // every call into SDL's device functions
     std::condition_variable FWake;
     std::thread FCloser;
@@ -145,11 +148,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> openSdlOutput(Mixer& mixer, uint32_t rate)
+}  // namespace snd
+
+QUAVIX_MODULE_ENTRY snd::Output* quavix_sdl_open(snd::Mixer& mixer, snd::RenderFn render, uint32_t rate)
 {
-    auto output = std::make_unique<SdlOutput>(mixer);
+    static_assert(std::is_same_v<decltype(&quavix_sdl_open), snd::OutputOpen>);
+    auto* output = new snd::SdlOutput(mixer, render);
     output->open(rate);
     return output;
 }
-
-}  // namespace snd

@@ -20,9 +20,7 @@ constexpr int64_t kMaxModuleBytes = 64 << 20;
 
 std::unique_ptr<Output> defaultOutput(Mixer& mixer, uint32_t rate)
 {
-    if (auto sdl = openSdlOutput(mixer, rate))
-        return sdl;
-    return std::make_unique<NullOutput>(mixer);
+    return openDeviceOutput(mixer, rate);
 }
 
 }  // namespace
