@@ -1,0 +1,122 @@
+// The real device path: a private sound server with a null sink, whose
+// monitor is recorded to hear what the player sent it.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "engine/sound/SoundLibrary.h"
+
+extern char** environ;
+
+using namespace snd;
+using namespace std::chrono_literals;
+using testing_support::TempDir;
+
+namespace {
+
+bool onPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class SoundServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onPath("pulseaudio") || !onPath("parec"))
+            GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
+        const std::string socket = FDir.file("native");
+        const std::string script = FDir.file("null.pa");
+        testing_support::writeFile(script, "load-module module-null-sink sink_name=test rate=44100 channels=2\n"
+                                           "load-module module-native-protocol-unix socket=" + socket
+                                               + " auth-anonymous=1\nset-default-sink test\n");
+        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", FDir.path().c_str(), 1);
+        setenv("HOME", FDir.path().c_str(), 1);
+        unsetenv("SDL_AUDIODRIVER");
+        std::vector<std::string> args{"pulseaudio", "-n", "-F", script, "--daemonize=no", "--use-pid-file=no",
+                                      "--exit-idle-time=-1", "--log-target=stderr", "--log-level=error"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawnp(&FServer, "pulseaudio", nullptr, nullptr, argv.data(), environ), 0);
+        struct stat st {};
+        for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(25ms);
+        ASSERT_EQ(stat(socket.c_str(), &st), 0) << "the sound server did not start";
+    }
+
+    void TearDown() override
+    {
+        if (FServer > 0) {
+            kill(FServer, SIGTERM);
+            waitpid(FServer, nullptr, 0);
+        }
+        unsetenv("PULSE_SERVER");
+    }
+
+    // What the sink plays over the next stretch, as stereo float frames.
+    std::vector<float> record(std::chrono::milliseconds length)
+    {
+        const int frames = int(44100 * length.count() / 1000);
+        FILE* pipe = popen("parec --raw --format=float32le --rate=44100 --channels=2 --latency-msec=20 "
+                           "-d test.monitor 2>/dev/null",
+                           "r");
+        std::vector<float> samples(size_t(frames) * 2);
+        const size_t got = pipe ? std::fread(samples.data(), sizeof(float), samples.size(), pipe) : 0;
+        if (pipe)
+            pclose(pipe);
+        samples.resize(got);
+        return samples;
+    }
+
+    TempDir FDir;
+    pid_t FServer = 0;
+};
+
+// Playing reaches the server in full; a pause lets what was sent play out
+// and then rests the stream, and playing again refills it at once, though
+// the server asked for data while it rested.
+TEST_F(SoundServer, PlaysPausesAndPlaysOn)
+{
+    using testing_support::amplitudeAt;
+    SoundLibrary lib;
+    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
+    const uint32_t track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
+    ASSERT_NE(track, 0u);
+    ASSERT_TRUE(lib.ChannelPlay(track, false));
+    std::this_thread::sleep_for(200ms);
+    const auto playing = record(300ms);
+    ASSERT_GT(playing.size(), 44100u / 4);
+    EXPECT_NEAR(amplitudeAt(playing, 1000, 0), 0.5, 0.05);
+    EXPECT_NEAR(amplitudeAt(playing, 1000, 1), 0.5, 0.05);
+
+    ASSERT_TRUE(lib.ChannelPause(track));
+    std::this_thread::sleep_for(400ms);
+    const auto paused = record(200ms);
+    ASSERT_GT(paused.size(), 44100u / 10);
+    EXPECT_LT(amplitudeAt(paused, 1000, 0), 0.01);
+
+    ASSERT_TRUE(lib.ChannelPlay(track, false));
+    std::this_thread::sleep_for(200ms);
+    const auto again = record(300ms);
+    ASSERT_GT(again.size(), 44100u / 4);
+    EXPECT_NEAR(amplitudeAt(again, 1000, 0), 0.5, 0.05);
+}
+
+}  // namespace
