@@ -36,6 +36,16 @@ void preferXcbUnderWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// The meters repaint small parts of a small window twenty times a second.
+// Through shared memory each of those flushes waits on a completion event
+// from the X server; sending the few pixels over the socket costs both the
+// player and the server less. A user's own choice stands.
+void preferSocketPaintingOnX()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 bool haveDisplay()
 {
     return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -46,6 +56,7 @@ bool haveDisplay()
 int main(int argc, char** argv)
 {
     preferXcbUnderWayland();
+    preferSocketPaintingOnX();
     if (!haveDisplay()) {
         std::fprintf(stderr, "quavix: no display to show the window on (DISPLAY is not set)\n");
         return 1;
