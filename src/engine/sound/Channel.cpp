@@ -81,7 +81,7 @@ void Channel::decodeLoop()
             FChanged.notify_all();
             continue;
         }
-        if (FSourceEnded || FRing.space() < kChunk) {
+        if (FSourceEnded || !decoderWanted()) {
             FChanged.wait(lk);
             continue;
         }
@@ -98,6 +98,20 @@ void Channel::decodeLoop()
             FRing.write(chunk.data(), got);
         FChanged.notify_all();
     }
+}
+
+// FLock held.
+bool Channel::decoderWanted()
+{
+    const int space = FRing.space();
+    if (space < kChunk) {
+        FDecoderResting = true;
+        return false;
+    }
+    if (FDecoderResting && space < refillSpace() && FRing.size() >= FWanted && !FBuffering)
+        return false;
+    FDecoderResting = false;
+    return true;
 }
 
 void Channel::play(bool restart)
@@ -216,18 +230,23 @@ void Channel::waitForDecoder(std::unique_lock<std::mutex>& lk, int frames)
             return true;
         return FBuffering ? FRing.space() < kChunk : FRing.size() >= frames;
     };
+    FWanted = frames;
+    FChanged.notify_all();   // a resting decoder looks again
     if (!FStreamed) {
         FChanged.wait(lk, ready);
+        FWanted = 0;
         return;
     }
     // The decoder says nothing when it starts waiting for bytes, so look.
     while (!ready() && !FSource->starved())
         FChanged.wait_for(lk, std::chrono::milliseconds(2));
+    FWanted = 0;
 }
 
 void Channel::renderAdd(float* mix, float* scratch, int frames, bool wait)
 {
     int got = 0;
+    bool wakeDecoder = false;
     {
         std::unique_lock lk(FLock);
         if (wait)
@@ -244,8 +263,10 @@ void Channel::renderAdd(float* mix, float* scratch, int frames, bool wait)
                 FBuffering = true;  // ran dry: gather a full buffer again
             }
         }
+        wakeDecoder = !FDecoderResting || FRing.space() >= refillSpace() || FBuffering;
     }
-    FChanged.notify_all();
+    if (wakeDecoder)
+        FChanged.notify_all();
     std::fill(scratch + size_t(got) * 2, scratch + size_t(frames) * 2, 0.0f);
 
     for (Attached& a : FEffects)

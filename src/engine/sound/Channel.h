@@ -3,6 +3,7 @@
 // output-rate frames, the effects attached to it, its pan and volume, and a
 // history of what it played for levels and the spectrum.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -96,6 +97,13 @@ private:
     bool FEnded = false;       // played to its end, not stopped by hand
     bool FQuit = false;
     bool FBuffering = false;   // filling the ring before playing (streams)
+    // Once the ring is full the decoder sleeps until a quarter of it is
+    // free (or a waiting reader wants more than is there): a few large
+    // refills a second instead of one after every period the device takes.
+    bool FDecoderResting = false;
+    int FWanted = 0;           // frames a waiting reader needs
+    bool decoderWanted();
+    int refillSpace() const { return std::max(kChunk, FRing.capacity() / 4); }
     int64_t FBaseFrame = 0;    // source frame where the ring's stream began
     int64_t FPlayedOut = 0;    // output frames taken from the ring since then
 

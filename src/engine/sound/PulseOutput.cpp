@@ -10,6 +10,8 @@
 #include <pulse/rtclock.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "engine/sound/ModuleEntries.h"
@@ -51,18 +53,15 @@ public:
     bool start() override { return setState(true, FIdle); }
     void stop() override { setState(false, FIdle); }
     bool setIdle(bool idle) override { return setState(FStarted, idle); }
-    // Frames mixed but not yet heard, from the server's own timing.
+    // Frames mixed but not yet heard: the server's figure at the last write,
+    // less the time since. Read by the window every tick, so no lock.
     int latencyFrames() const override
     {
-        std::lock_guard control(FControl);
-        if (!FLoop)
+        const int64_t at = FLatencyAt.load();
+        if (at == 0)
             return 0;
-        Locked lk(FLoop);
-        pa_usec_t usec = 0;
-        int negative = 0;
-        if (!streamAlive() || pa_stream_get_latency(FStream, &usec, &negative) < 0 || negative)
-            return kBufferFrames;
-        return int(std::min<pa_usec_t>(usec, 10'000'000) * FRate / 1'000'000);
+        const int64_t left = FLatencyUs.load() - (nowUs() - at);
+        return int(std::max<int64_t>(0, left) * FRate / 1'000'000);
     }
 
 private:
@@ -188,6 +187,19 @@ private:
                 return;
             bytes -= size_t(frames) * kFrameBytes;
         }
+        pa_usec_t usec = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(FStream, &usec, &negative) == 0 && !negative) {
+            FLatencyUs = int64_t(std::min<pa_usec_t>(usec, 10'000'000));
+            FLatencyAt = nowUs();
+        }
+    }
+
+    static int64_t nowUs()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     static void onContext(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->FLoop, 0); }
@@ -206,7 +218,7 @@ private:
 
     const RenderFn FRender;
     const uint32_t FRate;
-    mutable std::mutex FControl;   // the control thread's calls, one at a time
+    std::mutex FControl;   // the control thread's calls, one at a time
     bool FStarted = false;
     bool FIdle = true;
 
@@ -217,6 +229,8 @@ private:
     pa_stream* FStream = nullptr;
     pa_time_event* FCorkTimer = nullptr;
     bool FRunning = false;
+    std::atomic<int64_t> FLatencyUs{0};
+    std::atomic<int64_t> FLatencyAt{0};
 };
 
 }  // namespace
