@@ -513,19 +513,49 @@ void TAnalogMeter::valueRedraw()
         FFace = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
         FFace.setDevicePixelRatio(FBitmap.devicePixelRatio());
         FFace.fill(Qt::transparent);
-        PixelCanvas canvas(FFace);
-        drawFace(canvas);
+        {
+            PixelCanvas canvas(FFace);
+            drawFace(canvas);
+        }
+        FFaced = QImage();
         FFaceValid = true;
+        FDrawnNeedle.reset();
     }
-    {
-        QPainter painter(&FBitmap);
-        painter.drawImage(QPoint(0, 0), FFace);
+    const NeedleLook look = needleLook();
+    if (FDrawnNeedle == look)
+        return;
+    if (!FFaced.isNull()) {
+        FBitmap = FFaced;   // shared until the needle is drawn on it
+    } else {
+        {
+            QPainter painter(&FBitmap);
+            painter.drawImage(QPoint(0, 0), FFace);
+        }
+        // Without a read-out (which is erased by drawing over the last one,
+        // so it carries from frame to frame) the faced bitmap never changes:
+        // every needle after this starts from a copy of it.
+        if (!FShowValue) {
+            FFaced = FBitmap.copy();
+            FFaced.setDevicePixelRatio(FBitmap.devicePixelRatio());
+        }
     }
     {
         PixelCanvas canvas(FBitmap);
         drawNeedle(canvas);
     }
+    FDrawnNeedle = look;
     Paint();
+}
+
+TAnalogMeter::NeedleLook TAnalogMeter::needleLook() const
+{
+    NeedleLook look;
+    look.tip = pointAt(NeedleAxes(), AngleOf(FValue));
+    look.zone = ZoneColor(FValue).rgba();
+    if (FShowValue)
+        look.readOut = FloatToStrF(FPreviousValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits) + QLatin1Char('|')
+                       + FloatToStrF(FValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits);
+    return look;
 }
 
 bool TAnalogMeter::faceIsOpaque() const

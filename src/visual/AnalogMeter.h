@@ -20,6 +20,8 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+
+#include <optional>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -179,7 +181,18 @@ private:
 
     QImage FBitmap;
     QImage FFace;             // the face alone, clear around it
+    QImage FFaced;            // the bitmap with the face laid over, needle-free
     bool FFaceValid = false;
+    // What the last needle drawn over FFaced looked like: a value that moves
+    // the needle by less than a pixel (and changes no read-out) draws nothing.
+    struct NeedleLook {
+        QPoint tip;
+        QRgb zone = 0;
+        QString readOut;
+        bool operator==(const NeedleLook&) const = default;
+    };
+    NeedleLook needleLook() const;
+    std::optional<NeedleLook> FDrawnNeedle;
     bool FUseFaceLayer = true;
     QSize FLayoutSize;  // the control's size the layout was made for
     float FStartAngle = 45.0f;

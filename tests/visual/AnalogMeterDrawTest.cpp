@@ -244,13 +244,18 @@ namespace {
 // A needle move lays the face drawn once over the image; every pixel must
 // be what drawing the face again leaves. Two meters take the same writes,
 // one drawing its face each time; their images never differ.
-TEST(MeterFaceLayer, LeavesThePixelsOfDrawingTheFaceAgain)
+// With a read-out and without: without one, each needle starts from a kept
+// copy of the faced bitmap.
+class MeterFaceLayer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MeterFaceLayer, LeavesThePixelsOfDrawingTheFaceAgain)
 {
     QLocale::setDefault(QLocale::c());
     TAnalogMeter layered;
     TAnalogMeter drawn;
     drawn.SetFaceLayer(false);
     for (TAnalogMeter* m : {&layered, &drawn}) {
+        m->SetShowValue(GetParam());
         m->SetShowTicksScale(true);
         m->SetLowZoneColor(named_color::Green);
         m->SetOKZoneColor(named_color::Navy);
@@ -272,6 +277,8 @@ TEST(MeterFaceLayer, LeavesThePixelsOfDrawingTheFaceAgain)
         [](TAnalogMeter& m) { m.SetValue(60.0f); },
         [](TAnalogMeter& m) { m.SetColor(kFace); },
         [](TAnalogMeter& m) { m.SetValue(0.0f); },
+        [](TAnalogMeter& m) { m.SetValue(0.001f); },  // less than a pixel: nothing to draw
+        [](TAnalogMeter& m) { m.SetValue(40.0f); },
     };
     int step = 0;
     for (const auto& apply : steps) {
@@ -282,5 +289,7 @@ TEST(MeterFaceLayer, LeavesThePixelsOfDrawingTheFaceAgain)
     }
     QLocale::setDefault(QLocale::system());
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadOut, MeterFaceLayer, ::testing::Bool());
 
 }  // namespace
