@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/Output.h"
@@ -36,6 +38,7 @@ public:
 
     ~PulseOutput() override
     {
+        stopPacing();
         if (!FLoop)
             return;
         pa_threaded_mainloop_stop(FLoop);
@@ -80,6 +83,7 @@ private:
     bool setState(bool started, bool idle)
     {
         std::lock_guard control(FControl);
+        stopPacing();
         FStarted = started;
         FIdle = idle;
         const bool run = started && !idle;
@@ -202,8 +206,48 @@ private:
             .count();
     }
 
-    static void onContext(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->FLoop, 0); }
-    static void onStream(pa_stream*, void* self) { pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->FLoop, 0); }
+    static void onContext(pa_context* context, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && self->FRunning)
+            self->startPacing();
+        pa_threaded_mainloop_signal(self->FLoop, 0);
+    }
+    static void onStream(pa_stream* stream, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && self->FRunning)
+            self->startPacing();
+        pa_threaded_mainloop_signal(self->FLoop, 0);
+    }
+
+    // The server went away while playing. Until the library hears of it (at
+    // the next start, stop or rest, when it moves to its null output), the
+    // mixer is pulled in real time with nowhere to send it, so the track
+    // goes on and ends as it would have.
+    void startPacing()
+    {
+        if (FPacing.exchange(true))
+            return;
+        FPacer = std::thread([this] {
+            constexpr int kBlock = 441;   // 10 ms
+            std::vector<float> block(size_t(kBlock) * 2);
+            auto next = std::chrono::steady_clock::now();
+            while (FPacing.load()) {
+                FRender(FMixer, block.data(), kBlock);
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+
+    // Not from the loop's thread.
+    void stopPacing()
+    {
+        FPacing = false;
+        if (FPacer.joinable())
+            FPacer.join();
+    }
     static void onWritable(pa_stream*, size_t bytes, void* self) { static_cast<PulseOutput*>(self)->fill(bytes); }
     static void onRested(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
     {
@@ -230,6 +274,8 @@ private:
     pa_time_event* FCorkTimer = nullptr;
     bool FRunning = false;
     std::atomic<int64_t> FLatencyUs{0};
+    std::atomic<bool> FPacing{false};
+    std::thread FPacer;
     std::atomic<int64_t> FLatencyAt{0};
 };
 

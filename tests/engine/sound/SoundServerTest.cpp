@@ -119,4 +119,23 @@ TEST_F(SoundServer, PlaysPausesAndPlaysOn)
     EXPECT_NEAR(amplitudeAt(again, 1000, 0), 0.5, 0.05);
 }
 
+// A server that goes away mid-track: the track still plays on to its end
+// (in real time, unheard), so the player moves on as it would have.
+TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway)
+{
+    SoundLibrary lib;
+    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
+    const uint32_t track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
+    ASSERT_NE(track, 0u);
+    ASSERT_TRUE(lib.ChannelPlay(track, false));
+    std::this_thread::sleep_for(300ms);
+    kill(FServer, SIGKILL);
+    waitpid(FServer, nullptr, 0);
+    FServer = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (lib.ChannelIsActive(track) == Activity::Playing && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(lib.ChannelIsActive(track), Activity::Stopped);
+}
+
 }  // namespace
