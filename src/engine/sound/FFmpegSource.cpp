@@ -113,7 +113,10 @@ struct Demuxer {
 
 }  // namespace
 
-FFmpegSource::FFmpegSource(std::unique_ptr<ByteStream> bytes) : FBytes(std::move(bytes)) {}
+FFmpegSource::FFmpegSource(std::unique_ptr<ByteStream> bytes)
+{
+    FBytes = std::move(bytes);
+}
 
 FFmpegSource::~FFmpegSource()
 {

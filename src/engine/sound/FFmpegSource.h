@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/sound/ByteStream.h"
+#include "engine/sound/ByteSource.h"
 #include "engine/sound/Decoders.h"
-#include "engine/sound/Source.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -19,7 +18,7 @@ struct SwrContext;
 
 namespace snd {
 
-class FFmpegSource : public Source {
+class FFmpegSource : public ByteSource {
 public:
     // nullptr when the bytes hold no audio that decodes.
     static std::unique_ptr<FFmpegSource> open(std::unique_ptr<ByteStream> bytes, Formats formats);
@@ -30,10 +29,6 @@ public:
     int64_t lengthFrames() const override { return FLength; }
     int read(float* out, int frames) override;
     int64_t seek(int64_t frame) override;
-    int64_t filePosition(uint32_t mode) const override { return FBytes->filePosition(mode); }
-    bool starved() const override { return FBytes->starved(); }
-    void interrupt() override { FBytes->interrupt(); }
-    bool streamed() const override { return FBytes->streamed(); }
 
 private:
     explicit FFmpegSource(std::unique_ptr<ByteStream> bytes);
@@ -44,7 +39,6 @@ private:
     bool setupResampler();
     int64_t rawStartOf(int64_t pos) const;
 
-    std::unique_ptr<ByteStream> FBytes;
     AVIOContext* FIo = nullptr;
     AVFormatContext* FFormat = nullptr;
     AVCodecContext* FCodec = nullptr;

@@ -7,15 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/sound/ByteStream.h"
-#include "engine/sound/Source.h"
+#include "engine/sound/ByteSource.h"
 
 struct mpg123_handle_struct;
 struct SRC_STATE_tag;
 
 namespace snd {
 
-class MpegSource : public Source {
+class MpegSource : public ByteSource {
 public:
     // Takes the bytes when they surely are MPEG audio (after any ID3v2 tag)
     // and decode; otherwise returns nullptr and leaves them with the caller,
@@ -28,10 +27,6 @@ public:
     int64_t lengthFrames() const override { return FLength; }
     int read(float* out, int frames) override;
     int64_t seek(int64_t frame) override;
-    int64_t filePosition(uint32_t mode) const override { return FBytes->filePosition(mode); }
-    bool starved() const override { return FBytes->starved(); }
-    void interrupt() override { FBytes->interrupt(); }
-    bool streamed() const override { return FBytes->streamed(); }
 
     struct Layout;  // where the audio starts and what its first frames say
     struct Reader;  // the decoder's view of the bytes
@@ -54,8 +49,7 @@ private:
     int64_t framesBefore(int64_t raw) const;
 
     // Declared in this order so the decoder goes before the reader it
-    // calls, and the reader before the bytes it reads.
-    std::unique_ptr<ByteStream> FBytes;
+    // calls; the bytes it reads (the base's) go last.
     std::unique_ptr<Reader> FReader;
     std::unique_ptr<mpg123_handle_struct, HandleFree> FHandle;
     std::unique_ptr<SRC_STATE_tag, ResamplerFree> FResampler;  // none at OUTPUT_RATE
