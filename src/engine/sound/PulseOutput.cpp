@@ -151,8 +151,8 @@ private:
                 return false;
             pa_threaded_mainloop_wait(FLoop);
         }
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, FRate, 2};
-        FStream = pa_stream_new(FContext, "Quavix", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, FRate, 2};
+        FStream = pa_stream_new(FContext, "Quavix", &format, nullptr);
         if (!FStream)
             return false;
         pa_stream_set_state_callback(FStream, &PulseOutput::onStream, this);

@@ -70,6 +70,15 @@ protected:
         unsetenv("PULSE_SERVER");
     }
 
+    // tone.mp3 (1 kHz at half scale) playing through the library's own device.
+    void playTone(SoundLibrary& lib, uint32_t& track)
+    {
+        ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
+        track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
+        ASSERT_NE(track, 0u);
+        ASSERT_TRUE(lib.ChannelPlay(track, false));
+    }
+
     // What the sink plays over the next stretch, as stereo float frames.
     std::vector<float> record(std::chrono::milliseconds length)
     {
@@ -96,10 +105,8 @@ TEST_F(SoundServer, PlaysPausesAndPlaysOn)
 {
     using testing_support::amplitudeAt;
     SoundLibrary lib;
-    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
-    const uint32_t track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
-    ASSERT_NE(track, 0u);
-    ASSERT_TRUE(lib.ChannelPlay(track, false));
+    uint32_t track = 0;
+    ASSERT_NO_FATAL_FAILURE(playTone(lib, track));
     std::this_thread::sleep_for(200ms);
     const auto playing = record(300ms);
     ASSERT_GT(playing.size(), 44100u / 4);
@@ -124,10 +131,8 @@ TEST_F(SoundServer, PlaysPausesAndPlaysOn)
 TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway)
 {
     SoundLibrary lib;
-    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
-    const uint32_t track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
-    ASSERT_NE(track, 0u);
-    ASSERT_TRUE(lib.ChannelPlay(track, false));
+    uint32_t track = 0;
+    ASSERT_NO_FATAL_FAILURE(playTone(lib, track));
     std::this_thread::sleep_for(300ms);
     kill(FServer, SIGKILL);
     waitpid(FServer, nullptr, 0);
