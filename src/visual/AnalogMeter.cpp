@@ -17,6 +17,9 @@ namespace {
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int kDefaultWidth = 121;
 constexpr int kDefaultHeight = 117;
+// A meter of the window's size has about 60 needle positions; a big one more,
+// and the frames kept are dropped together once this many are held.
+constexpr size_t kMaxNeedleFrames = 128;
 
 int ToByte(int value)
 {
@@ -518,13 +521,21 @@ void TAnalogMeter::valueRedraw()
             drawFace(canvas);
         }
         FFaced = QImage();
+        FNeedleFrames.clear();
         FFaceValid = true;
         FDrawnNeedle.reset();
     }
     const NeedleLook look = needleLook();
     if (FDrawnNeedle == look)
         return;
+    const quint64 frameKey = (quint64(quint16(look.tip.x())) << 48) | (quint64(quint16(look.tip.y())) << 32) | look.zone;
     if (!FFaced.isNull()) {
+        if (const auto kept = FNeedleFrames.find(frameKey); kept != FNeedleFrames.end()) {
+            FBitmap = kept->second;
+            FDrawnNeedle = look;
+            Paint();
+            return;
+        }
         FBitmap = FFaced;   // shared until the needle is drawn on it
     } else {
         {
@@ -542,6 +553,12 @@ void TAnalogMeter::valueRedraw()
     {
         PixelCanvas canvas(FBitmap);
         drawNeedle(canvas);
+    }
+    if (!FFaced.isNull()) {
+        // Kept as shared: the next frame replaces the bitmap, never draws on it.
+        if (FNeedleFrames.size() >= kMaxNeedleFrames)
+            FNeedleFrames.clear();
+        FNeedleFrames.emplace(frameKey, FBitmap);
     }
     FDrawnNeedle = look;
     Paint();

@@ -22,6 +22,7 @@
 #include <QImage>
 
 #include <optional>
+#include <unordered_map>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -193,6 +194,9 @@ private:
     };
     NeedleLook needleLook() const;
     std::optional<NeedleLook> FDrawnNeedle;
+    // Frames already drawn over FFaced, by needle tip and knob colour: a
+    // needle swinging over music shows the same few dozen again and again.
+    std::unordered_map<quint64, QImage> FNeedleFrames;
     bool FUseFaceLayer = true;
     QSize FLayoutSize;  // the control's size the layout was made for
     float FStartAngle = 45.0f;

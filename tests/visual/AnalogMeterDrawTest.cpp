@@ -265,8 +265,10 @@ TEST_P(MeterFaceLayer, LeavesThePixelsOfDrawingTheFaceAgain)
         [](TAnalogMeter& m) { m.SetValue(3.0f); },
         [](TAnalogMeter& m) { m.SetValue(97.5f); },
         [](TAnalogMeter& m) { m.SetValue(50.0f); },
+        [](TAnalogMeter& m) { m.SetValue(97.5f); },  // a needle shown before
         [](TAnalogMeter& m) { m.SetCaption(QStringLiteral("VU(L)")); },
         [](TAnalogMeter& m) { m.SetValue(12.25f); },
+        [](TAnalogMeter& m) { m.SetValue(97.5f); },  // shown before, but on the old face
         [](TAnalogMeter& m) { m.SetMax(200.0f); },  // the labels change
         [](TAnalogMeter& m) { m.SetValue(150.0f); },
         [](TAnalogMeter& m) { m.SetTickColor(kTick); },
