@@ -532,8 +532,7 @@ void TAnalogMeter::valueRedraw()
     if (!FFaced.isNull()) {
         if (const auto kept = FNeedleFrames.find(frameKey); kept != FNeedleFrames.end()) {
             FBitmap = kept->second;
-            FDrawnNeedle = look;
-            Paint();
+            showNeedle(look);
             return;
         }
         FBitmap = FFaced;   // shared until the needle is drawn on it
@@ -560,8 +559,28 @@ void TAnalogMeter::valueRedraw()
             FNeedleFrames.clear();
         FNeedleFrames.emplace(frameKey, FBitmap);
     }
+    showNeedle(look);
+}
+
+// Over the same face two frames differ only where either needle and its
+// knob lie, so only that is painted and sent to the screen. A read-out
+// changes elsewhere: then all of it.
+void TAnalogMeter::showNeedle(const NeedleLook& look)
+{
+    if (FDrawnNeedle && !FShowValue)
+        update(needleBounds(*FDrawnNeedle) | needleBounds(look));
+    else
+        Paint();
     FDrawnNeedle = look;
-    Paint();
+}
+
+QRect TAnalogMeter::needleBounds(const NeedleLook& look) const
+{
+    const QPoint c = FLayout.centre;
+    const int pen = FNeedleWidth + 2;
+    const QRect needle = QRect(c, look.tip).normalized().adjusted(-pen, -pen, pen, pen);
+    const int k = KnobRadius() + 3;   // the shadow's wide pen, one pixel right
+    return needle | QRect(c.x() - k, c.y() - k, 2 * k + 2, 2 * k + 1);
 }
 
 TAnalogMeter::NeedleLook TAnalogMeter::needleLook() const

@@ -193,6 +193,8 @@ private:
         bool operator==(const NeedleLook&) const = default;
     };
     NeedleLook needleLook() const;
+    QRect needleBounds(const NeedleLook& look) const;
+    void showNeedle(const NeedleLook& look);
     std::optional<NeedleLook> FDrawnNeedle;
     // Frames already drawn over FFaced, by needle tip and knob colour: a
     // needle swinging over music shows the same few dozen again and again.
