@@ -3,12 +3,22 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/UniqueFd.h"
 
 namespace {
 
@@ -18,18 +28,40 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 // in between.
 constexpr qint64 kHalfWrittenLockMs = 2000;
 // Longest socket path the system takes (sun_path, less its terminator).
-constexpr qsizetype kSocketPathMax = 107;
+constexpr qsizetype kSocketPathMax = sizeof(sockaddr_un::sun_path) - 1;
 
 // The socket beside the lock, in the user's own runtime folder, so no other
-// user can take its name first; the bare name (in the temporary folder)
-// only when that path would be too long for a socket.
+// user can take its name first; in the temporary folder only when that path
+// would be too long for a socket.
 QString serverName(const QString& folder, const QString& key)
 {
     const QString path = QDir(folder).filePath(key + QStringLiteral(".socket"));
-    return QFile::encodeName(path).size() <= kSocketPathMax ? path : key;
+    if (QFile::encodeName(path).size() <= kSocketPathMax)
+        return path;
+    return QDir(QDir::tempPath()).filePath(key);
+}
+
+// False when the name does not fit a socket address.
+bool socketAddress(const QString& name, sockaddr_un& address)
+{
+    const QByteArray path = QFile::encodeName(name);
+    if (path.isEmpty() || path.size() > kSocketPathMax)
+        return false;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
 }
 
 }  // namespace
+
+// A later start's connection, read until its one line is in.
+struct SingleInstance::Peer {
+    explicit Peer(int socket) : fd(socket) {}
+    UniqueFd fd;
+    std::unique_ptr<QSocketNotifier> readable;
+    QByteArray received;
+};
 
 QString InstanceFolder()
 {
@@ -45,28 +77,79 @@ SingleInstance::SingleInstance(const QString& key, const QString& folder)
     FLock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    FPeers.clear();
+    FListening.reset();
+    if (FListener) {
+        FListener.reset();
+        ::unlink(QFile::encodeName(FServerName).constData());
+    }
+}
 
 bool SingleInstance::claim()
 {
     if (!FLock.tryLock(0) && !takeOverHalfWrittenLock())
         return false;
-    FServer = std::make_unique<QLocalServer>();
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);  // only this user may ask
-    QLocalServer::removeServer(FServerName);  // a socket left by a crash
-    FServer->listen(FServerName);
-    connect(FServer.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = FServer->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
-                // Only the one request is understood; anything else is dropped.
-                if (peer->canReadLine() && peer->readLine(64) == kActivate && OnActivate)
-                    OnActivate();
-                peer->disconnectFromServer();
-            });
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        }
-    });
+    // Without a socket this is still the one player; later starts then
+    // find no one to ask and end.
+    sockaddr_un address;
+    if (!socketAddress(FServerName, address))
+        return true;
+    auto listener = std::make_unique<UniqueFd>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener->valid())
+        return true;
+    ::unlink(address.sun_path);  // a socket left by a crash: the lock is ours
+    if (::bind(listener->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return true;
+    ::chmod(address.sun_path, S_IRUSR | S_IWUSR);  // only this user may ask
+    if (::listen(listener->get(), 8) != 0) {
+        ::unlink(address.sun_path);
+        return true;
+    }
+    FListening = std::make_unique<QSocketNotifier>(listener->get(), QSocketNotifier::Read);
+    connect(FListening.get(), &QSocketNotifier::activated, this, [this] { acceptPeers(); });
+    FListener = std::move(listener);
     return true;
+}
+
+void SingleInstance::acceptPeers()
+{
+    for (;;) {
+        const int fd = ::accept4(FListener->get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;  // none left, or a peer that gave up
+        auto peer = std::make_unique<Peer>(fd);
+        peer->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(peer->readable.get(), &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
+        FPeers.push_back(std::move(peer));
+    }
+}
+
+// Only the one request is understood; anything else, or more than a line's
+// worth, is dropped with the connection.
+void SingleInstance::readPeer(int fd)
+{
+    const auto found = std::find_if(FPeers.begin(), FPeers.end(), [fd](const auto& p) { return p->fd.get() == fd; });
+    if (found == FPeers.end())
+        return;
+    Peer& peer = **found;
+    char buffer[64];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (got > 0)
+        peer.received.append(buffer, got);
+    const bool lineIn = peer.received.contains('\n');
+    if (!lineIn && got > 0 && peer.received.size() < kActivate.size())
+        return;  // more to come
+    const bool activate = peer.received == kActivate;
+    // The notifier is the sender of this call: it goes once the call is over.
+    peer.readable->setEnabled(false);
+    peer.readable.release()->deleteLater();
+    FPeers.erase(found);  // closing tells the later start it was heard
+    if (activate && OnActivate)
+        OnActivate();
 }
 
 // A lock file without its owner's details cannot be judged by QLockFile,
@@ -87,15 +170,19 @@ bool SingleInstance::takeOverHalfWrittenLock()
 
 bool SingleInstance::activateRunning()
 {
+    sockaddr_un address;
+    if (!socketAddress(FServerName, address))
+        return false;
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 3000) {
-        QLocalSocket socket;
-        socket.connectToServer(FServerName);
-        if (socket.waitForConnected(500)) {
-            socket.write(kActivate);
-            socket.waitForBytesWritten(1000);
-            socket.waitForDisconnected(1000);
+        UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (socket.valid() && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            if (::send(socket.get(), kActivate.constData(), size_t(kActivate.size()), MSG_NOSIGNAL) != kActivate.size())
+                return false;
+            // The first closes once it has read the line.
+            pollfd closed{socket.get(), POLLIN, 0};
+            ::poll(&closed, 1, 1000);
             return true;
         }
         QThread::msleep(100);

@@ -3,15 +3,21 @@
 // listens on a local socket; a later start finds the lock taken, asks the
 // first to bring its window forward, and ends. Taking the lock is atomic,
 // so two starts at the same moment cannot both go on.
+//
+// The socket is a plain Unix one: Qt's network module (and the Kerberos,
+// proxy and compression libraries it brings) would be loaded by every
+// start for this one line.
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
+class UniqueFd;
 
 class SingleInstance : public QObject {
 public:
@@ -30,10 +36,15 @@ public:
 
 private:
     bool takeOverHalfWrittenLock();
+    void acceptPeers();
+    void readPeer(int fd);
 
     QString FServerName;
     QLockFile FLock;
-    std::unique_ptr<QLocalServer> FServer;
+    std::unique_ptr<UniqueFd> FListener;
+    std::unique_ptr<QSocketNotifier> FListening;
+    struct Peer;
+    std::vector<std::unique_ptr<Peer>> FPeers;
 };
 
 // Where the lock and socket of this user live.

@@ -12,6 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "TestFiles.h"
 #include "app/SingleInstance.h"
 
@@ -35,6 +43,51 @@ TEST(SingleInstance, LaterClaimFailsAndActivatesTheFirst)
     waited.start();
     while (activations == 0 && waited.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(activations, 1);
+}
+
+// Whatever else reaches the socket is dropped, and the first goes on
+// listening; only its own user may reach it at all.
+TEST(SingleInstance, OnlyTheActivateLineIsHeard)
+{
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    SingleInstance first(QStringLiteral("quavix-test"), folder);
+    ASSERT_TRUE(first.claim());
+    int activations = 0;
+    first.OnActivate = [&] { ++activations; };
+    const QByteArray socketPath = QFile::encodeName(QDir(folder).filePath(QStringLiteral("quavix-test-%1.socket").arg(getuid())));
+    struct stat status {};
+    ASSERT_EQ(::stat(socketPath.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const auto send = [&](const QByteArray& bytes) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        if (!bytes.isEmpty()) {
+            EXPECT_EQ(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL), bytes.size());
+        }
+        ::shutdown(fd, SHUT_WR);
+        QElapsedTimer waited;
+        waited.start();
+        char c;
+        // The first closes every connection once it has judged it.
+        for (;;) {
+            const ssize_t got = ::recv(fd, &c, 1, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN) || waited.elapsed() > 3000)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ::close(fd);
+    };
+    for (const QByteArray& junk : {QByteArray(), QByteArrayLiteral("activ"), QByteArrayLiteral("hello\n"),
+                                   QByteArrayLiteral("activate\nactivate\n"), QByteArray(4096, 'a')})
+        send(junk);
+    EXPECT_EQ(activations, 0);
+    send(QByteArrayLiteral("activate\n"));
     EXPECT_EQ(activations, 1);
 }
 
