@@ -17,9 +17,10 @@ namespace {
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int kDefaultWidth = 121;
 constexpr int kDefaultHeight = 117;
-// A meter of the window's size has about 60 needle positions; a big one more,
-// and the frames kept are dropped together once this many are held.
-constexpr size_t kMaxNeedleFrames = 128;
+// A meter of the window's size has about 60 needle positions (13 kB each);
+// a big or dense one has more and larger frames, which are dropped together
+// once they hold this many bytes.
+constexpr qsizetype kNeedleFrameBytes = 2 * 1024 * 1024;
 
 int ToByte(int value)
 {
@@ -555,7 +556,7 @@ void TAnalogMeter::valueRedraw()
     }
     if (!FFaced.isNull()) {
         // Kept as shared: the next frame replaces the bitmap, never draws on it.
-        if (FNeedleFrames.size() >= kMaxNeedleFrames)
+        if (qsizetype(FNeedleFrames.size() + 1) * FBitmap.sizeInBytes() > kNeedleFrameBytes)
             FNeedleFrames.clear();
         FNeedleFrames.emplace(frameKey, FBitmap);
     }
