@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,21 @@ bool haveDisplay()
     return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
+// Read as PNG with no guessing: QIcon::addFile and QImage::load ask every
+// image plugin about a file, which loads them all. The window's own icon
+// goes to 128, as larger ones only slow the start (the desktop entry's has
+// every size).
+void installWindowIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+        QImageReader reader(QStringLiteral(":/icons/%1/quavix.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    QApplication::setWindowIcon(icon);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -67,17 +83,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("quavix"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
-    // Read as PNG with no guessing: QIcon::addFile and QImage::load ask
-    // every image plugin about a file, which loads them all. The window's
-    // own icon goes to 128, as larger ones only slow the start (the desktop
-    // entry's has every size).
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
-        QImageReader reader(QStringLiteral(":/icons/%1/quavix.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    QApplication::setWindowIcon(icon);
     InstallWindowFont();
 
     SingleInstance instance(QStringLiteral("quavix"), InstanceFolder());
@@ -101,6 +106,9 @@ int main(int argc, char** argv)
     };
     OnTerminationSignal([&form] { form.close(); });
     form.show();
+    // Decoding the icon's sizes and sending them to the window manager
+    // would hold the window back by a few milliseconds; it follows at once.
+    QTimer::singleShot(0, &installWindowIcon);
 
     // Media keys and the sound menu, where a session bus runs; the player
     // is the same without one.
