@@ -27,15 +27,24 @@ namespace {
 
 using testing_support::TempDir;
 
-TEST(SingleInstance, LaterClaimFailsAndActivatesTheFirst)
-{
+// A first start that has claimed its place in a folder of its own and
+// counts the later starts that asked it to show its window.
+class ClaimedFirst : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(first.claim());
+        first.OnActivate = [this] { ++activations; };
+    }
+
     TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
-    SingleInstance first(QStringLiteral("quavix-test"), folder);
-    ASSERT_TRUE(first.claim());
+    SingleInstance first{QStringLiteral("quavix-test"), folder};
     int activations = 0;
-    first.OnActivate = [&] { ++activations; };
+};
 
+TEST_F(ClaimedFirst, LaterClaimFailsAndActivatesTheFirst)
+{
     SingleInstance second(QStringLiteral("quavix-test"), folder);
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(second.activateRunning());
@@ -48,14 +57,8 @@ TEST(SingleInstance, LaterClaimFailsAndActivatesTheFirst)
 
 // Whatever else reaches the socket is dropped, and the first goes on
 // listening; only its own user may reach it at all.
-TEST(SingleInstance, OnlyTheActivateLineIsHeard)
+TEST_F(ClaimedFirst, OnlyTheActivateLineIsHeard)
 {
-    TempDir dir;
-    const QString folder = QString::fromStdString(dir.path().string());
-    SingleInstance first(QStringLiteral("quavix-test"), folder);
-    ASSERT_TRUE(first.claim());
-    int activations = 0;
-    first.OnActivate = [&] { ++activations; };
     const QByteArray socketPath = QFile::encodeName(QDir(folder).filePath(QStringLiteral("quavix-test-%1.socket").arg(getuid())));
     struct stat status {};
     ASSERT_EQ(::stat(socketPath.constData(), &status), 0);
