@@ -80,6 +80,8 @@ void TAudioEngine::Play(const QString& name)
     }
     FLibrary.MusicFree(FChannel);
     FLibrary.StreamFree(FChannel);
+    FOpening = false;
+    FReopenOnResume = false;
     const std::string path = localName(FFileName);
     const QString ext = UpperCaseAscii(ExtractFileExt(FFileName));
     if (ext == QLatin1String(".WMA")) {
@@ -93,36 +95,69 @@ void TAudioEngine::Play(const QString& name)
         if (FChannel == 0) {
             // Nothing of the freed channel stays in use: a playing list moves on.
             FLength = 0;
+            noteOpen(false);
             return;
         }
     }
     attachEffects();
     FLibrary.ChannelPlay(FChannel, false);
     FLength = FLibrary.ChannelGetLength(FChannel);
+    noteOpen(FChannel != 0);
     setState(StatePlaying);
 }
 
+// An address opens in the background: the window never waits on a server.
+// The state is "playing" at once; the channel stays silent (and is never
+// ended by the end watch) until the server answers, and a failed open ends
+// the track on a later look. Anything that frees the channel meanwhile
+// abandons the open.
 bool TAudioEngine::PlayUrl(const QString& url)
 {
     FFileName = url;
     FLibrary.MusicFree(FChannel);
     FLibrary.StreamFree(FChannel);
+    FReopenOnResume = false;
     const std::string name = localName(url);
     const QString ext = UpperCaseAscii(ExtractFileExt(url));
-    if (ext == QLatin1String(".WMA")) {
-        FChannel = FLibrary.WMA_StreamCreateFile(name, 0, 0, kFileFlags);
-    } else if (ext == QLatin1String(".CDA")) {
+    if (ext == QLatin1String(".WMA"))
+        FChannel = FLibrary.WMA_StreamCreateFile(name, 0, 0, kFileFlags | snd::STREAM_ASYNC);
+    else if (ext == QLatin1String(".CDA"))
         FChannel = FLibrary.CD_StreamCreateFile(name, kAutoFreeFlags);
-    } else {
-        FChannel = FLibrary.StreamCreateURL(url.toStdString(), 0, kAutoFreeFlags);
-        if (FChannel == 0)
-            FChannel = FLibrary.MusicLoad(name, 0, 0, kFileFlags, 0);
-    }
+    else
+        FChannel = FLibrary.StreamCreateURL(url.toStdString(), 0, kAutoFreeFlags | snd::STREAM_ASYNC);
     attachEffects();
     const bool started = FChannel != 0 && FLibrary.ChannelPlay(FChannel, false);
+    FOpening = FChannel != 0 && FLibrary.ChannelOpenState(FChannel) == snd::OpenState::Opening;
     FLength = FChannel != 0 ? FLibrary.ChannelGetLength(FChannel) : 0;
+    if (!FOpening)
+        noteOpen(FChannel != 0);
     setState(StatePlaying);
     return started;
+}
+
+bool TAudioEngine::Opening()
+{
+    followOpen();
+    return FOpening;
+}
+
+void TAudioEngine::noteOpen(bool opened)
+{
+    FFailedOpens = opened ? 0 : FFailedOpens + 1;
+}
+
+// Once a background open is over: the length it found, or the end of a
+// track that never opened (a length of 0 ends it at once).
+void TAudioEngine::followOpen()
+{
+    if (!FOpening)
+        return;
+    const snd::OpenState open = FLibrary.ChannelOpenState(FChannel);
+    if (open == snd::OpenState::Opening)
+        return;
+    FOpening = false;
+    noteOpen(open == snd::OpenState::Open);
+    FLength = open == snd::OpenState::Open ? FLibrary.ChannelGetLength(FChannel) : 0;
 }
 
 void TAudioEngine::attachEffects()
@@ -133,14 +168,28 @@ void TAudioEngine::attachEffects()
     ApplyReverb();
 }
 
+// Pausing an address still opening gives the open up (a live stream has
+// nothing to pause yet); resuming opens it again.
 void TAudioEngine::Pause()
 {
-    FLibrary.ChannelPause(FChannel);
+    followOpen();
+    if (FOpening) {
+        FLibrary.StreamFree(FChannel);
+        FLibrary.MusicFree(FChannel);
+        FOpening = false;
+        FReopenOnResume = true;
+    } else {
+        FLibrary.ChannelPause(FChannel);
+    }
     setState(StatePaused);
 }
 
 void TAudioEngine::Resume()
 {
+    if (FReopenOnResume) {
+        PlayUrl(FFileName);
+        return;
+    }
     const int64_t position = FLibrary.ChannelGetPosition(FChannel);
     if (position >= 0)
         FLibrary.ChannelSetPosition(FChannel, uint64_t(position));
@@ -150,6 +199,13 @@ void TAudioEngine::Resume()
 
 void TAudioEngine::Stop()
 {
+    followOpen();
+    if (FOpening) {
+        FLibrary.StreamFree(FChannel);  // the open is given up
+        FLibrary.MusicFree(FChannel);
+        FOpening = false;
+    }
+    FReopenOnResume = false;
     FLibrary.ChannelStop(FChannel);
     setState(StateStopped);
 }
@@ -172,6 +228,7 @@ int TAudioEngine::GetPosition()
 
 int TAudioEngine::GetLength()
 {
+    followOpen();
     return bytesToMs(FLength);
 }
 
@@ -226,6 +283,11 @@ void TAudioEngine::CheckTrackEnd()
 {
     if (State == StateStopped)
         return;
+    followOpen();
+    if (FReopenOnResume) {
+        scheduleEndWatch();  // a paused open has nothing to end
+        return;
+    }
     // A channel without a known length (live radio) is never ended by the
     // length test; it ends when its sound ends. So does any channel that ran
     // out before its reported length.

@@ -50,6 +50,11 @@ public:
     QString TitleFromPath(const QString& path) const;
     void CheckTrackEnd();
     int EndWatchInterval() const;  // ms until the watch looks again; 0 while it sleeps
+    // True while an address is still being opened in the background.
+    bool Opening();
+    // Tracks in a row, up to the last one started, that found nothing to
+    // play; 0 once one opens.
+    int FailedOpensInARow() const { return FFailedOpens; }
 
     // Effects and output controls.
     void CreateEqualizer();
@@ -81,11 +86,16 @@ private:
     void attachEffects();
     void setState(int state);
     void scheduleEndWatch();
+    void noteOpen(bool opened);
+    void followOpen();
     int bytesToMs(int64_t bytes);
 
     snd::SoundLibrary& FLibrary;
     uint32_t FChannel = 0;
     int64_t FLength = 0;   // bytes; negative when the channel has no known length
+    bool FOpening = false;        // FChannel opens in the background
+    bool FReopenOnResume = false; // paused while opening: the open was given up
+    int FFailedOpens = 0;
     void* FWindow;
     std::array<uint32_t, BandCount> FEqEffects{};
     const std::array<int, BandCount> FEqCentres{80, 120, 250, 500, 750, 1000, 2000, 4000, 8000, 16000};

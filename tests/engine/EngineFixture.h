@@ -3,8 +3,10 @@
 // time advances only when the test renders, in 10 ms steps with the end
 // watch run after each, as its timer would.
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,18 @@ protected:
             engine.CheckTrackEnd();
         }
         return out;
+    }
+
+    // Waits (without rendering) until an address opening in the background
+    // has opened or failed; false when it still opens after ms.
+    bool waitForOpen(int ms = 8000)
+    {
+        for (int t = 0; engine.Opening(); ++t) {
+            if (t >= ms)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     // Renders until the end watch ends the track; the ms it took, or -1.

@@ -18,9 +18,10 @@ namespace {
 
 constexpr int kOpenMs = 2000;
 constexpr int kStallMs = 1000;
-// Longer than any wait the library has for a server; a call held this long
-// is held by the server.
-constexpr int kHeldMs = kOpenMs + 1000;
+// Far shorter than any wait the library has for a server (the open's 2 s),
+// yet long enough for a busy machine: a call held this long was held by
+// the server.
+constexpr int kHeldMs = 250;
 
 double msSince(Clock::time_point start)
 {

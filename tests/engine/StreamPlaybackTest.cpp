@@ -87,6 +87,7 @@ TEST_P(PlayingUrls, StartPlayAndEnd)
     EXPECT_TRUE(engine.PlayUrl(address(c.path)));
     EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
     EXPECT_EQ(engine.GetFileName(), address(c.path));
+    ASSERT_TRUE(waitForOpen());
     EXPECT_NEAR(engine.GetLength(), c.lengthMs, 2);
 
     // The download bar: all of a small file is soon here (the total of a
@@ -123,9 +124,10 @@ TEST_F(EngineStreams, AddressThatGivesNothingEndsOnTheNextTick)
         engine.Play(QString::fromStdString(tone(1000, 2.0)));
         render(20);
         const auto start = Clock::now();
-        EXPECT_FALSE(engine.PlayUrl(address(path))) << path;
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kOpenMs + 1000)) << path;
+        engine.PlayUrl(address(path));
         EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << path;
+        ASSERT_TRUE(waitForOpen()) << path;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kOpenMs + 1000)) << path;
         EXPECT_EQ(engine.GetLength(), 0) << path;
         EXPECT_EQ(engine.GetPosition(), 0) << path;
         EXPECT_EQ(peak(render(10), 0), 0.0) << path;
@@ -137,6 +139,7 @@ TEST_F(EngineStreams, RefusedConnectionEndsOnTheNextTick)
 {
     engine.Play("http://127.0.0.1:9/radio.mp3");
     EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    ASSERT_TRUE(waitForOpen());
     render(10);
     EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
 }
@@ -148,6 +151,7 @@ TEST_F(EngineStreams, PlayOfAnAddressPlaysIt)
     url.replace(0, 4, "HtTp");
     engine.Play(url);
     EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    ASSERT_TRUE(waitForOpen());
     EXPECT_EQ(engine.GetLength(), 2000);
     render(100);
     EXPECT_GT(engine.GetPosition(), 0);
@@ -156,6 +160,7 @@ TEST_F(EngineStreams, PlayOfAnAddressPlaysIt)
 TEST_F(EngineStreams, ModuleAtAnAddressPlaysAsMusic)
 {
     EXPECT_TRUE(engine.PlayUrl(address("files/tune.xm")));
+    ASSERT_TRUE(waitForOpen());
     EXPECT_NEAR(engine.GetLength(), 2560, 10);
     EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_END), 0) << "music has no download position";
     const auto heard = playUntilEnded();
@@ -168,6 +173,7 @@ TEST_F(EngineStreams, ModuleAtAnAddressPlaysAsMusic)
 TEST_F(EngineStreams, LiveStreamPlaysUntilTheServerEndsIt)
 {
     EXPECT_TRUE(engine.PlayUrl(address("live/tone-noxing.mp3?rate=20000&limit=40000")));
+    ASSERT_TRUE(waitForOpen());
     EXPECT_EQ(engine.GetLength(), 0);
     EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_END), 0);
     EXPECT_GT(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), 0);
@@ -182,6 +188,7 @@ TEST_F(EngineStreams, EndlessStreamStopsAndPlaysAgain)
 {
     const QString url = address("live/tone-noxing.mp3?rate=20000");
     EXPECT_TRUE(engine.PlayUrl(url));
+    ASSERT_TRUE(waitForOpen());
     render(300);
     EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
     engine.Pause();
@@ -201,6 +208,7 @@ TEST_F(EngineStreams, EndlessStreamStopsAndPlaysAgain)
     EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
     engine.Play(engine.GetFileName());
     EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    ASSERT_TRUE(waitForOpen());
     const auto again = playUntilEnded(300);
     EXPECT_GT(peak(again, 0), 0.4);
 }

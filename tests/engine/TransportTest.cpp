@@ -242,6 +242,7 @@ TEST_F(EngineTest, AddressesAreRoutedByTheirScheme)
         engine.Play(url);
         EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << url;
         EXPECT_EQ(engine.GetFileName(), url);
+        ASSERT_TRUE(waitForOpen()) << url;
         render(10);
         EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << url;
     }

@@ -47,21 +47,64 @@ Channel::Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, 
     FThread = std::thread([this] { decodeLoop(); });
 }
 
+Channel::Channel(SourceOpener opener, uint32_t bufferMs, bool autoFree)
+    : FOpener(std::move(opener)),
+      FOpenState(OpenState::Opening),
+      FRate(OUTPUT_RATE),
+      FChannels(2),
+      FMusic(false),
+      FAutoFree(autoFree),
+      FStreamed(true),
+      FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
+      FHistory(size_t(kHistory) * 2, 0.0f)
+{
+    FEffects.reserve(16);
+    FBuffering = true;
+    FThread = std::thread([this] { decodeLoop(); });
+}
+
 Channel::~Channel()
 {
+    Source* source;
     {
         std::lock_guard lk(FLock);
         FQuit = true;
+        source = FSource.get();
     }
     FChanged.notify_all();
-    FSource->interrupt();  // a decoder waiting for a stalled server lets go
+    FCancel.cancel();  // an open still waiting for its server gives up
+    if (source)
+        source->interrupt();  // a decoder waiting for a stalled server lets go
     FThread.join();
+}
+
+// Decode thread, before anything else: a background open. What it finds
+// is published under FLock; a failed open ends the channel as a broken
+// stream would.
+void Channel::openOnDecodeThread()
+{
+    OpenedSource opened = FOpener(FCancel);
+    FOpener = nullptr;
+    std::lock_guard lk(FLock);
+    if (!opened.source || FQuit) {
+        FSourceEnded = true;
+        FOpenState = OpenState::Failed;
+    } else {
+        FRate = std::max(1, opened.source->sampleRate());
+        FChannels = std::max(1, opened.source->channels());
+        FMusic = opened.music;
+        FSource = std::move(opened.source);
+        FOpenState = OpenState::Open;
+    }
+    FChanged.notify_all();
 }
 
 // Decode thread: keeps the ring full, and carries out seeks asked for by
 // the control thread.
 void Channel::decodeLoop()
 {
+    if (FOpener)
+        openOnDecodeThread();
     std::vector<float> chunk(size_t(kChunk) * 2);
     std::unique_lock lk(FLock);
     while (!FQuit) {
@@ -121,7 +164,7 @@ void Channel::play(bool restart)
         std::lock_guard lk(FLock);
         rewind = restart || FEnded;
     }
-    if (rewind)
+    if (rewind && isOpen())
         setPosition(0);
     FState = Activity::Playing;
 }
@@ -160,6 +203,8 @@ int64_t Channel::positionFrames(int latency) const
 
 void Channel::setPosition(int64_t frame)
 {
+    if (!isOpen())
+        return;  // nothing to seek in yet, or ever
     {
         std::lock_guard lk(FLock);
         if (!FSeekPending)
@@ -238,7 +283,7 @@ void Channel::waitForDecoder(std::unique_lock<std::mutex>& lk, int frames)
         return;
     }
     // The decoder says nothing when it starts waiting for bytes, so look.
-    while (!ready() && !FSource->starved())
+    while (!ready() && !starvedLocked())
         FChanged.wait_for(lk, std::chrono::milliseconds(2));
     FWanted = 0;
 }
@@ -259,7 +304,7 @@ void Channel::renderAdd(float* mix, float* scratch, int frames, bool wait)
             if (got < frames && FSourceEnded && !FSeekPending && FRing.size() == 0) {
                 FEnded = true;
                 FState = Activity::Stopped;
-            } else if (got < frames && FStreamed && !FSourceEnded && FSource->starved()) {
+            } else if (got < frames && FStreamed && !FSourceEnded && starvedLocked()) {
                 FBuffering = true;  // ran dry: gather a full buffer again
             }
         }

@@ -1,38 +1,55 @@
 #pragma once
 // One open channel: a source decoding ahead on its own thread into a ring of
 // output-rate frames, the effects attached to it, its pan and volume, and a
-// history of what it played for levels and the spectrum.
+// history of what it played for levels and the spectrum. A channel may also
+// open its source on that thread (an address that may take seconds to
+// answer): until then it is silent, has no length and cannot seek.
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engine/sound/Effect.h"
+#include "engine/sound/OpenCancel.h"
 #include "engine/sound/RingBuffer.h"
 #include "engine/sound/Source.h"
 
 namespace snd {
 
 enum class Activity { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+enum class OpenState { Opening, Open, Failed };
+
+// What an open on the decode thread found; no source when nothing plays.
+struct OpenedSource {
+    std::unique_ptr<Source> source;
+    bool music = false;
+};
+// Runs on the decode thread; gives up soon once `cancel` is cancelled.
+using SourceOpener = std::function<OpenedSource(OpenCancel& cancel)>;
 
 class Channel {
 public:
     Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, bool autoFree);
+    // Opens in the background; the bytes come over the network.
+    Channel(SourceOpener opener, uint32_t bufferMs, bool autoFree);
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
-    bool isMusic() const { return FMusic; }
+    // Any thread. Until the source is open the units are those of the
+    // output (stereo at OUTPUT_RATE); nothing is measured in them by then.
+    bool isMusic() const { return FMusic.load(); }
     bool autoFree() const { return FAutoFree; }
-    int sampleRate() const { return FRate; }
-    int sourceChannels() const { return FChannels; }
-    int blockAlign() const { return FChannels * 2; }
-    const Source& source() const { return *FSource; }
+    int sampleRate() const { return FRate.load(); }
+    int sourceChannels() const { return FChannels.load(); }
+    int blockAlign() const { return FChannels.load() * 2; }
+    OpenState openState() const { return FOpenState.load(); }
 
     // Control thread.
     void play(bool restart);
@@ -43,7 +60,8 @@ public:
     bool buffering() const;
     // Played to the end of its sound (or its stream broke), not stopped by hand.
     bool ended() const;
-    int64_t lengthFrames() const { return FSource->lengthFrames(); }
+    int64_t lengthFrames() const { return isOpen() ? FSource->lengthFrames() : -1; }
+    int64_t filePosition(uint32_t mode) const { return isOpen() ? FSource->filePosition(mode) : -1; }
     // Source frame being heard, given the output's latency in output frames.
     int64_t positionFrames(int latency) const;
     void setPosition(int64_t frame);
@@ -66,6 +84,9 @@ public:
     void renderAdd(float* mix, float* scratch, int frames, bool wait);
 
 private:
+    bool isOpen() const { return FOpenState.load() == OpenState::Open; }
+    void openOnDecodeThread();
+    bool starvedLocked() const { return !FSource || FSource->starved(); }
     void decodeLoop();
     void waitForDecoder(std::unique_lock<std::mutex>& lk, int frames);
     void writeHistory(const float* frames, int count);
@@ -73,10 +94,15 @@ private:
     static constexpr int kChunk = 1024;
     static constexpr int kHistory = 16384;
 
+    // Set once, by the decode thread before FOpenState becomes Open; read
+    // without FLock only after seeing Open.
     std::unique_ptr<Source> FSource;
-    const int FRate;
-    const int FChannels;
-    const bool FMusic;
+    SourceOpener FOpener;      // decode thread only
+    OpenCancel FCancel;
+    std::atomic<OpenState> FOpenState{OpenState::Open};
+    std::atomic<int> FRate;
+    std::atomic<int> FChannels;
+    std::atomic<bool> FMusic;
     const bool FAutoFree;
     const bool FStreamed;
 

@@ -97,6 +97,8 @@ void DownloadStream::interrupt()
     {
         std::lock_guard lk(FLock);
         FAbort = true;
+        if (FSideMulti)
+            curl_multi_wakeup(static_cast<CURLM*>(FSideMulti));
     }
     FChanged.notify_all();
     if (FMulti)
@@ -338,7 +340,7 @@ bool DownloadStream::fetchTail(int64_t bytes)
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(left));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onTailWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    ok = ok && curl_easy_perform(easy) == CURLE_OK && int64_t(sink.bytes.size()) == bytes;
+    ok = ok && performInterruptibly(easy) && int64_t(sink.bytes.size()) == bytes;
     curl_easy_cleanup(easy);
     if (!ok)
         return false;
@@ -346,6 +348,51 @@ bool DownloadStream::fetchTail(int64_t bytes)
     FTail = std::move(sink.bytes);
     FTailStart = from;
     return true;
+}
+
+// Runs a side transfer to its end the way run() does the main one, so that
+// interrupt() ends it at once rather than at curl's next look at the clock.
+bool DownloadStream::performInterruptibly(void* easyHandle)
+{
+    auto* easy = static_cast<CURL*>(easyHandle);
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return false;
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return false;
+    }
+    {
+        std::lock_guard lk(FLock);
+        FSideMulti = multi;
+    }
+    bool ok = false;
+    for (bool done = false; !done;) {
+        {
+            std::lock_guard lk(FLock);
+            if (FAbort)
+                break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                ok = msg->data.result == CURLE_OK;
+                done = true;
+            }
+        }
+        if (!done)
+            curl_multi_poll(multi, nullptr, 0, kTickMs, nullptr);
+    }
+    {
+        std::lock_guard lk(FLock);
+        FSideMulti = nullptr;
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return ok;
 }
 
 void DownloadStream::hideSize()

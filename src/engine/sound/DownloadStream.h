@@ -60,6 +60,7 @@ private:
     size_t write(const char* data, size_t size);
     void run();
     void finish(Status status);
+    bool performInterruptibly(void* easy);  // a CURL*; true when it ended complete
     template <class Pred>
     bool waitUntil(std::unique_lock<std::mutex>& lk, Pred pred);
     void dropOldBytes();
@@ -72,6 +73,7 @@ private:
     // from any thread.
     void* FEasy = nullptr;    // CURL*
     void* FMulti = nullptr;   // CURLM*
+    void* FSideMulti = nullptr;  // CURLM* of a side transfer running now; guarded by FLock
     std::thread FThread;
 
     mutable std::mutex FLock;

@@ -177,10 +177,30 @@ uint32_t SoundLibrary::StreamCreateFile(const std::string& path, uint64_t, uint6
                       flags);
 }
 
+// The open runs on the channel's decode thread with an opener of its own,
+// so nothing of it is shared with the control thread's opens.
+uint32_t SoundLibrary::openInBackground(const std::string& url, Formats formats, bool orModule, uint32_t flags)
+{
+    if (!Download::isAddress(url))
+        return 0;
+    SourceOpener opener = [url, formats, orModule, net = FNet](OpenCancel& cancel) {
+        UrlOpener urls;
+        OpenedSource opened{urls.openStream(url, formats, net, &cancel), false};
+        if (!opened.source && orModule && !cancel.cancelled()) {
+            opened.source = urls.openModule(url, net, &cancel);
+            opened.music = opened.source != nullptr;
+        }
+        return opened;
+    };
+    return addChannel(std::make_unique<Channel>(std::move(opener), FBufferMs, flags & STREAM_AUTOFREE), flags);
+}
+
 uint32_t SoundLibrary::WMA_StreamCreateFile(const std::string& path, uint64_t, uint64_t, uint32_t flags)
 {
     if (!FOutput)
         return 0;
+    if (flags & STREAM_ASYNC)
+        return openInBackground(path, Formats::WmaOnly, false, flags);
     std::unique_ptr<Source> source;
     if (Download::isAddress(path))
         source = FUrls->openStream(path, Formats::WmaOnly, FNet);
@@ -216,6 +236,8 @@ uint32_t SoundLibrary::StreamCreateURL(const std::string& url, uint64_t, uint32_
 {
     if (!FOutput)
         return 0;
+    if (flags & STREAM_ASYNC)
+        return openInBackground(url, Formats::Any, true, flags);
     auto source = FUrls->openStream(url, Formats::Any, FNet);
     if (!source)
         return 0;
@@ -260,7 +282,9 @@ void SoundLibrary::eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::it
 bool SoundLibrary::freeChannel(uint32_t handle, bool music)
 {
     auto it = FChannels.find(handle);
-    if (it == FChannels.end() || it->second->isMusic() != music)
+    // Still opening, it may become either: both calls free it.
+    if (it == FChannels.end()
+        || (it->second->isMusic() != music && it->second->openState() != OpenState::Opening))
         return false;
     eraseChannel(it);
     updateIdle();
@@ -328,6 +352,12 @@ bool SoundLibrary::ChannelStop(uint32_t handle)
     return true;
 }
 
+OpenState SoundLibrary::ChannelOpenState(uint32_t handle) const
+{
+    auto it = FChannels.find(handle);
+    return it == FChannels.end() ? OpenState::Failed : it->second->openState();
+}
+
 Activity SoundLibrary::ChannelIsActive(uint32_t handle) const
 {
     auto channel = find(handle);
@@ -365,7 +395,7 @@ bool SoundLibrary::ChannelSetPosition(uint32_t handle, uint64_t bytes)
         return false;
     const int64_t frame = int64_t(bytes / uint64_t(channel->blockAlign()));
     const int64_t length = channel->lengthFrames();
-    if (bytes > uint64_t(INT64_MAX) || (length >= 0 && frame > length))
+    if (channel->openState() != OpenState::Open || bytes > uint64_t(INT64_MAX) || (length >= 0 && frame > length))
         return false;
     channel->setPosition(frame);
     return true;
@@ -505,7 +535,7 @@ int64_t SoundLibrary::StreamGetFilePosition(uint32_t handle, uint32_t mode) cons
     auto channel = find(handle);
     if (!channel)
         return -1;
-    return channel->source().filePosition(mode);
+    return channel->filePosition(mode);
 }
 
 }  // namespace snd

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/sound/Channel.h"
+#include "engine/sound/Decoders.h"
 #include "engine/sound/Download.h"
 #include "engine/sound/Effect.h"
 #include "engine/sound/Output.h"
@@ -34,6 +35,13 @@ inline constexpr uint32_t SAMPLE_FX = 0x80;            // effects may be attache
 // Freed by the library when it is stopped or plays to its end (a stream
 // also when it breaks); its handle is then as any freed one.
 inline constexpr uint32_t STREAM_AUTOFREE = 0x40000;
+// An address given to StreamCreateURL or WMA_StreamCreateFile opens on the
+// channel's own thread: the call returns its handle at once (0 only for
+// what is no address), and the channel waits silently ("stalled" once
+// played) until the server answers. A failed open ends the channel as a
+// broken stream ends. Through StreamCreateURL an address that holds a
+// tracker module opens as one, as MusicLoad would have opened it.
+inline constexpr uint32_t STREAM_ASYNC = 0x800000;
 
 inline constexpr int FX_PARAMEQ = 7;
 inline constexpr int FX_REVERB = 8;
@@ -67,7 +75,8 @@ public:
 
     // Opening and freeing channels. Addresses (http, https, ftp) given to
     // StreamCreateURL, MusicLoad or WMA_StreamCreateFile are downloaded; the
-    // call waits at most CONFIG_NET_TIMEOUT for the first bytes.
+    // call waits at most CONFIG_NET_TIMEOUT for the first bytes, or not at
+    // all with STREAM_ASYNC.
     uint32_t StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags);
     uint32_t MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags, uint32_t freq);
     uint32_t StreamCreateURL(const std::string& url, uint64_t offset, uint32_t flags);
@@ -81,6 +90,9 @@ public:
     bool ChannelPause(uint32_t handle);
     bool ChannelStop(uint32_t handle);
     Activity ChannelIsActive(uint32_t handle) const;
+    // Whether a STREAM_ASYNC channel has opened yet; Open for any other
+    // channel, Failed for a handle that names none.
+    OpenState ChannelOpenState(uint32_t handle) const;
 
     // Lengths and positions in the channel's bytes (source rate x channels x 2);
     // -1 when the handle is bad or the length is not known.
@@ -110,6 +122,7 @@ public:
 
 private:
     uint32_t addChannel(std::unique_ptr<Channel> channel, uint32_t flags);
+    uint32_t openInBackground(const std::string& url, Formats formats, bool orModule, uint32_t flags);
     bool freeChannel(uint32_t handle, bool music);
     void eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::iterator it) const;
     std::shared_ptr<Channel> find(uint32_t handle) const;

@@ -39,12 +39,12 @@ private:
 }  // namespace
 
 std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats formats,
-                                              const NetOptions& options)
+                                              const NetOptions& options, OpenCancel* cancel)
 {
     FLast.reset();
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.connectMs);
     std::shared_ptr<Download> download = Download::start(url, options);
-    if (!download)
+    if (!download || (cancel && !cancel->watch(download)))
         return nullptr;
     download->setDeadline(deadline);
     Verdict verdict{url, Clock::now(), false, {}};
@@ -73,7 +73,8 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats fo
     return nullptr;
 }
 
-std::unique_ptr<Source> UrlOpener::openModule(const std::string& url, const NetOptions& options)
+std::unique_ptr<Source> UrlOpener::openModule(const std::string& url, const NetOptions& options,
+                                              OpenCancel* cancel)
 {
     if (FLast && FLast->url == url && Clock::now() - FLast->when < kVerdictKept) {
         Verdict verdict = std::move(*FLast);
@@ -83,8 +84,8 @@ std::unique_ptr<Source> UrlOpener::openModule(const std::string& url, const NetO
         return ModuleSource::open(verdict.bytes);
     }
     FLast.reset();
-    auto download = Download::start(url, options, kMaxModuleBytes);
-    if (!download)
+    std::shared_ptr<Download> download = Download::start(url, options, kMaxModuleBytes);
+    if (!download || (cancel && !cancel->watch(download)))
         return nullptr;
     download->setDeadline(Clock::now() + std::chrono::milliseconds(options.connectMs));
     if (!download->waitForBytes(int64_t(headBytes())))

@@ -1,7 +1,9 @@
 #pragma once
 // Opens internet addresses (http, https, ftp) for the sound library: as a
 // stream that plays while it downloads, or as a tracker module downloaded
-// whole. Control thread only; no open waits longer than the connect time.
+// whole. One thread at a time (the control thread, or the decode thread of
+// a channel opened in the background); no open waits longer than the
+// connect time, and one given a cancel gives up as soon as it is cancelled.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "engine/sound/Download.h"
 #include "engine/sound/Decoders.h"
+#include "engine/sound/OpenCancel.h"
 
 namespace snd {
 
@@ -20,11 +23,13 @@ public:
 
     // A decoder of the stream at url, started as soon as the first bytes are
     // here; nullptr when the address gives nothing FFmpeg plays.
-    std::unique_ptr<Source> openStream(const std::string& url, Formats formats, const NetOptions& options);
+    std::unique_ptr<Source> openStream(const std::string& url, Formats formats, const NetOptions& options,
+                                       OpenCancel* cancel = nullptr);
     // The tracker module at url; nullptr when there is none. Right after
     // openStream failed on the same address this answers from what that
     // found, so a dead address or a module costs one wait, not two.
-    std::unique_ptr<Source> openModule(const std::string& url, const NetOptions& options);
+    std::unique_ptr<Source> openModule(const std::string& url, const NetOptions& options,
+                                       OpenCancel* cancel = nullptr);
 
 private:
     struct Verdict {
