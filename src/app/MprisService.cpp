@@ -106,6 +106,8 @@ MprisService::~MprisService()
 
 void MprisService::Raise()
 {
+    if (FForm.Quitting())
+        return;
     FForm.showNormal();
     FForm.raise();
     FForm.activateWindow();
@@ -113,7 +115,7 @@ void MprisService::Raise()
 
 void MprisService::Quit()
 {
-    FForm.close();
+    FForm.Quit();
 }
 
 void MprisService::Play()

@@ -14,6 +14,7 @@
 
 #include "app/DisplayGuard.h"
 #include "app/MprisService.h"
+#include "app/QuitWatchdog.h"
 #include "app/SettingsPath.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -100,12 +101,22 @@ int main(int argc, char** argv)
         options.arguments << DecodeFileName(argv[i]);
     TForm1 form(options);
     instance.OnActivate = [&form] {
+        if (form.Quitting())
+            return;
         form.showNormal();
         form.raise();
         form.activateWindow();
     };
-    OnTerminationSignal([&form] { form.close(); });
+    // Ends the main loop and every nested one at once; none can start
+    // afterwards. Before the main loop runs, main ends instead (below).
+    QObject::connect(&form, &TForm1::QuitRequested, [] {
+        StartQuitWatchdog();
+        QCoreApplication::exit(0);
+    });
+    OnTerminationSignal([&form] { form.Quit(); });
     form.show();
+    if (form.Quitting())
+        return 0;  // quit during the start-up search: no main loop to end
     // Decoding the icon's sizes and sending them to the window manager
     // would hold the window back by a few milliseconds; it follows at once.
     QTimer::singleShot(0, &installWindowIcon);

@@ -17,6 +17,8 @@ bool TForm1::listShown() const
 
 bool TForm1::KeyCommand(int virtualKey)
 {
+    if (FQuitting)
+        return true;
     const bool list = listShown();
     if (virtualKey >= '1' && virtualKey <= '9') {
         IncTrackBar(TrackBars[size_t(virtualKey - '1')]);

@@ -128,5 +128,5 @@ void TForm1::openReadme()
 
 void TForm1::pmSyuryoClick()
 {
-    close();
+    Quit();
 }

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 #include <exception>
 
 #include "base/ProfileFile.h"
+#include "search/FindF.h"
 #include "playlist/AudioObject.h"
 #include "ui/Knob.h"
 #include "ui/KeyTable.h"
@@ -98,6 +101,31 @@ void TForm1::showEvent(QShowEvent* event)
         FShown = true;
         FormShow();
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    Quit();
+}
+
+void TForm1::Quit()
+{
+    if (FQuitting)
+        return;
+    FQuitting = true;
+    for (QTimer* timer : {TimerVU, Timer_Stat, Timer_DL, Timer_Next})
+        timer->stop();
+    FPlayer->Stop();
+    if (FindFile1)
+        FindFile1->CancelRequested = true;  // a search stops at its next entry
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    hide();
+    emit QuitRequested();
 }
 
 void TForm1::FormShow()

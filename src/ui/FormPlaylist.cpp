@@ -205,9 +205,7 @@ void TForm1::myFileOpen()
     dialog.setNameFilters(dialogFilters(FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*")));
     if (dialog.exec() != QDialog::Accepted || Searching())
         return;
-    RestartTimers();
-    FPlayer->AddFiles(dialog.selectedFiles());
-    RefreshList();
+    addGathered(dialog.selectedFiles());
 }
 
 void TForm1::myFolderOpen()
@@ -230,8 +228,17 @@ void TForm1::myFolderOpen()
     ShowProgress(true, QStringLiteral("音楽ファイル検索中"), 0, 9999999, 2);
     searchFolder(folder);
     CloseProgress();
+    addGathered(*FoundFiles);
+}
+
+// What an add action gathered joins the list and plays, unless the player
+// began to quit meanwhile.
+void TForm1::addGathered(const QStringList& names)
+{
+    if (FQuitting)
+        return;
     RestartTimers();
-    FPlayer->AddFiles(*FoundFiles);
+    FPlayer->AddFiles(names);
     RefreshList();
 }
 
@@ -316,15 +323,13 @@ void TForm1::WMDropFiles(const QStringList& names)
             FoundFiles->append(name);  // whole: names are never cut short
     }
     CloseProgress();
-    RestartTimers();
-    FPlayer->AddFiles(*FoundFiles);
-    RefreshList();
+    addGathered(*FoundFiles);
 }
 
 void TForm1::AddCommandLine(const QStringList& paths)
 {
     const QString joined = TrimControl(paths.join(QLatin1Char(' ')));
-    if (joined.isEmpty() || Searching())
+    if (joined.isEmpty() || Searching() || FQuitting)
         return;
     RestartTimers();
     const AddAction action(*this);
@@ -346,8 +351,7 @@ void TForm1::AddCommandLine(const QStringList& paths)
             FoundFiles->append(name);
     }
     CloseProgress();
-    FPlayer->AddFiles(*FoundFiles);
-    RefreshList();
+    addGathered(*FoundFiles);
 }
 
 void TForm1::RefreshList()
@@ -367,6 +371,8 @@ void TForm1::RefreshList()
 
 void TForm1::ListBoxDblClick()
 {
+    if (FQuitting)
+        return;
     RestartTimers();
     FPlayer->PlayTrack(selectedIndex());
 }

@@ -42,6 +42,8 @@ void TForm1::connectTransport()
 
 void TForm1::btnPlayClick()
 {
+    if (FQuitting)
+        return;
     if (FPlayer->State == TAudioEngine::StatePaused)
         FPlayer->Resume();
     else
@@ -60,12 +62,14 @@ void TForm1::btnStopClick()
 
 void TForm1::btnPreClick()
 {
-    FPlayer->PlayPrevious();
+    if (!FQuitting)
+        FPlayer->PlayPrevious();
 }
 
 void TForm1::btnNextClick()
 {
-    FPlayer->PlayNext();
+    if (!FQuitting)
+        FPlayer->PlayNext();
 }
 
 void TForm1::cbTanRipClick()
@@ -139,7 +143,12 @@ void TForm1::Timer_NextTimer()
         break;
     case TAudioEngine::StateEnded:
         Panel_Stat->setText(QStringLiteral("End"));
-        if (SingleRepeat)
+        // A whole pass that opened nothing (dead addresses, missing files)
+        // stops rather than knock at the same doors for ever.
+        if (FPlayer->FailedOpensInARow() >= (SingleRepeat ? 1 : std::max(1, FPlayer->GetCount()))) {
+            FPlayer->Stop();
+            Panel_Stat->setText(QStringLiteral("Stop"));
+        } else if (SingleRepeat)
             FPlayer->Play(FPlayer->GetFileName());
         else if (FPlayer->ContinuousPlay)
             FPlayer->PlayNext();

@@ -61,10 +61,18 @@ public:
 signals:
     // The player's state changed (TAudioEngine's State values).
     void PlayerStateChanged(int state);
+    // Quit has begun: every event loop is to end, nested ones included
+    // (menus), and with them the process.
+    void QuitRequested();
 
 public:
 
     // Lifecycle and settings.
+    // Every way of quitting ends here: a running search and any dialog are
+    // given up, nothing plays any more, the window goes and QuitRequested
+    // tells the application to end its event loops.
+    void Quit();
+    bool Quitting() const { return FQuitting; }
     void ReadSettings();
     void WriteSettings();
     void FitOnScreen();
@@ -212,6 +220,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -248,6 +257,7 @@ private:
     bool listShown() const;
     void setUpPlaylistPanel();
     void searchFolder(const QString& folder);
+    void addGathered(const QStringList& names);
 
     TFormOptions FOptions;
     std::unique_ptr<TAudioObject> FPlayer;
@@ -256,6 +266,7 @@ private:
     std::unique_ptr<TSpectrumDisplay> FSpectrum;
     QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
     bool FShown = false;
+    bool FQuitting = false;
     bool FWriteSettings = true;
     bool FVuResting = false;   // TimerVU stopped while it has nothing to show
     int FLastTickState = 0;    // the state Timer_Next saw last

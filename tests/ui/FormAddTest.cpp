@@ -439,3 +439,53 @@ TEST_F(AddTest, WidestOfManyTitlesIsFoundExactly)
 }
 
 }  // namespace
+
+// Quitting while an add action runs (its search, or one of its dialogs)
+// gives the action up: nothing is added, nothing plays, the dialog goes.
+struct QuitWay {
+    const char* name;
+    std::function<void(TForm1&)> quit;
+};
+
+class QuitDuringAnAdd : public AddTest, public ::testing::WithParamInterface<QuitWay> {};
+
+TEST_P(QuitDuringAnAdd, DropSearchAddsAndPlaysNothing)
+{
+    form->player().AddFiles({wav("playing.wav", 5.0)});
+    wav("big/1.wav");
+    wav("big/2.wav");
+    wav("big/sub/3.wav");
+    int quitRequests = 0;
+    QObject::connect(form.get(), &TForm1::QuitRequested, [&quitRequests] { ++quitRequests; });
+    whenSearching([this] { GetParam().quit(*form); });
+    form->WMDropFiles({folderPath("big")});
+    EXPECT_EQ(titles(), QStringList({"playing"}));
+    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+    EXPECT_TRUE(form->Quitting());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_FALSE(form->Timer_Next->isActive()) << "a tick could go on to the next track";
+    // Nothing started afterwards plays either.
+    form->btnPlayClick();
+    form->btnNextClick();
+    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+}
+
+TEST_P(QuitDuringAnAdd, OpenDialogEndsAndAddsNothing)
+{
+    const QString chosen = wav("Music/01.wav");
+    whenModal<QFileDialog>([this, chosen](QFileDialog& d) {
+        d.selectFile(chosen);
+        GetParam().quit(*form);
+    });
+    form->btnOpenMouseUp(Qt::RightButton);
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form->Quitting());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringAnAdd, ::testing::Values(
+    QuitWay{"Menu", [](TForm1& f) { f.pmSyuryo->trigger(); }},
+    QuitWay{"CloseBox", [](TForm1& f) { f.close(); }},
+    QuitWay{"Direct", [](TForm1& f) { f.Quit(); }}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,10 @@
 // Transport buttons, the three 250 ms ticks, seeking on the strip and the
 // end of a track, with real tiny tracks.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 
 #include "FormFixture.h"
 #include "QtPrinters.h"
+#include "RawServer.h"
 #include "ui/TrackPosImage.h"
 
 namespace {
@@ -149,6 +152,58 @@ TEST_F(FormTest, SingleRepeatPlaysTheSameTrackAgain)
     EXPECT_EQ(f.player().GetFileName(), a);
     EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
     EXPECT_EQ(f.player().GetPosition(), 0);
+}
+
+// A list whose every entry fails to open (here: a 404 and a missing file)
+// is tried once round and then stops, rather than asking the server four
+// times a second for ever; one entry that plays keeps the list going.
+class FailingList : public FormTest {
+protected:
+    FailingList() : notFound("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n") {}
+
+    // Runs the window's ticks (the end watch every 10 ms, the next-track
+    // tick every 250 ms) for wallMs of real time; opens finish meanwhile.
+    void tick(int wallMs)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wallMs);
+        for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+            render(10);
+            if (n % 25 == 0)
+                form->Timer_NextTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    testing_support::RawServer notFound;
+};
+
+TEST_F(FailingList, PassThatOpensNothingStops)
+{
+    TForm1& f = make();
+    f.player().AddFiles({QString::fromStdString(notFound.url("live")), QString::fromStdString(dir.file("gone.mp3"))});
+    tick(3000);
+    EXPECT_EQ(f.player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(f.Panel_Stat->text(), "Stop");
+    EXPECT_LE(notFound.connections(), 2) << "the dead list was tried again and again";
+    const int asked = notFound.connections();
+    tick(1000);
+    EXPECT_EQ(notFound.connections(), asked);
+
+    // Single repeat of an entry that never opens stops too.
+    f.SingleRepeat = true;
+    f.player().PlayTrack(0);
+    tick(2000);
+    EXPECT_EQ(f.player().State, TAudioEngine::StateStopped);
+    EXPECT_LE(notFound.connections(), asked + 2);
+}
+
+TEST_F(FailingList, OneGoodEntryKeepsTheListGoing)
+{
+    TForm1& f = make();
+    f.player().AddFiles({QString::fromStdString(notFound.url("live")), track("good.wav", 0.1)});
+    tick(3000);
+    EXPECT_NE(f.player().State, TAudioEngine::StateStopped);
+    EXPECT_GE(notFound.connections(), 3) << "the list stopped though one entry plays";
 }
 
 TEST_F(FormTest, EndedWithAnEmptyListKeepsShowingEnd)
