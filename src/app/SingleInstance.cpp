@@ -27,6 +27,9 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 // lock still without them after this long belongs to a start that died
 // in between.
 constexpr qint64 kHalfWrittenLockMs = 2000;
+// How long a later start waits for the first to take its request; a first
+// that is stopped or wedged must not hold it for ever.
+constexpr int kAnswerMs = 2000;
 // Longest socket path the system takes (sun_path, less its terminator).
 constexpr qsizetype kSocketPathMax = sizeof(sockaddr_un::sun_path) - 1;
 
@@ -168,24 +171,66 @@ bool SingleInstance::takeOverHalfWrittenLock()
     return FLock.tryLock(0);
 }
 
+// Connection and answer share one deadline. The socket is not there yet
+// (starting) or any more (closing), or its queue is full (busy): tried
+// again until the time is up. Never blocking, so no state of the first
+// can hold this start.
 bool SingleInstance::activateRunning()
 {
+    FError = QStringLiteral("the running player did not answer within %1 s").arg(kAnswerMs / 1000);
     sockaddr_un address;
     if (!socketAddress(FServerName, address))
         return false;
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 3000) {
-        UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (socket.valid() && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            if (::send(socket.get(), kActivate.constData(), size_t(kActivate.size()), MSG_NOSIGNAL) != kActivate.size())
-                return false;
-            // The first closes once it has read the line.
-            pollfd closed{socket.get(), POLLIN, 0};
-            ::poll(&closed, 1, 1000);
+    const auto left = [&waited] { return int(std::max<qint64>(0, kAnswerMs - waited.elapsed())); };
+    std::unique_ptr<UniqueFd> socket;
+    for (;;) {
+        auto attempt = std::make_unique<UniqueFd>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!attempt->valid()) {
+            FError = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (::connect(attempt->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            socket = std::move(attempt);
+            break;
+        }
+        if (errno != EAGAIN && errno != ECONNREFUSED && errno != ENOENT && errno != EINTR) {
+            FError = QStringLiteral("%1: %2").arg(FServerName, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (left() == 0)
+            return false;
+        QThread::msleep(std::min(50, left()));
+    }
+    // Only a player of this user hears the request.
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socket->get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        FError = QStringLiteral("%1: %2").arg(FServerName, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (peer.uid != ::geteuid()) {
+        FError = QStringLiteral("%1 belongs to user %2").arg(FServerName).arg(peer.uid);
+        return false;
+    }
+    if (::send(socket->get(), kActivate.constData(), size_t(kActivate.size()), MSG_NOSIGNAL) != kActivate.size())
+        return false;
+    // The first closes once it has read the line.
+    for (;;) {
+        pollfd closed{socket->get(), POLLIN, 0};
+        const int ready = ::poll(&closed, 1, left());
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char byte;
+        const ssize_t got = ::recv(socket->get(), &byte, 1, 0);
+        if (got == 0) {
+            FError.clear();
             return true;
         }
-        QThread::msleep(100);
+        if (got < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
     }
-    return false;
 }

@@ -87,8 +87,10 @@ int main(int argc, char** argv)
 
     SingleInstance instance(QStringLiteral("quavix"), InstanceFolder());
     if (!instance.claim()) {
-        instance.activateRunning();  // the command line is not passed on
-        return 0;
+        if (instance.activateRunning())  // the command line is not passed on
+            return 0;
+        std::fprintf(stderr, "quavix: %s\n", qPrintable(instance.errorString()));
+        return 1;
     }
 
     TFormOptions options;

@@ -7,25 +7,95 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include "TestFiles.h"
 #include "app/SingleInstance.h"
+#include "base/UniqueFd.h"
 
 namespace {
 
 using testing_support::TempDir;
+
+constexpr uid_t kNobody = 65534;
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// As root, hands a file to user nobody, as if another local user had made
+// it; as anyone else, leaves it as it is.
+void handToNobody(const QString& path)
+{
+    if (geteuid() == 0) {
+        EXPECT_EQ(::lchown(encoded(path).constData(), kNobody, kNobody), 0) << path.toStdString();
+    }
+}
+
+// A program at the player's names that is no player: it holds the lock and
+// listens on the socket beside it, but never reads a word.
+class Squatter {
+public:
+    explicit Squatter(const QString& folder, int backlog = 8)
+        : FLock(QDir(folder).filePath(QStringLiteral("quavix-%1.lock").arg(getuid()))),
+          FSocket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    {
+        EXPECT_TRUE(FLock.tryLock(0)) << FLock.fileName().toStdString();
+        const QByteArray path = encoded(QDir(folder).filePath(QStringLiteral("quavix-%1.socket").arg(getuid())));
+        FAddress.sun_family = AF_UNIX;
+        std::memcpy(FAddress.sun_path, path.constData(), size_t(path.size()));
+        EXPECT_EQ(::bind(FSocket.get(), reinterpret_cast<const sockaddr*>(&FAddress), sizeof FAddress), 0) << path.constData();
+        EXPECT_EQ(::listen(FSocket.get(), backlog), 0);
+        handToNobody(FLock.fileName());
+        handToNobody(QFile::decodeName(path));
+    }
+
+    // Connects to itself until its queue takes no more.
+    void fillQueue()
+    {
+        for (int i = 0; i < 64; ++i) {
+            auto client = std::make_unique<UniqueFd>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (::connect(client->get(), reinterpret_cast<const sockaddr*>(&FAddress), sizeof FAddress) != 0)
+                return;
+            FHeld.push_back(std::move(client));
+        }
+    }
+
+    // Takes every waiting connection and keeps it unread; how many came in all.
+    int acceptWaiting()
+    {
+        for (;;) {
+            const int fd = ::accept4(FSocket.get(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return FAccepted;
+            FHeld.push_back(std::make_unique<UniqueFd>(fd));
+            ++FAccepted;
+        }
+    }
+
+private:
+    QLockFile FLock;
+    UniqueFd FSocket;
+    sockaddr_un FAddress{};
+    std::vector<std::unique_ptr<UniqueFd>> FHeld;
+    int FAccepted = 0;
+};
 
 // A first start that has claimed its place in a folder of its own and
 // counts the later starts that asked it to show its window.
@@ -47,11 +117,14 @@ TEST_F(ClaimedFirst, LaterClaimFailsAndActivatesTheFirst)
 {
     SingleInstance second(QStringLiteral("quavix-test"), folder);
     EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(second.activateRunning());
+    // The later start waits for the first to take its line; the first
+    // answers from this thread's events.
+    auto asked = std::async(std::launch::async, [&second] { return second.activateRunning(); });
     QElapsedTimer waited;
     waited.start();
-    while (activations == 0 && waited.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (asked.wait_for(std::chrono::seconds(0)) != std::future_status::ready && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(asked.get()) << second.errorString().toStdString();
     EXPECT_EQ(activations, 1);
 }
 
@@ -144,27 +217,29 @@ protected:
         runtime = QString::fromStdString(dir.file("run"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-
-    std::unique_ptr<QProcess> start(const QStringList& arguments = {})
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    }
+
+    // Errors go to the test's own stderr unless the test reads them.
+    std::unique_ptr<QProcess> start(const QStringList& arguments = {},
+                                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+    {
+        auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(exe, arguments);
         process->waitForStarted();
         return process;
     }
 
     // The lock is made, then its owner's details are written into it.
-    bool lockTaken() const
+    bool lockTaken(const QString& folder) const
     {
-        return QFileInfo(QDir(runtime).filePath(QStringLiteral("quavix-%1.lock").arg(getuid()))).size() > 0;
+        return QFileInfo(QDir(folder).filePath(QStringLiteral("quavix-%1.lock").arg(getuid()))).size() > 0;
     }
+    bool lockTaken() const { return lockTaken(runtime); }
 
     bool waitFor(const std::function<bool()>& condition, int ms = 10000)
     {
@@ -178,6 +253,7 @@ protected:
     TempDir dir;
     QString exe;
     QString runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(Processes, SecondStartEndsAndTheFirstRunsOn)
@@ -229,5 +305,69 @@ TEST_F(Processes, TwoStartsAtOnceNeverBothRun)
     (aRuns ? a : b)->terminate();
     (aRuns ? a : b)->waitForFinished(10000);
 }
+
+// A first that holds the lock but never answers (its queue full, stopped,
+// or taking the connection and reading nothing) must not hold a later
+// start: that gives up within a few seconds, says so, and fails.
+enum class Silence { QueueFull, NeverReads, Stopped };
+
+struct SilentCase {
+    const char* name;
+    Silence silence;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SilentFirst : public Processes, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentFirst, LaterStartGivesUpAndSaysSo)
+{
+    const Silence silence = GetParam().silence;
+    std::unique_ptr<Squatter> squatter;
+    std::unique_ptr<QProcess> first;
+    if (silence == Silence::Stopped) {
+        first = start();
+        ASSERT_TRUE(waitFor([&] { return lockTaken(); }));
+        QThread::msleep(300);  // listening
+        ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
+    } else {
+        squatter = std::make_unique<Squatter>(runtime, silence == Silence::QueueFull ? 0 : 8);
+        if (silence == Silence::QueueFull)
+            squatter->fillQueue();
+    }
+
+    QElapsedTimer waited;
+    waited.start();
+    auto later = start({}, QProcess::SeparateChannels);
+    const bool ended = waitFor([&] {
+        if (silence == Silence::NeverReads)
+            squatter->acceptWaiting();
+        return later->state() == QProcess::NotRunning;
+    });
+    const qint64 ms = waited.elapsed();
+    if (first)
+        ::kill(pid_t(first->processId()), SIGCONT);
+    ASSERT_TRUE(ended) << "still waiting after " << ms << " ms";
+    EXPECT_LT(ms, 8000) << "a hang, not a bounded wait";
+    EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later->exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(later->readAllStandardError());
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("quavix: ")) && errors.contains(QStringLiteral("did not answer")))
+        << errors.toStdString();
+    if (first) {
+        first->terminate();
+        ASSERT_TRUE(first->waitForFinished(10000));
+        EXPECT_EQ(first->exitCode(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firsts, SilentFirst,
+                         ::testing::Values(SilentCase{"QueueFull", Silence::QueueFull},
+                                           SilentCase{"NeverReads", Silence::NeverReads},
+                                           SilentCase{"Stopped", Silence::Stopped}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
