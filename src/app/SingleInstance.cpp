@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,15 +34,60 @@ constexpr int kAnswerMs = 2000;
 // Longest socket path the system takes (sun_path, less its terminator).
 constexpr qsizetype kSocketPathMax = sizeof(sockaddr_un::sun_path) - 1;
 
-// The socket beside the lock, in the user's own runtime folder, so no other
-// user can take its name first; in the temporary folder only when that path
-// would be too long for a socket.
+// Empty when the folder is a real folder of this user's that no one else
+// may enter; else what is wrong with it. A link is followed only where
+// asked: the session's runtime folder is set by the session, but a name in
+// the temporary folder may be a link another user planted.
+QString privateFolderFault(const QString& folder, bool followLink)
+{
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    const UniqueFd fd(::open(QFile::encodeName(folder).constData(), flags));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            return QStringLiteral("%1 is not a folder").arg(folder);
+        return QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to user %2").arg(folder).arg(status.st_uid);
+    if ((status.st_mode & 077) != 0)
+        return QStringLiteral("%1 is open to other users (mode %2)").arg(folder).arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+// A folder of this user's own in the temporary folder, made on first use.
+// Its name is known to everyone, so another user may have made it first:
+// then it is refused, never used or repaired.
+QString privateTempFolder(QString* refused)
+{
+    QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        temp = QStringLiteral("/tmp");  // TMPDIR names no folder
+    const QString folder = QDir(temp).filePath(QStringLiteral("quavix-%1").arg(::geteuid()));
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        if (refused)
+            *refused = QStringLiteral("cannot make %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    const QString fault = privateFolderFault(folder, false);
+    if (!fault.isEmpty()) {
+        if (refused)
+            *refused = fault;
+        return {};
+    }
+    return folder;
+}
+
+// The socket beside the lock; in our own temporary folder when that path
+// would be too long for a socket; none when that will not do either.
 QString serverName(const QString& folder, const QString& key)
 {
-    const QString path = QDir(folder).filePath(key + QStringLiteral(".socket"));
+    const QString name = key + QStringLiteral(".socket");
+    const QString path = QDir(folder).filePath(name);
     if (QFile::encodeName(path).size() <= kSocketPathMax)
         return path;
-    return QDir(QDir::tempPath()).filePath(key);
+    const QString temp = privateTempFolder(nullptr);
+    return temp.isEmpty() ? QString() : QDir(temp).filePath(name);
 }
 
 // False when the name does not fit a socket address.
@@ -66,10 +112,16 @@ struct SingleInstance::Peer {
     QByteArray received;
 };
 
-QString InstanceFolder()
+// The session's runtime folder, else a folder of our own in the temporary
+// folder. Whoever controls the names in a folder could keep the player
+// from ever starting (a lock of theirs) or take its activation line (a
+// socket of theirs), so a folder another user owns or may enter is refused.
+QString InstanceFolder(QString* refused)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    if (!runtime.isEmpty() && privateFolderFault(runtime, true).isEmpty())
+        return runtime;
+    return privateTempFolder(refused);
 }
 
 SingleInstance::SingleInstance(const QString& key, const QString& folder)

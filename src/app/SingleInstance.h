@@ -50,5 +50,6 @@ private:
     std::vector<std::unique_ptr<Peer>> FPeers;
 };
 
-// Where the lock and socket of this user live.
-QString InstanceFolder();
+// Where the lock and socket of this user live: a folder only this user can
+// enter. Empty when there is none to trust; *refused then says why.
+QString InstanceFolder(QString* refused = nullptr);

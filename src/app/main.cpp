@@ -85,12 +85,21 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
     InstallWindowFont();
 
-    SingleInstance instance(QStringLiteral("quavix"), InstanceFolder());
-    if (!instance.claim()) {
-        if (instance.activateRunning())  // the command line is not passed on
-            return 0;
-        std::fprintf(stderr, "quavix: %s\n", qPrintable(instance.errorString()));
-        return 1;
+    // Without a folder only this user can enter, this start runs on its own
+    // rather than trust names another user could take.
+    QString refused;
+    const QString instanceFolder = InstanceFolder(&refused);
+    std::unique_ptr<SingleInstance> instance;
+    if (instanceFolder.isEmpty()) {
+        std::fprintf(stderr, "quavix: %s; running without the single-instance check\n", qPrintable(refused));
+    } else {
+        instance = std::make_unique<SingleInstance>(QStringLiteral("quavix"), instanceFolder);
+        if (!instance->claim()) {
+            if (instance->activateRunning())  // the command line is not passed on
+                return 0;
+            std::fprintf(stderr, "quavix: %s\n", qPrintable(instance->errorString()));
+            return 1;
+        }
     }
 
     TFormOptions options;
@@ -101,11 +110,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         options.arguments << DecodeFileName(argv[i]);
     TForm1 form(options);
-    instance.OnActivate = [&form] {
-        form.showNormal();
-        form.raise();
-        form.activateWindow();
-    };
+    if (instance) {
+        instance->OnActivate = [&form] {
+            form.showNormal();
+            form.raise();
+            form.activateWindow();
+        };
+    }
     OnTerminationSignal([&form] { form.close(); });
     form.show();
     // Decoding the icon's sizes and sending them to the window manager

@@ -205,6 +205,125 @@ INSTANTIATE_TEST_SUITE_P(Ages, EmptyLock,
                          ::testing::Values(EmptyLockCase{"JustMade", 0, false}, EmptyLockCase{"LeftBehind", 60, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Which folder holds the lock and socket. The session's runtime folder when
+// it is this user's alone; else a folder of our own in the temporary
+// folder; none when the name there was taken first, which is then left as
+// it was found.
+enum class Planted { Nothing, Own, OfNobody, OpenToAll, Link, File };
+
+struct FolderCase {
+    const char* name;
+    Planted runtime;  // Nothing: XDG_RUNTIME_DIR unset
+    Planted temp;     // at <temporary folder>/quavix-<uid>
+    const char* chosen;  // "runtime", "temp", or "" for none
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstanceFolderChoice : public ::testing::TestWithParam<FolderCase> {
+protected:
+    void SetUp() override
+    {
+        for (Planted kind : {GetParam().runtime, GetParam().temp}) {
+            if (kind == Planted::OfNobody && geteuid() != 0)
+                GTEST_SKIP() << "only root can make a folder another user owns";
+        }
+        QDir().mkpath(temp);
+        ::chmod(encoded(temp).constData(), 01777);
+        qputenv("TMPDIR", encoded(temp));
+        qunsetenv("XDG_RUNTIME_DIR");
+        if (GetParam().runtime != Planted::Nothing) {
+            plant(runtime, GetParam().runtime);
+            qputenv("XDG_RUNTIME_DIR", encoded(runtime));
+        }
+        plant(own, GetParam().temp);
+    }
+
+    void TearDown() override
+    {
+        savedTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", savedTemp);
+        savedRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    void plant(const QString& path, Planted kind)
+    {
+        const QByteArray name = encoded(path);
+        switch (kind) {
+        case Planted::Nothing:
+            return;
+        case Planted::Own:
+        case Planted::OfNobody:
+        case Planted::OpenToAll:
+            ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+            if (kind == Planted::OfNobody)
+                handToNobody(path);
+            if (kind == Planted::OpenToAll) {
+                ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+            }
+            return;
+        case Planted::Link:
+            ASSERT_EQ(::mkdir(encoded(elsewhere).constData(), 0700), 0);
+            ASSERT_EQ(::symlink(encoded(elsewhere).constData(), name.constData()), 0);
+            return;
+        case Planted::File:
+            testing_support::writeFile(name.toStdString(), "x");
+            return;
+        }
+    }
+
+    TempDir dir;
+    const QString temp = QString::fromStdString(dir.file("tmp"));
+    const QString runtime = QString::fromStdString(dir.file("run"));
+    const QString elsewhere = QString::fromStdString(dir.file("elsewhere"));
+    const QString own = QDir(temp).filePath(QStringLiteral("quavix-%1").arg(geteuid()));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+};
+
+TEST_P(InstanceFolderChoice, TrustsOnlyAFolderOfThisUsersAlone)
+{
+    struct stat before {};
+    const bool plantedInTemp = ::lstat(encoded(own).constData(), &before) == 0;
+    QString refused;
+    const QString folder = InstanceFolder(&refused);
+
+    const QString chosen = GetParam().chosen;
+    if (chosen == QLatin1String("runtime")) {
+        EXPECT_EQ(folder, runtime);
+    } else if (chosen == QLatin1String("temp")) {
+        EXPECT_EQ(folder, own);
+        struct stat made {};
+        ASSERT_EQ(::lstat(encoded(own).constData(), &made), 0);
+        EXPECT_TRUE(S_ISDIR(made.st_mode));
+        EXPECT_EQ(made.st_uid, geteuid());
+        EXPECT_EQ(made.st_mode & 07777, 0700u);
+    } else {
+        EXPECT_TRUE(folder.isEmpty()) << "chose " << folder.toStdString();
+        EXPECT_TRUE(refused.contains(own)) << "says " << refused.toStdString();
+        struct stat after {};
+        ASSERT_TRUE(plantedInTemp);
+        ASSERT_EQ(::lstat(encoded(own).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "repaired what another user made";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, InstanceFolderChoice,
+    ::testing::Values(FolderCase{"NoRuntimeFolder", Planted::Nothing, Planted::Nothing, "temp"},
+                      FolderCase{"OwnRuntimeFolder", Planted::Own, Planted::OpenToAll, "runtime"},
+                      FolderCase{"RuntimeFolderOfAnotherUser", Planted::OfNobody, Planted::Nothing, "temp"},
+                      FolderCase{"RuntimeFolderOpenToAll", Planted::OpenToAll, Planted::Nothing, "temp"},
+                      FolderCase{"OwnTempFolder", Planted::Nothing, Planted::Own, "temp"},
+                      FolderCase{"TempFolderOfAnotherUser", Planted::Nothing, Planted::OfNobody, ""},
+                      FolderCase{"TempFolderOpenToAll", Planted::Nothing, Planted::OpenToAll, ""},
+                      FolderCase{"TempFolderIsALink", Planted::Nothing, Planted::Link, ""},
+                      FolderCase{"TempNameIsAFile", Planted::Nothing, Planted::File, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The player itself, copied to a folder of its own so its settings land
 // there, started offscreen with a private runtime folder.
 class Processes : public ::testing::Test {
@@ -305,6 +424,76 @@ TEST_F(Processes, TwoStartsAtOnceNeverBothRun)
     (aRuns ? a : b)->terminate();
     (aRuns ? a : b)->waitForFinished(10000);
 }
+
+// Without a runtime folder the player falls back on the temporary folder,
+// where any local user may take a name first: the lock and socket names
+// themselves, or the name of the player's own folder. Neither keeps the
+// player from starting, and no such socket hears its activation line.
+struct PlantedCase {
+    const char* name;
+    bool folderTaken;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedNames : public Processes, public ::testing::WithParamInterface<PlantedCase> {
+protected:
+    PlantedNames()
+    {
+        QDir().mkpath(temp);
+        ::chmod(encoded(temp).constData(), 01777);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+    }
+
+    const QString temp = QString::fromStdString(dir.file("tmp"));
+    const QString own = QDir(temp).filePath(QStringLiteral("quavix-%1").arg(getuid()));
+};
+
+TEST_P(PlantedNames, NeitherStopThePlayerNorHearIt)
+{
+    Squatter atNames(temp);
+    std::unique_ptr<Squatter> inFolder;
+    if (GetParam().folderTaken) {
+        ASSERT_EQ(::mkdir(encoded(own).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(encoded(own).constData(), 0777), 0);
+        inFolder = std::make_unique<Squatter>(own);
+        handToNobody(own);
+    }
+
+    auto player = start({}, QProcess::SeparateChannels);
+    QString errors;
+    if (GetParam().folderTaken) {
+        // Says so, and runs without the check.
+        ASSERT_TRUE(waitFor([&] {
+            errors += QString::fromLocal8Bit(player->readAllStandardError());
+            return errors.contains(own) || player->state() == QProcess::NotRunning;
+        }));
+        EXPECT_FALSE(player->waitForFinished(1000));
+    } else {
+        // Runs with the check, in a folder of its own.
+        ASSERT_TRUE(waitFor([&] { return lockTaken(own) || player->state() == QProcess::NotRunning; }));
+        auto second = start();
+        ASSERT_TRUE(second->waitForFinished(10000));
+        EXPECT_EQ(second->exitCode(), 0) << "the second start did not reach the first";
+    }
+    errors += QString::fromLocal8Bit(player->readAllStandardError());
+    ASSERT_EQ(player->state(), QProcess::Running)
+        << "ended with status " << player->exitCode() << ": " << errors.toStdString();
+    EXPECT_EQ(atNames.acceptWaiting(), 0) << "the planted socket was asked";
+    if (inFolder) {
+        EXPECT_EQ(inFolder->acceptWaiting(), 0) << "the socket in the planted folder was asked";
+    }
+    player->terminate();
+    EXPECT_TRUE(player->waitForFinished(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plantings, PlantedNames,
+                         ::testing::Values(PlantedCase{"LockAndSocketNames", false}, PlantedCase{"FolderName", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A first that holds the lock but never answers (its queue full, stopped,
 // or taking the connection and reading nothing) must not hold a later
