@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,18 +28,66 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 // lock still without them after this long belongs to a start that died
 // in between.
 constexpr qint64 kHalfWrittenLockMs = 2000;
+// How long a later start waits for the first to take its request; a first
+// that is stopped or wedged must not hold it for ever.
+constexpr int kAnswerMs = 2000;
 // Longest socket path the system takes (sun_path, less its terminator).
 constexpr qsizetype kSocketPathMax = sizeof(sockaddr_un::sun_path) - 1;
 
-// The socket beside the lock, in the user's own runtime folder, so no other
-// user can take its name first; in the temporary folder only when that path
-// would be too long for a socket.
+// Empty when the folder is a real folder of this user's that no one else
+// may enter; else what is wrong with it. A link is followed only where
+// asked: the session's runtime folder is set by the session, but a name in
+// the temporary folder may be a link another user planted.
+QString privateFolderFault(const QString& folder, bool followLink)
+{
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    const UniqueFd fd(::open(QFile::encodeName(folder).constData(), flags));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            return QStringLiteral("%1 is not a folder").arg(folder);
+        return QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to user %2").arg(folder).arg(status.st_uid);
+    if ((status.st_mode & 077) != 0)
+        return QStringLiteral("%1 is open to other users (mode %2)").arg(folder).arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+// A folder of this user's own in the temporary folder, made on first use.
+// Its name is known to everyone, so another user may have made it first:
+// then it is refused, never used or repaired.
+QString privateTempFolder(QString* refused)
+{
+    QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        temp = QStringLiteral("/tmp");  // TMPDIR names no folder
+    const QString folder = QDir(temp).filePath(QStringLiteral("quavix-%1").arg(::geteuid()));
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        if (refused)
+            *refused = QStringLiteral("cannot make %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    const QString fault = privateFolderFault(folder, false);
+    if (!fault.isEmpty()) {
+        if (refused)
+            *refused = fault;
+        return {};
+    }
+    return folder;
+}
+
+// The socket beside the lock; in our own temporary folder when that path
+// would be too long for a socket; none when that will not do either.
 QString serverName(const QString& folder, const QString& key)
 {
-    const QString path = QDir(folder).filePath(key + QStringLiteral(".socket"));
+    const QString name = key + QStringLiteral(".socket");
+    const QString path = QDir(folder).filePath(name);
     if (QFile::encodeName(path).size() <= kSocketPathMax)
         return path;
-    return QDir(QDir::tempPath()).filePath(key);
+    const QString temp = privateTempFolder(nullptr);
+    return temp.isEmpty() ? QString() : QDir(temp).filePath(name);
 }
 
 // False when the name does not fit a socket address.
@@ -63,10 +112,16 @@ struct SingleInstance::Peer {
     QByteArray received;
 };
 
-QString InstanceFolder()
+// The session's runtime folder, else a folder of our own in the temporary
+// folder. Whoever controls the names in a folder could keep the player
+// from ever starting (a lock of theirs) or take its activation line (a
+// socket of theirs), so a folder another user owns or may enter is refused.
+QString InstanceFolder(QString* refused)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    if (!runtime.isEmpty() && privateFolderFault(runtime, true).isEmpty())
+        return runtime;
+    return privateTempFolder(refused);
 }
 
 SingleInstance::SingleInstance(const QString& key, const QString& folder)
@@ -168,24 +223,66 @@ bool SingleInstance::takeOverHalfWrittenLock()
     return FLock.tryLock(0);
 }
 
+// Connection and answer share one deadline. The socket is not there yet
+// (starting) or any more (closing), or its queue is full (busy): tried
+// again until the time is up. Never blocking, so no state of the first
+// can hold this start.
 bool SingleInstance::activateRunning()
 {
+    FError = QStringLiteral("the running player did not answer within %1 s").arg(kAnswerMs / 1000);
     sockaddr_un address;
     if (!socketAddress(FServerName, address))
         return false;
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 3000) {
-        UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (socket.valid() && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            if (::send(socket.get(), kActivate.constData(), size_t(kActivate.size()), MSG_NOSIGNAL) != kActivate.size())
-                return false;
-            // The first closes once it has read the line.
-            pollfd closed{socket.get(), POLLIN, 0};
-            ::poll(&closed, 1, 1000);
+    const auto left = [&waited] { return int(std::max<qint64>(0, kAnswerMs - waited.elapsed())); };
+    std::unique_ptr<UniqueFd> socket;
+    for (;;) {
+        auto attempt = std::make_unique<UniqueFd>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!attempt->valid()) {
+            FError = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (::connect(attempt->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            socket = std::move(attempt);
+            break;
+        }
+        if (errno != EAGAIN && errno != ECONNREFUSED && errno != ENOENT && errno != EINTR) {
+            FError = QStringLiteral("%1: %2").arg(FServerName, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (left() == 0)
+            return false;
+        QThread::msleep(std::min(50, left()));
+    }
+    // Only a player of this user hears the request.
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socket->get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        FError = QStringLiteral("%1: %2").arg(FServerName, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (peer.uid != ::geteuid()) {
+        FError = QStringLiteral("%1 belongs to user %2").arg(FServerName).arg(peer.uid);
+        return false;
+    }
+    if (::send(socket->get(), kActivate.constData(), size_t(kActivate.size()), MSG_NOSIGNAL) != kActivate.size())
+        return false;
+    // The first closes once it has read the line.
+    for (;;) {
+        pollfd closed{socket->get(), POLLIN, 0};
+        const int ready = ::poll(&closed, 1, left());
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char byte;
+        const ssize_t got = ::recv(socket->get(), &byte, 1, 0);
+        if (got == 0) {
+            FError.clear();
             return true;
         }
-        QThread::msleep(100);
+        if (got < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
     }
-    return false;
 }

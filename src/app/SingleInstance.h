@@ -28,8 +28,10 @@ public:
     // True when this process is the first: it then listens for later starts.
     bool claim();
     // A later start: asks the running one to show its window. False when
-    // none answered within a few seconds (it is starting or closing).
+    // it did not answer within about two seconds (busy, stopped, starting
+    // or closing); errorString() then says what went wrong.
     bool activateRunning();
+    QString errorString() const { return FError; }
 
     // Called in the first instance when a later start asks.
     std::function<void()> OnActivate;
@@ -40,6 +42,7 @@ private:
     void readPeer(int fd);
 
     QString FServerName;
+    QString FError;
     QLockFile FLock;
     std::unique_ptr<UniqueFd> FListener;
     std::unique_ptr<QSocketNotifier> FListening;
@@ -47,5 +50,6 @@ private:
     std::vector<std::unique_ptr<Peer>> FPeers;
 };
 
-// Where the lock and socket of this user live.
-QString InstanceFolder();
+// Where the lock and socket of this user live: a folder only this user can
+// enter. Empty when there is none to trust; *refused then says why.
+QString InstanceFolder(QString* refused = nullptr);

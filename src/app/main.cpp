@@ -86,10 +86,21 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
     InstallWindowFont();
 
-    SingleInstance instance(QStringLiteral("quavix"), InstanceFolder());
-    if (!instance.claim()) {
-        instance.activateRunning();  // the command line is not passed on
-        return 0;
+    // Without a folder only this user can enter, this start runs on its own
+    // rather than trust names another user could take.
+    QString refused;
+    const QString instanceFolder = InstanceFolder(&refused);
+    std::unique_ptr<SingleInstance> instance;
+    if (instanceFolder.isEmpty()) {
+        std::fprintf(stderr, "quavix: %s; running without the single-instance check\n", qPrintable(refused));
+    } else {
+        instance = std::make_unique<SingleInstance>(QStringLiteral("quavix"), instanceFolder);
+        if (!instance->claim()) {
+            if (instance->activateRunning())  // the command line is not passed on
+                return 0;
+            std::fprintf(stderr, "quavix: %s\n", qPrintable(instance->errorString()));
+            return 1;
+        }
     }
 
     TFormOptions options;
@@ -100,13 +111,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         options.arguments << DecodeFileName(argv[i]);
     TForm1 form(options);
-    instance.OnActivate = [&form] {
-        if (form.Quitting())
-            return;
-        form.showNormal();
-        form.raise();
-        form.activateWindow();
-    };
+    if (instance) {
+        instance->OnActivate = [&form] {
+            if (form.Quitting())
+                return;
+            form.showNormal();
+            form.raise();
+            form.activateWindow();
+        };
+    }
     // Ends the main loop and every nested one at once; none can start
     // afterwards. Before the main loop runs, main ends instead (below).
     QObject::connect(&form, &TForm1::QuitRequested, [] {

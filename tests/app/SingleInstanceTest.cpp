@@ -7,25 +7,95 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include "TestFiles.h"
 #include "app/SingleInstance.h"
+#include "base/UniqueFd.h"
 
 namespace {
 
 using testing_support::TempDir;
+
+constexpr uid_t kNobody = 65534;
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// As root, hands a file to user nobody, as if another local user had made
+// it; as anyone else, leaves it as it is.
+void handToNobody(const QString& path)
+{
+    if (geteuid() == 0) {
+        EXPECT_EQ(::lchown(encoded(path).constData(), kNobody, kNobody), 0) << path.toStdString();
+    }
+}
+
+// A program at the player's names that is no player: it holds the lock and
+// listens on the socket beside it, but never reads a word.
+class Squatter {
+public:
+    explicit Squatter(const QString& folder, int backlog = 8)
+        : FLock(QDir(folder).filePath(QStringLiteral("quavix-%1.lock").arg(getuid()))),
+          FSocket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    {
+        EXPECT_TRUE(FLock.tryLock(0)) << FLock.fileName().toStdString();
+        const QByteArray path = encoded(QDir(folder).filePath(QStringLiteral("quavix-%1.socket").arg(getuid())));
+        FAddress.sun_family = AF_UNIX;
+        std::memcpy(FAddress.sun_path, path.constData(), size_t(path.size()));
+        EXPECT_EQ(::bind(FSocket.get(), reinterpret_cast<const sockaddr*>(&FAddress), sizeof FAddress), 0) << path.constData();
+        EXPECT_EQ(::listen(FSocket.get(), backlog), 0);
+        handToNobody(FLock.fileName());
+        handToNobody(QFile::decodeName(path));
+    }
+
+    // Connects to itself until its queue takes no more.
+    void fillQueue()
+    {
+        for (int i = 0; i < 64; ++i) {
+            auto client = std::make_unique<UniqueFd>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (::connect(client->get(), reinterpret_cast<const sockaddr*>(&FAddress), sizeof FAddress) != 0)
+                return;
+            FHeld.push_back(std::move(client));
+        }
+    }
+
+    // Takes every waiting connection and keeps it unread; how many came in all.
+    int acceptWaiting()
+    {
+        for (;;) {
+            const int fd = ::accept4(FSocket.get(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return FAccepted;
+            FHeld.push_back(std::make_unique<UniqueFd>(fd));
+            ++FAccepted;
+        }
+    }
+
+private:
+    QLockFile FLock;
+    UniqueFd FSocket;
+    sockaddr_un FAddress{};
+    std::vector<std::unique_ptr<UniqueFd>> FHeld;
+    int FAccepted = 0;
+};
 
 // A first start that has claimed its place in a folder of its own and
 // counts the later starts that asked it to show its window.
@@ -47,11 +117,14 @@ TEST_F(ClaimedFirst, LaterClaimFailsAndActivatesTheFirst)
 {
     SingleInstance second(QStringLiteral("quavix-test"), folder);
     EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(second.activateRunning());
+    // The later start waits for the first to take its line; the first
+    // answers from this thread's events.
+    auto asked = std::async(std::launch::async, [&second] { return second.activateRunning(); });
     QElapsedTimer waited;
     waited.start();
-    while (activations == 0 && waited.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (asked.wait_for(std::chrono::seconds(0)) != std::future_status::ready && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(asked.get()) << second.errorString().toStdString();
     EXPECT_EQ(activations, 1);
 }
 
@@ -132,6 +205,125 @@ INSTANTIATE_TEST_SUITE_P(Ages, EmptyLock,
                          ::testing::Values(EmptyLockCase{"JustMade", 0, false}, EmptyLockCase{"LeftBehind", 60, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Which folder holds the lock and socket. The session's runtime folder when
+// it is this user's alone; else a folder of our own in the temporary
+// folder; none when the name there was taken first, which is then left as
+// it was found.
+enum class Planted { Nothing, Own, OfNobody, OpenToAll, Link, File };
+
+struct FolderCase {
+    const char* name;
+    Planted runtime;  // Nothing: XDG_RUNTIME_DIR unset
+    Planted temp;     // at <temporary folder>/quavix-<uid>
+    const char* chosen;  // "runtime", "temp", or "" for none
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstanceFolderChoice : public ::testing::TestWithParam<FolderCase> {
+protected:
+    void SetUp() override
+    {
+        for (Planted kind : {GetParam().runtime, GetParam().temp}) {
+            if (kind == Planted::OfNobody && geteuid() != 0)
+                GTEST_SKIP() << "only root can make a folder another user owns";
+        }
+        QDir().mkpath(temp);
+        ::chmod(encoded(temp).constData(), 01777);
+        qputenv("TMPDIR", encoded(temp));
+        qunsetenv("XDG_RUNTIME_DIR");
+        if (GetParam().runtime != Planted::Nothing) {
+            plant(runtime, GetParam().runtime);
+            qputenv("XDG_RUNTIME_DIR", encoded(runtime));
+        }
+        plant(own, GetParam().temp);
+    }
+
+    void TearDown() override
+    {
+        savedTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", savedTemp);
+        savedRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    void plant(const QString& path, Planted kind)
+    {
+        const QByteArray name = encoded(path);
+        switch (kind) {
+        case Planted::Nothing:
+            return;
+        case Planted::Own:
+        case Planted::OfNobody:
+        case Planted::OpenToAll:
+            ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+            if (kind == Planted::OfNobody)
+                handToNobody(path);
+            if (kind == Planted::OpenToAll) {
+                ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+            }
+            return;
+        case Planted::Link:
+            ASSERT_EQ(::mkdir(encoded(elsewhere).constData(), 0700), 0);
+            ASSERT_EQ(::symlink(encoded(elsewhere).constData(), name.constData()), 0);
+            return;
+        case Planted::File:
+            testing_support::writeFile(name.toStdString(), "x");
+            return;
+        }
+    }
+
+    TempDir dir;
+    const QString temp = QString::fromStdString(dir.file("tmp"));
+    const QString runtime = QString::fromStdString(dir.file("run"));
+    const QString elsewhere = QString::fromStdString(dir.file("elsewhere"));
+    const QString own = QDir(temp).filePath(QStringLiteral("quavix-%1").arg(geteuid()));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+};
+
+TEST_P(InstanceFolderChoice, TrustsOnlyAFolderOfThisUsersAlone)
+{
+    struct stat before {};
+    const bool plantedInTemp = ::lstat(encoded(own).constData(), &before) == 0;
+    QString refused;
+    const QString folder = InstanceFolder(&refused);
+
+    const QString chosen = GetParam().chosen;
+    if (chosen == QLatin1String("runtime")) {
+        EXPECT_EQ(folder, runtime);
+    } else if (chosen == QLatin1String("temp")) {
+        EXPECT_EQ(folder, own);
+        struct stat made {};
+        ASSERT_EQ(::lstat(encoded(own).constData(), &made), 0);
+        EXPECT_TRUE(S_ISDIR(made.st_mode));
+        EXPECT_EQ(made.st_uid, geteuid());
+        EXPECT_EQ(made.st_mode & 07777, 0700u);
+    } else {
+        EXPECT_TRUE(folder.isEmpty()) << "chose " << folder.toStdString();
+        EXPECT_TRUE(refused.contains(own)) << "says " << refused.toStdString();
+        struct stat after {};
+        ASSERT_TRUE(plantedInTemp);
+        ASSERT_EQ(::lstat(encoded(own).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "repaired what another user made";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, InstanceFolderChoice,
+    ::testing::Values(FolderCase{"NoRuntimeFolder", Planted::Nothing, Planted::Nothing, "temp"},
+                      FolderCase{"OwnRuntimeFolder", Planted::Own, Planted::OpenToAll, "runtime"},
+                      FolderCase{"RuntimeFolderOfAnotherUser", Planted::OfNobody, Planted::Nothing, "temp"},
+                      FolderCase{"RuntimeFolderOpenToAll", Planted::OpenToAll, Planted::Nothing, "temp"},
+                      FolderCase{"OwnTempFolder", Planted::Nothing, Planted::Own, "temp"},
+                      FolderCase{"TempFolderOfAnotherUser", Planted::Nothing, Planted::OfNobody, ""},
+                      FolderCase{"TempFolderOpenToAll", Planted::Nothing, Planted::OpenToAll, ""},
+                      FolderCase{"TempFolderIsALink", Planted::Nothing, Planted::Link, ""},
+                      FolderCase{"TempNameIsAFile", Planted::Nothing, Planted::File, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The player itself, copied to a folder of its own so its settings land
 // there, started offscreen with a private runtime folder.
 class Processes : public ::testing::Test {
@@ -144,27 +336,29 @@ protected:
         runtime = QString::fromStdString(dir.file("run"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-
-    std::unique_ptr<QProcess> start(const QStringList& arguments = {})
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    }
+
+    // Errors go to the test's own stderr unless the test reads them.
+    std::unique_ptr<QProcess> start(const QStringList& arguments = {},
+                                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+    {
+        auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(exe, arguments);
         process->waitForStarted();
         return process;
     }
 
     // The lock is made, then its owner's details are written into it.
-    bool lockTaken() const
+    bool lockTaken(const QString& folder) const
     {
-        return QFileInfo(QDir(runtime).filePath(QStringLiteral("quavix-%1.lock").arg(getuid()))).size() > 0;
+        return QFileInfo(QDir(folder).filePath(QStringLiteral("quavix-%1.lock").arg(getuid()))).size() > 0;
     }
+    bool lockTaken() const { return lockTaken(runtime); }
 
     bool waitFor(const std::function<bool()>& condition, int ms = 10000)
     {
@@ -178,6 +372,7 @@ protected:
     TempDir dir;
     QString exe;
     QString runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(Processes, SecondStartEndsAndTheFirstRunsOn)
@@ -229,5 +424,139 @@ TEST_F(Processes, TwoStartsAtOnceNeverBothRun)
     (aRuns ? a : b)->terminate();
     (aRuns ? a : b)->waitForFinished(10000);
 }
+
+// Without a runtime folder the player falls back on the temporary folder,
+// where any local user may take a name first: the lock and socket names
+// themselves, or the name of the player's own folder. Neither keeps the
+// player from starting, and no such socket hears its activation line.
+struct PlantedCase {
+    const char* name;
+    bool folderTaken;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedNames : public Processes, public ::testing::WithParamInterface<PlantedCase> {
+protected:
+    PlantedNames()
+    {
+        QDir().mkpath(temp);
+        ::chmod(encoded(temp).constData(), 01777);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+    }
+
+    const QString temp = QString::fromStdString(dir.file("tmp"));
+    const QString own = QDir(temp).filePath(QStringLiteral("quavix-%1").arg(getuid()));
+};
+
+TEST_P(PlantedNames, NeitherStopThePlayerNorHearIt)
+{
+    Squatter atNames(temp);
+    std::unique_ptr<Squatter> inFolder;
+    if (GetParam().folderTaken) {
+        ASSERT_EQ(::mkdir(encoded(own).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(encoded(own).constData(), 0777), 0);
+        inFolder = std::make_unique<Squatter>(own);
+        handToNobody(own);
+    }
+
+    auto player = start({}, QProcess::SeparateChannels);
+    QString errors;
+    if (GetParam().folderTaken) {
+        // Says so, and runs without the check.
+        ASSERT_TRUE(waitFor([&] {
+            errors += QString::fromLocal8Bit(player->readAllStandardError());
+            return errors.contains(own) || player->state() == QProcess::NotRunning;
+        }));
+        EXPECT_FALSE(player->waitForFinished(1000));
+    } else {
+        // Runs with the check, in a folder of its own.
+        ASSERT_TRUE(waitFor([&] { return lockTaken(own) || player->state() == QProcess::NotRunning; }));
+        auto second = start();
+        ASSERT_TRUE(second->waitForFinished(10000));
+        EXPECT_EQ(second->exitCode(), 0) << "the second start did not reach the first";
+    }
+    errors += QString::fromLocal8Bit(player->readAllStandardError());
+    ASSERT_EQ(player->state(), QProcess::Running)
+        << "ended with status " << player->exitCode() << ": " << errors.toStdString();
+    EXPECT_EQ(atNames.acceptWaiting(), 0) << "the planted socket was asked";
+    if (inFolder) {
+        EXPECT_EQ(inFolder->acceptWaiting(), 0) << "the socket in the planted folder was asked";
+    }
+    player->terminate();
+    EXPECT_TRUE(player->waitForFinished(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plantings, PlantedNames,
+                         ::testing::Values(PlantedCase{"LockAndSocketNames", false}, PlantedCase{"FolderName", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A first that holds the lock but never answers (its queue full, stopped,
+// or taking the connection and reading nothing) must not hold a later
+// start: that gives up within a few seconds, says so, and fails.
+enum class Silence { QueueFull, NeverReads, Stopped };
+
+struct SilentCase {
+    const char* name;
+    Silence silence;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SilentFirst : public Processes, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentFirst, LaterStartGivesUpAndSaysSo)
+{
+    const Silence silence = GetParam().silence;
+    std::unique_ptr<Squatter> squatter;
+    std::unique_ptr<QProcess> first;
+    if (silence == Silence::Stopped) {
+        first = start();
+        ASSERT_TRUE(waitFor([&] { return lockTaken(); }));
+        QThread::msleep(300);  // listening
+        ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
+    } else {
+        squatter = std::make_unique<Squatter>(runtime, silence == Silence::QueueFull ? 0 : 8);
+        if (silence == Silence::QueueFull)
+            squatter->fillQueue();
+    }
+
+    QElapsedTimer waited;
+    waited.start();
+    auto later = start({}, QProcess::SeparateChannels);
+    const bool ended = waitFor([&] {
+        if (silence == Silence::NeverReads)
+            squatter->acceptWaiting();
+        return later->state() == QProcess::NotRunning;
+    });
+    const qint64 ms = waited.elapsed();
+    if (first)
+        ::kill(pid_t(first->processId()), SIGCONT);
+    ASSERT_TRUE(ended) << "still waiting after " << ms << " ms";
+    EXPECT_LT(ms, 8000) << "a hang, not a bounded wait";
+    EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later->exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(later->readAllStandardError());
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("quavix: ")) && errors.contains(QStringLiteral("did not answer")))
+        << errors.toStdString();
+    if (first) {
+        first->terminate();
+        ASSERT_TRUE(first->waitForFinished(10000));
+        EXPECT_EQ(first->exitCode(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firsts, SilentFirst,
+                         ::testing::Values(SilentCase{"QueueFull", Silence::QueueFull},
+                                           SilentCase{"NeverReads", Silence::NeverReads},
+                                           SilentCase{"Stopped", Silence::Stopped}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
