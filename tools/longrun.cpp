@@ -1,6 +1,7 @@
 // The long run: the real window (offscreen) with the null output, playing a
 // list of a few hundred short tracks of every local format, with a failing
-// entry every so often, on and on for the given time. Every few seconds it
+// entry every so often (damaged files, dead servers, absurd headers, a
+// 10 MB line), on and on for the given time. Every few seconds it
 // notes the process's resident memory, heap, descriptors and threads, and
 // how long the event loop was held; at the end it prints the figures of
 // each pass through the list and whether anything grew after the first.
@@ -27,6 +28,7 @@
 #include "EventLoopWatch.h"
 #include "LoopbackServer.h"
 #include "ProcessFigures.h"
+#include "RawServer.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/AudioObject.h"
@@ -47,6 +49,41 @@ const char* const kFixtures[] = {
     "markers.mp3", "tone.ogg", "markers.ogg", "tone.wma", "tune.mod", "tune.s3m", "tune.it", "tune.xm",
     "tune.mtm", "tune.umx"};
 
+// Bytes of zeros after the sound, as an unfinished download leaves a file;
+// sparse, so they take no room.
+void padWithZeros(const fs::path& file, uint64_t zeros)
+{
+    fs::resize_file(file, fs::file_size(file) + zeros);
+}
+
+// A WAV header claiming a rate and channel count no sound has, then a
+// little data.
+std::string absurdWav(uint32_t rate, uint16_t channels)
+{
+    std::string w = "RIFF";
+    auto u32 = [&w](uint32_t v) { w.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&w](uint16_t v) { w.append(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t data = 48 * 1024;
+    u32(36 + data);
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(uint16_t(channels * 2));
+    u16(16);
+    w += "data";
+    u32(data);
+    w.append(data, '\x11');
+    return w;
+}
+
+struct Servers {
+    testing_support::RawServer silent;
+    testing_support::RawServer notFound{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+};
+
 struct TrackSet {
     std::vector<std::string> entries;  // in list order
     int failing = 0;
@@ -55,7 +92,7 @@ struct TrackSet {
 
 // Writes the tracks into folder and returns them in a mixed order, a
 // failing one every kFailEvery entries.
-TrackSet makeTracks(const fs::path& folder)
+TrackSet makeTracks(const fs::path& folder, const Servers& servers)
 {
     using namespace testing_support;
     fs::create_directories(folder / "cd");
@@ -80,6 +117,25 @@ TrackSet makeTracks(const fs::path& folder)
         writeWav(to.string(), sine(200.0 + 10.0 * i, seconds, rate, channels, 0.5), rate, channels, depth, isFloat);
         good.push_back(to.string());
     }
+    // Sound followed by what is not sound: zeros of an unfinished download,
+    // random bytes after an mp3.
+    for (const char* name : {"tone.mp3", "tone.wav"}) {
+        const fs::path to = folder / (std::string("padded-") + name);
+        if (std::string(name) == "tone.wav")
+            writeWav(to.string(), sine(440.0, 0.5, 44100, 2, 0.5), 44100, 2);
+        else
+            fs::copy_file(dataFile(name), to, fs::copy_options::overwrite_existing);
+        padWithZeros(to, uint64_t(512) << 20);
+        good.push_back(to.string());
+    }
+    {
+        std::string bytes = readFile(dataFile("tone.mp3"));
+        std::string tail(256 * 1024, '\0');
+        for (char& c : tail)
+            c = char(random());
+        writeFile((folder / "random-tail.mp3").string(), bytes + tail);
+        good.push_back((folder / "random-tail.mp3").string());
+    }
     TrackSet set;
     set.cue = writeCdImage((folder / "cd").string(), {{440.0, 0.5, 38}, {660.0, 0.5, 38}, {880.0, 0.5, 38}});
     for (int copy = 0; copy < 3; ++copy)
@@ -100,6 +156,16 @@ TrackSet makeTracks(const fs::path& folder)
     writeFile((folder / "cd" / "Track07.cda").string(), cdaRecord(7, 0, 38));
     bad.push_back((folder / "cd" / "Track07.cda").string());
     bad.push_back("http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/radio.mp3");
+    // Servers that never answer or answer 404, headers no sound has, and an
+    // address ten megabytes long.
+    bad.push_back(servers.silent.url("live"));
+    bad.push_back(servers.notFound.url("live"));
+    writeFile((folder / "one-hertz.wav").string(), absurdWav(1, 2));
+    bad.push_back((folder / "one-hertz.wav").string());
+    writeFile((folder / "many-channels.wav").string(), absurdWav(44100, 65535));
+    bad.push_back((folder / "many-channels.wav").string());
+    bad.push_back("http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/"
+                  + std::string(10 << 20, 'a'));
 
     for (size_t i = 0, b = 0; i < good.size(); ++i) {
         if (i % kFailEvery == kFailEvery - 1) {
@@ -154,7 +220,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
 
-    const TrackSet tracks = makeTracks(args.folder / "tracks");
+    const Servers servers;
+    const TrackSet tracks = makeTracks(args.folder / "tracks", servers);
     const fs::path list = args.folder / "list.m3u";
     {
         std::ofstream out(list);

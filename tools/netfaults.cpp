@@ -2,7 +2,9 @@
 // (offscreen) with the null output: for each misbehaving server on
 // loopback, what the window's play call does, how long it held the window,
 // how long until the track ended, the longest the event loop was held after
-// the call returned, and the resident memory around it. Prints a table.
+// the call returned, and the resident memory around it. Prints a table;
+// then, for lists whose every entry fails fast, how often the server is
+// asked and what the player costs in 10 s.
 //
 //   netfaults [only-this-fault-path]
 
@@ -13,11 +15,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "EventLoopWatch.h"
 #include "LoopbackServer.h"
 #include "ProcessFigures.h"
+#include "RawServer.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/AudioObject.h"
@@ -26,11 +30,12 @@
 namespace {
 
 struct Fault {
-    const char* path;
+    const char* path;   // "silent": the server that accepts and never sends a byte
     const char* what;
 };
 
 const Fault kFaults[] = {
+    {"silent", "accepts, never sends a byte"},
     {"cut/tone.mp3?at=16000", "closes mid-body"},
     {"stallafter/tone.mp3?at=16000", "stalls for minutes mid-body"},
     {"stall", "stalls for minutes before the body"},
@@ -61,6 +66,45 @@ const char* stateName(int state)
     }
 }
 
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void waitMs(int ms)
+{
+    QEventLoop settle;
+    QTimer::singleShot(ms, &settle, &QEventLoop::quit);
+    settle.exec();
+}
+
+// A one-entry list whose address fails fast, played for 10 s by the
+// window's own timers: requests made, CPU, the state it ends in.
+void deadList(TForm1& form, const std::string& url, const char* what, const testing_support::RawServer* counted)
+{
+    TAudioObject& player = form.player();
+    player.Stop();
+    player.ClearPlaylist();
+    waitMs(300);
+    EventLoopWatch watch;
+    const int before = counted ? counted->connections() : 0;
+    const double cpu = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    player.AddFiles({QString::fromStdString(url)});
+    waitMs(10000);
+    const double used = cpuSeconds() - cpu;
+    const double held = watch.longestGapMs();
+    std::printf("| %s | %s | %.1f %% | %s | %.0f ms |\n", what,
+                counted ? std::to_string(counted->connections() - before).c_str() : "-",
+                100.0 * used / (clock.elapsed() / 1000.0), stateName(player.State), held);
+    std::fflush(stdout);
+    player.Stop();
+    player.ClearPlaylist();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,6 +119,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "netfaults: the test server did not start\n");
         return 1;
     }
+    testing_support::RawServer silent;
+    testing_support::RawServer notFound("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     testing_support::TempDir folder;
     snd::SoundLibrary library([](snd::Mixer& mixer, uint32_t) { return std::make_unique<snd::NullOutput>(mixer); });
     TFormOptions options;
@@ -100,7 +146,8 @@ int main(int argc, char** argv)
         const ProcessFigures before = ProcessFigures::now();
         QElapsedTimer clock;
         clock.start();
-        player.Play(QString::fromStdString(server.url(f.path)));
+        const std::string url = std::string(f.path) == "silent" ? silent.url("live") : server.url(f.path);
+        player.Play(QString::fromStdString(url));
         const double openMs = clock.nsecsElapsed() / 1e6;
         const int stateAfter = player.State;
         watch.reset();
@@ -134,5 +181,15 @@ int main(int argc, char** argv)
                     held, (long long)download, before.rssKb / 1024.0, peakRss / 1024.0, after.rssKb / 1024.0);
         std::fflush(stdout);
     }
+
+    if (!only.empty())
+        return 0;
+    std::printf("\nA one-entry list that cannot play, 10 s of the window's own timers:\n\n");
+    std::printf("| the entry | requests | CPU | state after | event loop held |\n|---|---:|---:|---|---:|\n");
+    deadList(form, notFound.url("live"), "404", &notFound);
+    deadList(form, server.url("tofile"), "redirect to file://", nullptr);
+    deadList(form, server.url("garbage"), "endless random body", nullptr);
+    deadList(form, "http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/live",
+             "connection refused", nullptr);
     return 0;
 }

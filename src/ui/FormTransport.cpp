@@ -141,18 +141,21 @@ void TForm1::Timer_NextTimer()
     case TAudioEngine::StatePaused:
         Panel_Stat->setText(QStringLiteral("Pause"));
         break;
-    case TAudioEngine::StateEnded:
+    case TAudioEngine::StateEnded: {
         Panel_Stat->setText(QStringLiteral("End"));
         // A whole pass that opened nothing (dead addresses, missing files)
         // stops rather than knock at the same doors for ever.
-        if (FPlayer->FailedOpensInARow() >= (SingleRepeat ? 1 : std::max(1, FPlayer->GetCount()))) {
+        const int pass = SingleRepeat ? 1 : FPlayer->GetCount();
+        if (pass > 0 && FPlayer->FailedOpensInARow() >= pass) {
             FPlayer->Stop();
             Panel_Stat->setText(QStringLiteral("Stop"));
-        } else if (SingleRepeat)
+        } else if (SingleRepeat) {
             FPlayer->Play(FPlayer->GetFileName());
-        else if (FPlayer->ContinuousPlay)
+        } else if (FPlayer->ContinuousPlay) {
             FPlayer->PlayNext();
+        }
         break;
+    }
     default:
         break;
     }

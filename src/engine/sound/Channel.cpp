@@ -85,18 +85,22 @@ void Channel::openOnDecodeThread()
 {
     OpenedSource opened = FOpener(FCancel);
     FOpener = nullptr;
-    std::lock_guard lk(FLock);
-    if (!opened.source || FQuit) {
-        FSourceEnded = true;
-        FOpenState = OpenState::Failed;
-    } else {
-        FRate = std::max(1, opened.source->sampleRate());
-        FChannels = std::max(1, opened.source->channels());
-        FMusic = opened.music;
-        FSource = std::move(opened.source);
-        FOpenState = OpenState::Open;
+    {
+        std::lock_guard lk(FLock);
+        if (!opened.source || FQuit) {
+            FSourceEnded = true;
+            FOpenState = OpenState::Failed;
+        } else {
+            FRate = std::max(1, opened.source->sampleRate());
+            FChannels = std::max(1, opened.source->channels());
+            FMusic = opened.music;
+            FSource = std::move(opened.source);
+            FOpenState = OpenState::Open;
+        }
     }
     FChanged.notify_all();
+    // A source opened too late (the channel is going) is freed here, with
+    // no lock held.
 }
 
 // Decode thread: keeps the ring full, and carries out seeks asked for by
