@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QStringList>
@@ -255,6 +256,8 @@ private:
     QImage FTrackPosBitmap;
     std::unique_ptr<TSpectrumDisplay> FSpectrum;
     QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
+    std::optional<QString> FStripFile;  // the name whose title the strip shows
+    QString FStripTitle;       // that title as shown
     bool FShown = false;
     bool FWriteSettings = true;
     bool FVuResting = false;   // TimerVU stopped while it has nothing to show
