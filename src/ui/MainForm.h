@@ -68,7 +68,8 @@ public:
     // Lifecycle and settings.
     void ReadSettings();
     void WriteSettings();
-    void FitOnScreen();
+    // Moves the window to place, or onto the screens when it lies beyond them.
+    void FitOnScreen(QPoint place);
     void RestartTimers();
     bool VuTimerResting() const { return FVuResting; }
     static constexpr int TickInterval = 250;      // Timer_Stat, Timer_DL, Timer_Next
