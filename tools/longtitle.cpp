@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -115,9 +116,14 @@ void measure(int megabytes)
         QApplication::sendEvent(form.Panel_Stat, &help);
     });
     step("list paint", [&] { form.ListBox->viewport()->grab(); });
+    const double heldBefore = watch.longestGapMs();
+    watch.reset();
     step("one second of ticks and paints", [&] { runFor(1000); });
+    const double heldTicking = watch.longestGapMs();
+    std::printf("longtitle: %d MB line: event loop held at most %.0f ms while the ticks ran\n", megabytes,
+                heldTicking);
     const double seconds = double(total.elapsed()) / 1000.0;
-    const double held = watch.longestGapMs();
+    const double held = std::max(heldBefore, heldTicking);
     const long long peak = peakKb();
     QToolTip::hideText();
 
