@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "base/ProfileFile.h"
 #include "search/FindF.h"
@@ -24,6 +25,7 @@
 #include "ui/KeyTable.h"
 #include "ui/MainForm.h"
 #include "ui/PlaylistModel.h"
+#include "ui/ScreenPlace.h"
 #include "ui/TrackPosImage.h"
 #include "ui/UpDown.h"
 #include "visual/SpectrumDisplay.h"
@@ -159,9 +161,8 @@ void TForm1::ReadSettings()
     // than replaced by one made of defaults.
     FWriteSettings = settings.loadStatus() == TextFileStatus::Read
                      || settings.loadStatus() == TextFileStatus::Missing;
-    move(settings.readInteger(QStringLiteral("form"), QStringLiteral("left"), 0),
-         settings.readInteger(QStringLiteral("form"), QStringLiteral("top"), 0));
-    FitOnScreen();
+    FitOnScreen(QPoint(settings.readInteger(QStringLiteral("form"), QStringLiteral("left"), 0),
+                       settings.readInteger(QStringLiteral("form"), QStringLiteral("top"), 0)));
     PanelLayout = settings.readInteger(QStringLiteral("panel"), QStringLiteral("bango"), 7);
     UpDown1->SetPosition(settings.readInteger(QStringLiteral("panel"), QStringLiteral("list"), 2000));
     AlwaysOnTop = settings.readInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), 0) != 0;
@@ -185,22 +186,14 @@ void TForm1::WriteSettings()
     settings.save();
 }
 
-void TForm1::FitOnScreen()
+void TForm1::FitOnScreen(QPoint place)
 {
-    int totalWidth = 0;
-    int tallest = 0;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        totalWidth += screen->geometry().width();
-        tallest = std::max(tallest, screen->geometry().height());
-    }
-    const QRect outer = frameGeometry();
-    int left = x();
-    int top = y();
-    if (left + outer.width() > totalWidth)
-        left = 50;
-    if (top + outer.height() > tallest)
-        top = 50;
-    move(left, top);
+    std::vector<ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back({screen->geometry(), screen->availableGeometry()});
+    // The stored place is never handed to the window before it is known to
+    // be sane: far out, the window's own rectangle would overflow.
+    move(PlaceOnScreens(place, frameGeometry().size(), screens));
 }
 
 void TForm1::RestartTimers()

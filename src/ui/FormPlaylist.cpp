@@ -423,7 +423,10 @@ void TForm1::btnNamhenClick()
     TwordDlg dialog(old, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString name = dialog.name();  // as typed: may be empty, not trimmed
+    QString name = dialog.name();  // as typed: may be empty, not trimmed
+    // A very long title is offered cut short: left as offered, it stays whole.
+    if (name == old)
+        name = FPlayer->GetTrackTitle(i);
     FListModel->ChangeLine(i, [&] {
         const QString file = FPlayer->GetTrackFile(i);
         FPlayer->DeleteTrack(i);

@@ -11,6 +11,7 @@
 
 #include "playlist/AudioObject.h"
 #include "ui/MainForm.h"
+#include "ui/ShownText.h"
 #include "ui/SpeedButton.h"
 #include "ui/TrackPosImage.h"
 
@@ -88,9 +89,14 @@ void TForm1::Timer_StatTimer()
 {
     const int length = FPlayer->GetLength();
     const int position = FPlayer->GetPosition();
-    const QString title = FPlayer->TitleFromPath(FPlayer->GetFileName());
-    Panel_Stat->setToolTip(title);
-    drawTrackPos(position, length, title);
+    // Made once per track: a name of megabytes is not taken apart on every tick.
+    const QString file = FPlayer->GetFileName();
+    if (!FStripFile || file != *FStripFile) {
+        FStripFile = file;
+        FStripTitle = ShownText(FPlayer->TitleFromPath(file));
+    }
+    Panel_Stat->setToolTip(FStripTitle);
+    drawTrackPos(position, length, FStripTitle);
     lblTime->setText(minutesSeconds(FPlayer->GetPosition()) + QLatin1Char('/') + minutesSeconds(FPlayer->GetLength()));
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 #include <QStringList>
@@ -75,7 +76,8 @@ public:
     bool Quitting() const { return FQuitting; }
     void ReadSettings();
     void WriteSettings();
-    void FitOnScreen();
+    // Moves the window to place, or onto the screens when it lies beyond them.
+    void FitOnScreen(QPoint place);
     void RestartTimers();
     bool VuTimerResting() const { return FVuResting; }
     static constexpr int TickInterval = 250;      // Timer_Stat, Timer_DL, Timer_Next
@@ -265,6 +267,8 @@ private:
     QImage FTrackPosBitmap;
     std::unique_ptr<TSpectrumDisplay> FSpectrum;
     QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
+    std::optional<QString> FStripFile;  // the name whose title the strip shows
+    QString FStripTitle;       // that title as shown
     bool FShown = false;
     bool FQuitting = false;
     bool FWriteSettings = true;

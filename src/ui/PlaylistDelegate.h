@@ -1,7 +1,7 @@
 #pragma once
-// Draws one list box line: the title 2 pixels from the left, never cut
-// short, on the selection colour across the whole visible width when
-// selected.
+// Draws one list box line: the title 2 pixels from the left, never elided
+// (the model already cut a very long one to its shown length), on the
+// selection colour across the whole visible width when selected.
 
 #include <QStyledItemDelegate>
 

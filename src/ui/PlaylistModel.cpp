@@ -1,6 +1,7 @@
 #include "ui/PlaylistModel.h"
 
 #include "playlist/AudioObject.h"
+#include "ui/ShownText.h"
 
 TPlaylistModel::TPlaylistModel(TAudioObject& player, QObject* parent)
     : QAbstractListModel(parent), FPlayer(player)
@@ -17,7 +18,7 @@ QVariant TPlaylistModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole)
-        return FPlayer.GetTrackTitle(index.row());
+        return ShownText(FPlayer.GetTrackTitle(index.row()));
     if (role == Qt::SizeHintRole)
         return FLineSize;
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 // The list box's lines: a view on the player's playlist, line i being the
-// title of entry i. Holds no copy, so a list of any length costs nothing
+// title of entry i as shown (a very long one cut short). Holds no copy, so a list of any length costs nothing
 // until its lines are drawn. Every line has one size, set when the list is
 // refreshed: its width is the list's horizontal extent.
 

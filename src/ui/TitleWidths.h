@@ -3,6 +3,7 @@
 // each title is estimated from per-character advances (one table look-up
 // per character), and only the titles estimated widest are measured
 // exactly. 100,000 titles take milliseconds instead of most of a second.
+// Titles are measured as shown, a very long one cut short.
 
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     int widest(const QStringList& titles) const;
 
 private:
-    qreal estimate(const QString& text) const;
+    qreal estimate(QStringView text) const;
 
     QFontMetrics FExact;
     QFontMetricsF FChars;

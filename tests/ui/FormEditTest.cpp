@@ -12,6 +12,7 @@
 
 #include "PlaylistPanelFixture.h"
 #include "base/ProfileFile.h"
+#include "ui/ShownText.h"
 #include "ui/SpeedButton.h"
 #include "ui/WordDlg.h"
 
@@ -224,6 +225,31 @@ TEST_F(EditTest, TitleWithDotSurvivesSavingAndLoading)
     form->player().AddFiles({pls});
     form->RefreshList();
     EXPECT_EQ(lines().first(), QStringLiteral("Mr. Jones"));
+}
+
+// A title too long to show is offered cut short; accepted as offered it
+// stays whole, typed over it is replaced.
+TEST_F(EditTest, LongTitleOfferedCutShortStaysWholeUnlessTyped)
+{
+    const QString whole(MaxShownLength * 100, QLatin1Char('t'));
+    const QString file = files()[1];
+    form->player().DeleteTrack(1);
+    form->player().InsertTrack(1, file, whole);
+    form->RefreshList();
+    select(1);
+    QString offered;
+    whenModal<TwordDlg>([&](TwordDlg& d) {
+        offered = d.edName->text();
+        QTest::keyClick(d.edName, Qt::Key_Return);
+    });
+    form->btnNamhenClick();
+    EXPECT_LE(offered.size(), MaxShownLength);
+    EXPECT_EQ(form->player().GetTrackTitle(1), whole);
+    EXPECT_EQ(form->player().GetTrackFile(1), file);
+
+    select(1);
+    rename(QStringLiteral("Short"));
+    EXPECT_EQ(form->player().GetTrackTitle(1), QStringLiteral("Short"));
 }
 
 TEST_F(EditTest, RenameWithoutSelectionOpensNoDialog)

@@ -67,6 +67,29 @@ TEST_F(Settings, PlaceBeyondTheScreensComesBack)
     EXPECT_EQ(f.pos(), QPoint(50, 7));
 }
 
+// Stored places far off every screen, up to the ends of int: the window
+// opens with its title bar on a screen and is written back there.
+class FarPlace : public Settings, public ::testing::WithParamInterface<std::pair<long long, long long>> {};
+
+TEST_P(FarPlace, OpensOnTheScreenAndIsSavedThere)
+{
+    const auto [left, top] = GetParam();
+    writeSettings("[form]\nleft=" + std::to_string(left) + "\ntop=" + std::to_string(top) + "\n");
+    TForm1& f = make();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect titleBar(f.frameGeometry().topLeft(), QSize(f.frameGeometry().width(), 20));
+    EXPECT_TRUE(screen.contains(titleBar)) << "window at " << f.x() << "," << f.y();
+    const QPoint placed = f.pos();
+    closeWindow();
+    EXPECT_EQ(QPoint(readBack("form", "left"), readBack("form", "top")), placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FarPlace, ::testing::Values(
+    std::pair{-5000LL, -5000LL}, std::pair{-5000LL, 10LL}, std::pair{10LL, -5000LL},
+    std::pair{2147483647LL, 2147483647LL}, std::pair{-2147483648LL, -2147483648LL},
+    std::pair{2147483647LL, -2147483648LL}, std::pair{2147483646LL, 2147483390LL},
+    std::pair{-2147483647LL, -2147483000LL}, std::pair{2147483648LL, 99999999999LL}));
+
 TEST_F(Settings, UnknownLayoutLeavesThePanelsAsDesignedAndIsWrittenBack)
 {
     writeSettings("[panel]\nbango=9\n");
