@@ -17,6 +17,7 @@
 #include "playlist/AudioObject.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
+#include "ui/ShownText.h"
 
 namespace {
 
@@ -276,10 +277,14 @@ QVariantMap MprisService::makeMetadata()
     const int length = FForm.player().GetLength();
     if (length > 0)
         metadata.insert(QStringLiteral("mpris:length"), qint64(length) * 1000);
-    metadata.insert(QStringLiteral("xesam:title"), title());
-    // An address keeps its password to itself.
-    const QUrl url = isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo) : QUrl::fromLocalFile(file);
-    metadata.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
+    // A title megabytes long (a playlist line) is cut as the window cuts
+    // it; such a name is no address a sound menu could use.
+    metadata.insert(QStringLiteral("xesam:title"), ShownText(title()));
+    if (file.size() <= TAudioEngine::LongestAddress) {
+        // An address keeps its password to itself.
+        const QUrl url = isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo) : QUrl::fromLocalFile(file);
+        metadata.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
+    }
     return metadata;
 }
 

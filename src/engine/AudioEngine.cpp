@@ -117,6 +117,14 @@ bool TAudioEngine::PlayUrl(const QString& url)
     FLibrary.MusicFree(FChannel);
     FLibrary.StreamFree(FChannel);
     FReopenOnResume = false;
+    FOpening = false;
+    if (url.size() > LongestAddress) {
+        FChannel = 0;
+        FLength = 0;  // ends on the next look, as any address that fails
+        noteOpen(false);
+        setState(StatePlaying);
+        return false;
+    }
     const std::string name = localName(url);
     const QString ext = UpperCaseAscii(ExtractFileExt(url));
     if (ext == QLatin1String(".WMA"))

@@ -25,6 +25,10 @@ public:
     static constexpr int StateEnded = 1004;
     static constexpr int BandCount = 10;
     static constexpr int FFTSize = 513;
+    // Longer addresses are refused at once (servers refuse far shorter
+    // ones): a playlist line megabytes long is not copied and converted on
+    // every try.
+    static constexpr int LongestAddress = 65536;
 
     // window: the owner window handed to the device. library: the sound
     // library to use; the process-wide one when null.
