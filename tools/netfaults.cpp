@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <utility>
 #include <string>
 
 #include "EventLoopWatch.h"
@@ -184,6 +186,29 @@ int main(int argc, char** argv)
 
     if (!only.empty())
         return 0;
+
+    // The user acts while the silent server is being waited for.
+    std::printf("\nActing while an address that never answers opens:\n\n");
+    std::printf("| action | held the window | connection closed after | state after |\n|---|---:|---:|---|\n");
+    const QString other = QString::fromStdString(folder.file("other.wav"));
+    testing_support::writeWav(other.toStdString(), testing_support::sine(440, 3.0, 44100, 2, 0.3), 44100, 2);
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"stop", [&] { player.Stop(); }},
+        {"pause", [&] { player.Pause(); }},
+        {"another entry", [&] { player.Play(other); }},
+    };
+    for (const auto& [what, act] : actions) {
+        player.Play(QString::fromStdString(silent.url("live")));
+        waitMs(500);
+        QElapsedTimer clock;
+        clock.start();
+        act();
+        const double heldMs = clock.nsecsElapsed() / 1e6;
+        const bool closed = silent.allClosedWithin(5000);
+        std::printf("| %s | %.1f ms | %s | %s |\n", what, heldMs,
+                    closed ? (std::to_string(clock.elapsed()) + " ms").c_str() : "never", stateName(player.State));
+        player.Stop();
+    }
     std::printf("\nA one-entry list that cannot play, 10 s of the window's own timers:\n\n");
     std::printf("| the entry | requests | CPU | state after | event loop held |\n|---|---:|---:|---|---:|\n");
     deadList(form, notFound.url("live"), "404", &notFound);
