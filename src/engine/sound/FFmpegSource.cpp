@@ -24,6 +24,8 @@ constexpr int kIoBuffer = 64 * 1024;
 constexpr int64_t kProbeAfterTag = 128 << 10;
 constexpr int64_t kMaxProbe = 4 << 20;     // room for a large tag before the audio
 constexpr int kPreRollMs = 100;            // decoded before a seek target, then dropped
+constexpr int kMaxOut = 8192;              // frames converted at a time
+constexpr int kMaxChannels = 64;           // as many as the converter takes
 
 int readPacket(void* opaque, uint8_t* buf, int size)
 {
@@ -354,12 +356,13 @@ bool FFmpegSource::init(Formats formats)
         return false;
     FRate = FCodec->sample_rate;
     FChannels = FCodec->ch_layout.nb_channels;
-    if (FRate <= 0 || FRate > 768000 || FChannels <= 0)
+    if (FRate <= 0 || FRate > 768000 || FChannels <= 0 || FChannels > kMaxChannels)
         return false;
     FFrame = av_frame_alloc();
     FPacket = av_packet_alloc();
     if (!FFrame || !FPacket)
         return false;
+    FPending.resize(size_t(kMaxOut) * 2);
 
     FMpeg = isMpegAudio(FCodec->codec_id);
     if (!(FMpeg && scanMpeg())) {
@@ -466,8 +469,9 @@ bool FFmpegSource::setupResampler()
     return true;
 }
 
-// Converts the part of FFrame that is wanted into FPending.
-bool FFmpegSource::convertFrame()
+// Takes the part of the frame just decoded that is wanted; false when
+// none of it is.
+bool FFmpegSource::takeFrame()
 {
     const int n = FFrame->nb_samples;
     int64_t start;
@@ -485,55 +489,86 @@ bool FFmpegSource::convertFrame()
     }
     FNextSample = start + n;
 
-    int from = int(std::clamp<int64_t>(FDropUntil - start, 0, n));
+    const int from = int(std::clamp<int64_t>(FDropUntil - start, 0, n));
     int to = n;
     if (FMpeg && FLength >= 0)
         to = int(std::clamp<int64_t>(FLength - start, 0, n));  // encoder padding at the end
-    if (to <= from || n <= 0)
+    const int channels = FFrame->ch_layout.nb_channels;
+    if (to <= from || n <= 0 || FFrame->sample_rate <= 0 || channels <= 0 || channels > kMaxChannels)
         return false;
-
-    if (!FSwr || FFrame->sample_rate != FSwrRate || FFrame->format != FSwrFormat
-        || FFrame->ch_layout.nb_channels != FSwrChannels) {
+    if (!FSwr || FFrame->sample_rate != FSwrRate || FFrame->format != FSwrFormat || channels != FSwrChannels) {
         if (!setupResampler())
             return false;
     }
+    FFrameFrom = from;
+    FFrameTo = to;
+    return true;
+}
+
+// Converts the next piece of the frame into FPending. A piece gives at most
+// kMaxOut frames, whatever rate the file claims: the converter keeps what
+// does not fit as input, not as output, and drain() takes the rest.
+bool FFmpegSource::convertPiece()
+{
     const auto format = AVSampleFormat(FFrame->format);
     const int bytesPer = av_get_bytes_per_sample(format);
     const bool planar = av_sample_fmt_is_planar(format);
     const int channels = FFrame->ch_layout.nb_channels;
-    const uint8_t* in[AV_NUM_DATA_POINTERS] = {};
-    const int planes = planar ? std::min(channels, AV_NUM_DATA_POINTERS) : 1;
-    if (planar && channels > AV_NUM_DATA_POINTERS)
-        return false;
+    const uint8_t* in[kMaxChannels] = {};
+    const int planes = planar ? channels : 1;
     for (int p = 0; p < planes; ++p)
-        in[p] = FFrame->extended_data[p] + size_t(from) * size_t(bytesPer) * size_t(planar ? 1 : channels);
-
-    const int count = to - from;
-    const int capacity = int(swr_get_out_samples(FSwr, count)) + 64;
-    FPending.resize(size_t(capacity) * 2);
+        in[p] = FFrame->extended_data[p] + size_t(FFrameFrom) * size_t(bytesPer) * size_t(planar ? 1 : channels);
+    const int perPiece = int(std::max<int64_t>(1, int64_t(kMaxOut) * FSwrRate / OUTPUT_RATE / 2));
+    const int count = std::min(FFrameTo - FFrameFrom, perPiece);
+    FFrameFrom += count;
+    FSwrHolds = true;
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
-    const int got = swr_convert(FSwr, out, capacity, in, count);
-    FPendingFrames = std::max(0, got);
+    FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, in, count));
     FPendingRead = 0;
     return FPendingFrames > 0;
+}
+
+// What the converter still has to give for input it took.
+bool FFmpegSource::drain()
+{
+    static const float none[1] = {};
+    const uint8_t* in[kMaxChannels];
+    std::fill_n(in, kMaxChannels, reinterpret_cast<const uint8_t*>(none));
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
+    FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, in, 0));
+    FPendingRead = 0;
+    FSwrHolds = FPendingFrames > 0;
+    return FSwrHolds;
 }
 
 // Decodes until some frames are pending; false at the end of the sound.
 bool FFmpegSource::decodeMore()
 {
-    while (!FDecoderDone) {
-        const int rc = avcodec_receive_frame(FCodec, FFrame);
-        if (rc == 0) {
-            const bool have = convertFrame();
-            av_frame_unref(FFrame);
+    for (;;) {
+        if (FSwrHolds && drain())
+            return true;
+        if (FFrameFrom < FFrameTo) {
+            const bool have = convertPiece();
+            if (FFrameFrom == FFrameTo)
+                av_frame_unref(FFrame);
             if (have)
                 return true;
+            continue;
+        }
+        if (FDecoderDone)
+            break;
+        const int rc = avcodec_receive_frame(FCodec, FFrame);
+        if (rc == 0) {
+            if (!takeFrame()) {
+                FFrameFrom = FFrameTo = 0;
+                av_frame_unref(FFrame);
+            }
             continue;
         }
         if (rc == AVERROR(EAGAIN)) {
             if (FInputDone) {
                 FDecoderDone = true;
-                break;
+                continue;
             }
             if (av_read_frame(FFormat, FPacket) < 0) {
                 FInputDone = true;
@@ -555,13 +590,10 @@ bool FFmpegSource::decodeMore()
         }
         FDecoderDone = true;  // end of stream, or a decoder that gave up
     }
-    // What the resampler still holds.
+    // At the end the converter gives up what it still holds, piece by piece.
     if (FSwr) {
-        const int capacity = int(swr_get_out_samples(FSwr, 0)) + 64;
-        FPending.resize(size_t(capacity) * 2);
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
-        const int got = swr_convert(FSwr, out, capacity, nullptr, 0);
-        FPendingFrames = std::max(0, got);
+        FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, nullptr, 0));
         FPendingRead = 0;
         if (FPendingFrames > 0)
             return true;
@@ -628,7 +660,10 @@ int64_t FFmpegSource::seek(int64_t frame)
     FPacketRaw = packetRaw;
     FNextSample = nextSample;
     avcodec_flush_buffers(FCodec);
+    av_frame_unref(FFrame);
+    FFrameFrom = FFrameTo = 0;
     swr_free(&FSwr);
+    FSwrHolds = false;
     FPendingFrames = FPendingRead = 0;
     FInputDone = FDecoderDone = false;
     FDropUntil = frame;
