@@ -1,7 +1,9 @@
 // Decoding with the whole effect chain, in multiples of real time on one
-// core, and the cost of one output period with every effect on.
+// core, the cost of one output period with every effect on, and opening.
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 #include <sys/resource.h>
 
@@ -71,9 +73,36 @@ void OpenFile(benchmark::State& state, const char* file, bool music)
     }
 }
 
+// Opening a file followed by 2 GB of zeros, as an unfinished download
+// leaves it (sparse, so it takes no room): the open runs on the window's
+// thread, and must take no longer than without the zeros.
+void OpenPadded(benchmark::State& state, const char* name)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file(name);
+    if (std::string(name).ends_with(".wav"))
+        testing_support::writeWav(path, testing_support::sine(1000, 2.0, OUTPUT_RATE, 2, 0.5), OUTPUT_RATE, 2);
+    else
+        testing_support::writeFile(path, testing_support::readFile(testing_support::dataFile(name)));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) + (uintmax_t(2) << 30));
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    for (auto _ : state) {
+        const uint32_t h = lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+        if (!h) {
+            state.SkipWithError("did not open");
+            break;
+        }
+        lib.StreamFree(h);
+    }
+}
+
 BENCHMARK_CAPTURE(OpenFile, mp3, "tone.mp3", false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenFile, ogg, "tone.ogg", false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OpenFile, xm, "tune.xm", true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenPadded, mp3_2GB_zeros, "tone.mp3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenPadded, wav_2GB_zeros, "tone.wav")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenPadded, ogg_2GB_zeros, "tone.ogg")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3, "tone.mp3", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3_vbr, "tone-vbr.mp3", false)->UseManualTime()->MinTime(2.0);

@@ -1,11 +1,14 @@
 // Internet streams over loopback: time from the open call to the first
 // sound heard, against opening the same file from disk in the same run,
-// and how long a dead or stalled address holds the caller.
+// how long a dead or stalled address holds the caller, and what a stream
+// costs while it plays.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +100,44 @@ BENCHMARK_CAPTURE(GiveUp, not_found, "files/missing.mp3")->UseManualTime()->Unit
 BENCHMARK_CAPTURE(GiveUp, garbage, "garbage?bytes=65536")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GiveUp, stalled_after_headers, "stall")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of a core the player takes (download, decoder and output threads)
+// while a stream plays in real time on the null output, measured from
+// 2.5 s after the start: the tail streams are then past their 2 s of
+// sound, in endless zeros or random bytes. What follows the sound must
+// cost no more than the sound itself.
+void CpuWhilePlaying(benchmark::State& state, const char* path)
+{
+    SoundLibrary lib([](Mixer& mixer, uint32_t) { return std::make_unique<NullOutput>(mixer); });
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const uint32_t h = lib.StreamCreateURL(server().url(path), 0, SAMPLE_FX);
+        lib.ChannelPlay(h, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        const double cpu0 = processCpuSeconds();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += processCpuSeconds() - cpu0;
+        wall += took;
+        state.SetIterationTime(took);
+        lib.StreamFree(h);
+    }
+    state.counters["cpu_pct"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
+}
+
+BENCHMARK_CAPTURE(CpuWhilePlaying, sound, "live/tone-noxing.mp3")->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(CpuWhilePlaying, zeros_after_sound, "tail/tone.mp3?fill=zeros")->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(CpuWhilePlaying, random_after_sound, "tail/tone.mp3?fill=random")->UseManualTime()->Iterations(2);
 
 }  // namespace
 

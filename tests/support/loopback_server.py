@@ -19,6 +19,9 @@ HTTP paths (NAME is a file in ROOT):
   /stall                  headers only, then nothing
   /stallafter/NAME?at=N   announces the whole file, sends N bytes, then nothing
   /garbage?bytes=N        seeded random bytes (endless without bytes)
+  /tail/NAME?fill=F&bytes=N
+                          the file, then N bytes (endless without bytes) of F:
+                          zeros or random (seeded); no length, as fast as taken
   /trickle/NAME?at=N&every=S
                           announces the whole file, sends N bytes (0), then one
                           byte every S seconds (1)
@@ -146,6 +149,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 piece = body if limit is None else body[:limit - sent]
                 self.send(piece, rate)
                 sent += len(piece)
+            return
+        if kind == "tail":
+            rng = random.Random(11)
+            limit = int(query["bytes"]) if "bytes" in query else None
+            self.head(200, None, [("Cache-Control", "no-cache")])
+            self.wfile.write(body)
+            sent = 0
+            while limit is None or sent < limit:
+                n = 65536 if limit is None else min(65536, limit - sent)
+                self.wfile.write(rng.randbytes(n) if query.get("fill") == "random" else bytes(n))
+                sent += n
             return
         if kind == "cut":
             self.head(200, len(body))

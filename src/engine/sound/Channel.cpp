@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 #include "engine/sound/Spectrum.h"
 
@@ -27,6 +28,19 @@ void makeFinite(float* samples, size_t count)
     for (size_t i = 0; i < count; ++i) {
         const float v = samples[i];
         samples[i] = std::isfinite(v) ? std::clamp(v, -kLoudest, kLoudest) : 0.0f;
+    }
+}
+
+// A decoder that throws (out of memory on a file that claims absurd
+// sizes) ends or fails like one that returns -1, instead of ending the
+// program from its thread.
+template <class Call>
+auto guarded(Call call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const std::exception&) {
+        return -1;
     }
 }
 
@@ -116,7 +130,7 @@ void Channel::decodeLoop()
             const int64_t target = FSeekTarget;
             FSeekPending = false;
             lk.unlock();
-            const int64_t actual = FSource->seek(target);
+            const int64_t actual = guarded([&] { return FSource->seek(target); });
             lk.lock();
             if (!FSeekPending) {
                 FRing.clear();
@@ -133,7 +147,7 @@ void Channel::decodeLoop()
             continue;
         }
         lk.unlock();
-        const int got = FSource->read(chunk.data(), kChunk);
+        const int got = guarded([&] { return FSource->read(chunk.data(), kChunk); });
         if (got > 0)
             makeFinite(chunk.data(), size_t(got) * 2);
         lk.lock();

@@ -1,12 +1,16 @@
 #include "engine/sound/Decoders.h"
 
+#include <exception>
+
 #include "engine/sound/LazyModule.h"
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/MpegSource.h"
 
 namespace snd {
 
-std::unique_ptr<Source> openDecoder(std::unique_ptr<ByteStream> bytes, Formats formats)
+namespace {
+
+std::unique_ptr<Source> openWith(std::unique_ptr<ByteStream> bytes, Formats formats)
 {
     if (!bytes)
         return nullptr;
@@ -19,6 +23,18 @@ std::unique_ptr<Source> openDecoder(std::unique_ptr<ByteStream> bytes, Formats f
     if (!open)
         return nullptr;
     return std::unique_ptr<Source>(open(bytes.release(), formats));
+}
+
+}  // namespace
+
+std::unique_ptr<Source> openDecoder(std::unique_ptr<ByteStream> bytes, Formats formats)
+{
+    // Bytes no decoder can cope with fail to open; they never end the program.
+    try {
+        return openWith(std::move(bytes), formats);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 }  // namespace snd

@@ -1,5 +1,7 @@
 // The entry of the quavix-ffmpeg module.
 
+#include <exception>
+
 #include "engine/sound/FFmpegSource.h"
 #include "engine/sound/ModuleEntries.h"
 
@@ -13,5 +15,9 @@ QUAVIX_MODULE_ENTRY snd::Source* quavix_ffmpeg_open(snd::ByteStream* bytes, snd:
     // A player has nowhere to show decoder chatter about damaged files.
     static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
     (void)quiet;
-    return snd::FFmpegSource::open(std::unique_ptr<snd::ByteStream>(bytes), formats).release();
+    try {
+        return snd::FFmpegSource::open(std::unique_ptr<snd::ByteStream>(bytes), formats).release();
+    } catch (const std::exception&) {
+        return nullptr;  // no exception crosses into the program
+    }
 }

@@ -35,7 +35,9 @@ private:
     bool init(Formats formats);
     bool scanMpeg();
     bool decodeMore();
-    bool convertFrame();
+    bool takeFrame();
+    bool convertPiece();
+    bool drain();
     bool setupResampler();
     int64_t rawStartOf(int64_t pos) const;
 
@@ -68,6 +70,10 @@ private:
     int FSwrRate = 0;
     int FSwrFormat = -1;
     int FSwrChannels = 0;
+
+    int FFrameFrom = 0;           // samples of FFrame still to convert
+    int FFrameTo = 0;
+    bool FSwrHolds = false;       // the converter may give more for what it took
 
     std::vector<float> FPending;  // converted frames not yet read
     int FPendingFrames = 0;

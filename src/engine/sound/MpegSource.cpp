@@ -1,7 +1,7 @@
 #include "engine/sound/MpegSource.h"
 
 #include <algorithm>
-#include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -9,84 +9,25 @@
 
 #include <mpg123.h>
 #include <samplerate.h>
-#include <sys/types.h>
 
 #include "engine/sound/Effect.h"
 
 namespace snd {
 
-// mpg123's plain names take off_t; its header on this platform says they
-// are the large-file ones, and positions must not be cut to 32 bits.
-static_assert(sizeof(off_t) == sizeof(int64_t), "mpg123 positions need a 64-bit off_t");
-
 namespace {
 
-constexpr int kProbeFrames = 4;              // consecutive headers that make it MPEG audio
 constexpr int kMaxTags = 8;                  // ID3v2 tags one after another
 constexpr int64_t kMaxZeroPadding = 64 * 1024; // zeros a tagger left after its tag
-constexpr int kReadBuffer = 64 * 1024;
-constexpr int kEndZeros = 2048;              // more than the largest frame
-constexpr int kChunk = 4096;                 // frames asked of the decoder at a time
+constexpr int kChunk = 4096;                 // room for the samples of one frame
 constexpr int64_t kDecoderDelay = 529;       // the layer 3 synthesis delay an Info tag leaves out
 constexpr int kMinRate = 8000;
+// Frames decoded before a seek target and dropped, to refill the bit
+// reservoir: small VBR frames take their data from far back.
 constexpr int kPreFrames = 16;
-
-struct FrameHeader {
-    int version = 0;   // 1: MPEG-1, 2: MPEG-2, 3: MPEG-2.5
-    int layer = 0;
-    int rate = 0;
-    int bitrate = 0;   // bit/s
-    int channels = 0;
-    int bytes = 0;     // the whole frame, header included
-    int samples = 0;
-
-    bool sameStream(const FrameHeader& o) const
-    {
-        return version == o.version && layer == o.layer && rate == o.rate && channels == o.channels;
-    }
-};
-
-// Free-format and reserved values are refused: such rare files are left to
-// FFmpeg rather than guessed at.
-std::optional<FrameHeader> parseHeader(const uint8_t* p)
-{
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return std::nullopt;
-    const int versionBits = (p[1] >> 3) & 3;
-    const int layerBits = (p[1] >> 1) & 3;
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 3;
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3
-        || (p[3] & 3) == 2)
-        return std::nullopt;
-    static constexpr short kBitrates[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    static constexpr int kRates[3] = {44100, 48000, 32000};
-    FrameHeader h;
-    h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 3;
-    h.layer = 4 - layerBits;
-    h.rate = kRates[rateIndex] >> (h.version - 1);
-    const bool lsf = h.version != 1;
-    h.bitrate = kBitrates[lsf][h.layer - 1][bitrateIndex] * 1000;
-    h.channels = (p[3] >> 6) == 3 ? 1 : 2;
-    const int padding = (p[2] >> 1) & 1;
-    if (h.layer == 1) {
-        h.bytes = (12 * h.bitrate / h.rate + padding) * 4;
-        h.samples = 384;
-    } else if (h.layer == 2) {
-        h.bytes = 144 * h.bitrate / h.rate + padding;
-        h.samples = 1152;
-    } else {
-        h.bytes = (lsf ? 72 : 144) * h.bitrate / h.rate + padding;
-        h.samples = lsf ? 576 : 1152;
-    }
-    return h;
-}
+constexpr int kIndexStep = 16;               // frames between entries of the seek index
+// The length scan of a local file stops here and estimates the rest, so
+// that no file, however long, holds the opening thread for long.
+constexpr auto kScanTime = std::chrono::milliseconds(60);
 
 uint32_t bigEndian32(const uint8_t* p)
 {
@@ -96,12 +37,13 @@ uint32_t bigEndian32(const uint8_t* p)
 // What a Xing or Info frame says: the frame count, and from a LAME tag the
 // encoder's delay and padding; -1 where it says nothing.
 struct InfoTag {
+    bool present = false;  // the first frame is such a frame, not audio
     int64_t frames = -1;
     int delay = -1;
     int padding = -1;
 };
 
-InfoTag readInfoTag(const uint8_t* frame, const FrameHeader& h)
+InfoTag readInfoTag(const uint8_t* frame, const MpegHeader& h)
 {
     InfoTag tag;
     if (h.layer != 3)
@@ -116,6 +58,7 @@ InfoTag readInfoTag(const uint8_t* frame, const FrameHeader& h)
         at += 2;
     if (!isTag(at))
         return tag;
+    tag.present = true;
     const uint32_t flags = bigEndian32(frame + at + 4);
     at += 8;
     if (flags & 1) {
@@ -134,18 +77,6 @@ InfoTag readInfoTag(const uint8_t* frame, const FrameHeader& h)
         tag.padding = int(v & 0xFFF);
     }
     return tag;
-}
-
-// Bytes of an ID3v2 tag starting here: 0 when there is none, -1 when the
-// header is broken.
-int64_t id3v2Size(const uint8_t* p)
-{
-    if (std::memcmp(p, "ID3", 3) != 0)
-        return 0;
-    if (p[3] == 0xFF || p[4] == 0xFF || ((p[6] | p[7] | p[8] | p[9]) & 0x80))
-        return -1;
-    const int64_t body = int64_t(p[6]) << 21 | int64_t(p[7]) << 14 | int64_t(p[8]) << 7 | p[9];
-    return 10 + body + ((p[5] & 0x10) ? 10 : 0);
 }
 
 // Reads the bytes from where they stand, no more than asked for: over the
@@ -208,7 +139,7 @@ void initLibrary()
 
 struct MpegSource::Layout {
     int64_t start = 0;  // offset of the first frame
-    FrameHeader first;
+    MpegHeader first;
     InfoTag info;
 };
 
@@ -243,10 +174,10 @@ std::optional<MpegSource::Layout> findAudio(ByteStream& bytes)
 
     MpegSource::Layout layout;
     layout.start = probe.offset() + int64_t(at);
-    for (int i = 0; i < kProbeFrames; ++i) {
+    for (int i = 0; i < MpegFrames::kChain; ++i) {
         if (!probe.ensure(at + 4))
             return std::nullopt;
-        const auto h = parseHeader(probe.data() + at);
+        const auto h = MpegHeader::parse(probe.data() + at);
         if (!h || (i > 0 && !h->sameStream(layout.first)))
             return std::nullopt;
         if (i == 0)
@@ -261,101 +192,6 @@ std::optional<MpegSource::Layout> findAudio(ByteStream& bytes)
 
 }  // namespace
 
-// The decoder asks for a frame's header and body apart: a buffer spares a
-// call into the bytes for each. Offsets start at the first frame, so the
-// decoder never sees a tag before it.
-struct MpegSource::Reader {
-    Reader(ByteStream& b, int64_t s) : bytes(b), start(s), seekable(b.size() >= 0), buffer(kReadBuffer) {}
-
-    ByteStream& bytes;
-    const int64_t start;
-    const bool seekable;          // live streams have nowhere to seek to
-    std::vector<uint8_t> buffer;  // bytes [bufferAt, bufferAt + filled); the bytes stand at its end
-    int64_t bufferAt = 0;
-    int filled = 0;
-    int64_t pos = 0;              // within the buffer or at its end
-    bool ended = false;           // the zeros after the end were given
-    bool failed = false;          // a read failed: the bytes stopped coming
-
-    int read(uint8_t* out, int size)
-    {
-        if (pos == bufferAt + filled) {
-            if (ended)
-                return 0;
-            int got = bytes.read(buffer.data(), int(buffer.size()));
-            failed = failed || got < 0;
-            if (got <= 0) {
-                // A last frame cut short is made whole with zeros, so that
-                // it plays as FFmpeg plays it; mpg123 would drop it.
-                got = kEndZeros;
-                std::fill_n(buffer.begin(), got, uint8_t(0));
-                ended = true;
-            }
-            bufferAt = pos;
-            filled = got;
-        }
-        const int n = int(std::min<int64_t>(size, bufferAt + filled - pos));
-        std::memcpy(out, buffer.data() + (pos - bufferAt), size_t(n));
-        pos += n;
-        return n;
-    }
-
-    int64_t seek(int64_t offset, int whence)
-    {
-        if (!seekable)
-            return -1;
-        int64_t target;
-        if (whence == SEEK_SET)
-            target = offset;
-        else if (whence == SEEK_CUR)
-            target = pos + offset;
-        else if (whence == SEEK_END)
-            target = bytes.size() - start + offset;
-        else
-            return -1;
-        if (target < 0)
-            return -1;
-        if (target >= bufferAt && target <= bufferAt + filled) {
-            pos = target;
-            return pos;
-        }
-        if (bytes.seek(start + target, SEEK_SET) == start + target) {
-            bufferAt = pos = target;
-            filled = 0;
-            ended = false;
-            return pos;
-        }
-        // A download not yet there: forward, it is read up to the target.
-        if (!bytes.streamed() || target < bufferAt)
-            return -1;
-        while (bufferAt + filled < target) {
-            pos = bufferAt + filled;
-            const int got = bytes.read(buffer.data(), int(buffer.size()));
-            if (got <= 0)
-                return -1;
-            bufferAt = pos;
-            filled = got;
-        }
-        pos = target;
-        return pos;
-    }
-};
-
-namespace {
-
-mpg123_ssize_t readCallback(void* handle, void* out, size_t size)
-{
-    return static_cast<MpegSource::Reader*>(handle)->read(static_cast<uint8_t*>(out),
-                                                          int(std::min<size_t>(size, INT_MAX)));
-}
-
-off_t seekCallback(void* handle, off_t offset, int whence)
-{
-    return off_t(static_cast<MpegSource::Reader*>(handle)->seek(int64_t(offset), whence));
-}
-
-}  // namespace
-
 void MpegSource::HandleFree::operator()(mpg123_handle_struct* handle) const
 {
     mpg123_delete(handle);
@@ -366,10 +202,7 @@ void MpegSource::ResamplerFree::operator()(SRC_STATE_tag* state) const
     src_delete(state);
 }
 
-MpegSource::MpegSource(ByteStream& bytes, const Layout& layout)
-    : FReader(std::make_unique<Reader>(bytes, layout.start))
-{
-}
+MpegSource::MpegSource(ByteStream& bytes) : FFrames(std::make_unique<MpegFrames>(bytes)) {}
 
 MpegSource::~MpegSource() = default;
 
@@ -379,8 +212,8 @@ std::unique_ptr<MpegSource> MpegSource::open(std::unique_ptr<ByteStream>& bytes)
         return nullptr;
     std::unique_ptr<MpegSource> source;
     if (const auto layout = findAudio(*bytes)) {
-        source.reset(new MpegSource(*bytes, *layout));
-        if (!source->init(*layout))
+        source.reset(new MpegSource(*bytes));
+        if (!source->init(*bytes, *layout))
             source.reset();
     }
     if (!source) {
@@ -391,50 +224,33 @@ std::unique_ptr<MpegSource> MpegSource::open(std::unique_ptr<ByteStream>& bytes)
     return source;
 }
 
-bool MpegSource::init(const Layout& layout)
+bool MpegSource::init(ByteStream& bytes, const Layout& layout)
 {
     initLibrary();
     FHandle.reset(mpg123_new(nullptr, nullptr));
     mpg123_handle* mh = FHandle.get();
     if (!mh)
         return false;
-    ByteStream& bytes = FReader->bytes;
     const bool streamed = bytes.streamed();
     const int64_t size = bytes.size();
+    FSeekable = size >= 0;
+    FFrameSamples = layout.first.samples;
 
     // Trimming is done here, by sample position, as FFmpeg does it; mpg123
     // gives every decoded sample. Nothing is printed, nothing resampled.
+    // Whole frames are fed, so the decoder need not read ahead to trust
+    // one, and the Info frame is ours to read.
     mpg123_param(mh, MPG123_VERBOSE, 0, 0);
     mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS | MPG123_AUTO_RESAMPLE, 0);
-    long flags = MPG123_QUIET | MPG123_SKIP_ID3V2;
-    // Over the network the end is not looked at (it would wait for the whole
-    // download); a download of known size can still seek.
-    if (streamed)
-        flags |= MPG123_NO_PEEK_END | (size >= 0 ? MPG123_FORCE_SEEKABLE : MPG123_SEEKBUFFER);
-    mpg123_param(mh, MPG123_ADD_FLAGS, flags, 0);
-    // Garbage of any length in the middle is passed over; by default a
-    // kilobyte of it would end the sound.
-    mpg123_param(mh, MPG123_RESYNC_LIMIT, -1, 0);
-    // Frames decoded before a seek target and dropped, to refill the bit
-    // reservoir. mpg123's 4 leave small VBR frames silent after a seek
-    // (their data reaches far back); 16 cost well under a millisecond.
-    mpg123_param(mh, MPG123_PREFRAMES, kPreFrames, 0);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD | MPG123_IGNORE_INFOFRAME, 0);
     mpg123_format_none(mh);
     const long* rates = nullptr;
     size_t rateCount = 0;
     mpg123_rates(&rates, &rateCount);
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-
-    if (mpg123_replace_reader_handle(mh, readCallback, seekCallback, nullptr) != MPG123_OK
-        || mpg123_open_handle(mh, FReader.get()) != MPG123_OK)
+    if (mpg123_open_feed(mh) != MPG123_OK)
         return false;
-    if (streamed && size >= 0)
-        mpg123_set_filesize(mh, off_t(size - layout.start));
-    if (!takeFormat() || FDecodeRate != layout.first.rate)
-        return false;
-    FRate = FDecodeRate;
-    FChannels = FDecodeChannels;
 
     // The encoder's delay and padding, where a LAME tag records them.
     const InfoTag& info = layout.info;
@@ -448,27 +264,96 @@ bool MpegSource::init(const Layout& layout)
         }
     }
 
-    if (!streamed) {
-        // Every frame counted once, on the bytes as they are: the exact
-        // length, and an index for seeks.
-        if (mpg123_scan(mh) == MPG123_OK) {
-            const off_t raw = mpg123_length(mh);
-            if (raw >= 0)
-                FLength = framesBefore(raw);
-        }
+    // The Info frame holds no sound.
+    const int64_t firstAudio = layout.start + (info.present ? layout.first.bytes : 0);
+    FIndex.push_back({firstAudio, 0});
+    if (!streamed && size >= 0) {
+        scan(bytes, size, firstAudio, info.frames);
     } else if (size >= 0 && info.frames > 0) {
         // As FFmpeg reports it over the network: the tag's frames, delay
         // and padding included.
         FLength = info.frames * layout.first.samples;
     }
     if (FLength < 0 && size >= 0 && layout.first.bitrate > 0)
-        FLength = (size - layout.start) * 8 * FRate / layout.first.bitrate;
+        FLength = (size - layout.start) * 8 * layout.first.rate / layout.first.bitrate;
 
+    if (!FFrames->start(firstAudio) || (streamed && !FFrames->chainAhead()))
+        return false;
     FRaw = 0;
     FDropUntil = FSkip;
     // Something that opens but never yields a sample is no audio file; nor
     // is a stream whose bytes stopped coming before the first ones decoded.
-    return produce() && !FReader->failed;
+    return produce() && !FFrames->failed() && FRate == layout.first.rate;
+}
+
+// Walks every frame once, without decoding: the exact length, the seek
+// index, and where the audio ends (what lies after it is never read again).
+// A file too long to walk at once gets an estimated length; seeks walk on.
+void MpegSource::scan(ByteStream& bytes, int64_t size, int64_t firstAudio, int64_t tagFrames)
+{
+    MpegFrames walk(bytes);
+    if (!walk.start(firstAudio))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kScanTime;
+    MpegFrames::Frame frame;
+    int64_t raw = 0;
+    int64_t end = firstAudio;
+    for (int64_t n = 0;; ++n) {
+        if (n % 1024 == 1023 && std::chrono::steady_clock::now() > deadline) {
+            // The Info tag's count, unless it is of the first of several
+            // files joined; else as many samples a byte as so far.
+            const double perByte = double(raw) / double(std::max<int64_t>(1, walk.position() - firstAudio));
+            int64_t total = raw + int64_t(double(size - walk.position()) * perByte);
+            if (tagFrames > n)
+                total = tagFrames * FFrameSamples;
+            FLength = framesBefore(total);
+            return;
+        }
+        if (!walk.next(frame))
+            break;
+        if (n > 0 && n % kIndexStep == 0)
+            FIndex.push_back({frame.offset, raw});
+        raw += frame.header.samples;
+        end = frame.offset + frame.header.bytes;
+    }
+    FIndexComplete = true;
+    FFrames->setEnd(end);
+    FLength = framesBefore(raw);
+}
+
+// Walks on from the last entry of the index until it reaches `raw` or the
+// end of the audio; false when the bytes stopped coming.
+bool MpegSource::extendIndex(int64_t raw)
+{
+    const IndexEntry last = FIndex.back();
+    if (!FFrames->start(last.offset))
+        return false;
+    MpegFrames::Frame frame;
+    int64_t at = last.raw;
+    for (int64_t n = 0; at <= raw; ++n) {
+        if (!FFrames->next(frame)) {
+            FIndexComplete = !FFrames->failed();
+            return FIndexComplete;
+        }
+        if (n > 0 && n % kIndexStep == 0)
+            FIndex.push_back({frame.offset, at});
+        at += frame.header.samples;
+    }
+    return true;
+}
+
+// Decoding starts afresh at an indexed frame.
+bool MpegSource::restartAt(const IndexEntry& entry)
+{
+    if (!FFrames->start(entry.offset) || mpg123_open_feed(FHandle.get()) != MPG123_OK)
+        return false;
+    FRaw = entry.raw;
+    FDecodedRead = FDecodedFrames = 0;
+    FReadyRead = FReadyFrames = 0;
+    FDecoderDone = false;
+    if (FResampler)
+        src_reset(FResampler.get());
+    return true;
 }
 
 // Reads the decoder's output format, and sets the converter for it.
@@ -480,6 +365,10 @@ bool MpegSource::takeFormat()
     if (mpg123_getformat(FHandle.get(), &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32
         || rate < kMinRate || rate > 48000 || channels < 1 || channels > 2)
         return false;
+    if (FRate == 0) {
+        FRate = int(rate);
+        FChannels = channels;
+    }
     if (rate == FDecodeRate && channels == FDecodeChannels)
         return true;
     FDecodeRate = int(rate);
@@ -515,7 +404,7 @@ int64_t MpegSource::framesBefore(int64_t raw) const
 
 // Keeps what is wanted of `frames` just decoded at FRaw: nothing before a
 // seek target, nothing of the encoder's delay or padding.
-bool MpegSource::keepDecoded(int frames)
+bool MpegSource::keepDecoded(const float* samples, int frames)
 {
     const int64_t start = FRaw;
     FRaw += frames;
@@ -527,9 +416,7 @@ bool MpegSource::keepDecoded(int frames)
         if (to <= from)
             return;
         const int n = int(to - from);
-        const size_t at = size_t(from - start);
-        if (at != size_t(kept))
-            std::memmove(FDecoded.data() + size_t(kept) * ch, FDecoded.data() + at * ch, sizeof(float) * n * ch);
+        std::memcpy(FDecoded.data() + size_t(kept) * ch, samples + size_t(from - start) * ch, sizeof(float) * n * ch);
         kept += n;
     };
     keep(FDropUntil, FPadFrom);
@@ -539,34 +426,43 @@ bool MpegSource::keepDecoded(int frames)
     return kept > 0;
 }
 
-// Decodes until some frames are kept; false at the end of the stream.
+// Decodes frame by frame until some frames are kept; false at the end of
+// the audio.
 bool MpegSource::decodeMore()
 {
     FDecodedRead = FDecodedFrames = 0;
-    // A decoder that keeps saying "fine" and gives nothing must not hold
-    // the thread for ever.
-    for (int empty = 0; empty < 64;) {
-        if (FFormatChanged) {
-            FFormatChanged = false;
+    mpg123_handle* mh = FHandle.get();
+    for (int empty = 0;;) {
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        const int rc = mpg123_decode_frame(mh, &number, &audio, &bytes);
+        if (rc == MPG123_NEW_FORMAT) {
             if (!takeFormat())
                 return false;
-        }
-        size_t bytes = 0;
-        const int rc = mpg123_read(FHandle.get(), FDecoded.data(), sizeof(float) * kChunk * size_t(FDecodeChannels),
-                                   &bytes);
-        // What came with a new format is still in the old one.
-        FFormatChanged = rc == MPG123_NEW_FORMAT;
-        const int frames = int(bytes / (sizeof(float) * size_t(FDecodeChannels)));
-        if (frames > 0) {
-            if (keepDecoded(frames))
-                return true;
             continue;
         }
-        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
-            return false;  // the end, or bytes that stopped coming
-        ++empty;
+        if (rc == MPG123_OK && FDecodeChannels > 0) {
+            const int frames = int(std::min<size_t>(bytes / (sizeof(float) * size_t(FDecodeChannels)), kChunk));
+            if (frames > 0) {
+                empty = 0;
+                if (keepDecoded(reinterpret_cast<const float*>(audio), frames))
+                    return true;
+                continue;
+            }
+            // A decoder that keeps saying "fine" and gives nothing gets the
+            // next frame.
+            if (++empty < 4)
+                continue;
+        }
+        // It wants more, or could not decode what it had: the next frame.
+        empty = 0;
+        MpegFrames::Frame frame;
+        if (!FFrames->next(frame))
+            return false;
+        if (mpg123_feed(mh, frame.data, size_t(frame.header.bytes)) != MPG123_OK)
+            return false;
     }
-    return false;
 }
 
 // Makes the next frames at OUTPUT_RATE ready; false at the end of the sound.
@@ -632,28 +528,29 @@ int MpegSource::read(float* out, int frames)
 int64_t MpegSource::seek(int64_t frame)
 {
     // A stream without a size (live radio) has no place to go to.
-    if (!FReader->seekable)
+    if (!FSeekable)
         return -1;
     if (FLength >= 0)
         frame = std::min(frame, FLength);
     frame = std::max<int64_t>(0, frame);
     const int64_t raw = rawOf(frame);
-    // mpg123 goes to the frame through its index, decodes a few frames
-    // before it and drops them, and starts at the very sample. Beyond what
-    // a download holds it reads on, silent, until the bytes come.
-    const off_t at = mpg123_seek(FHandle.get(), off_t(raw), SEEK_SET);
-    if (at < 0) {
+    // Decoding starts on an indexed frame at least kPreFrames before the
+    // target; what comes before the very sample is dropped. Beyond what a
+    // download holds the walk reads on, silent, until the bytes come.
+    const int64_t from = std::max<int64_t>(0, raw - int64_t(kPreFrames) * FFrameSamples);
+    const int64_t resume = FFrames->position();
+    if (!FIndexComplete && FIndex.back().raw <= from && !extendIndex(from)) {
         // Decoding goes on where it was.
-        mpg123_seek(FHandle.get(), off_t(FRaw), SEEK_SET);
+        FFrames->start(resume);
         return -1;
     }
-    FRaw = at;
-    FDropUntil = std::max<int64_t>(raw, at);
-    FDecodedRead = FDecodedFrames = 0;
-    FReadyRead = FReadyFrames = 0;
-    FDecoderDone = false;
-    if (FResampler)
-        src_reset(FResampler.get());
+    auto it = std::upper_bound(FIndex.begin(), FIndex.end(), from,
+                               [](int64_t r, const IndexEntry& e) { return r < e.raw; });
+    if (it != FIndex.begin())
+        --it;
+    if (!restartAt(*it))
+        return -1;
+    FDropUntil = std::max(raw, it->raw);
     return framesBefore(FDropUntil);
 }
 

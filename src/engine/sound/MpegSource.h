@@ -1,13 +1,15 @@
 #pragma once
 // MPEG audio (layers 1, 2 and 3) decoded by libmpg123, resampled to
 // OUTPUT_RATE stereo float. The commonest files play without FFmpeg's
-// libraries ever being loaded.
+// libraries ever being loaded. Frames are found by MpegFrames and fed to
+// the decoder one by one: it never sees the bytes between them.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/sound/ByteSource.h"
+#include "engine/sound/MpegFrames.h"
 
 struct mpg123_handle_struct;
 struct SRC_STATE_tag;
@@ -29,7 +31,6 @@ public:
     int64_t seek(int64_t frame) override;
 
     struct Layout;  // where the audio starts and what its first frames say
-    struct Reader;  // the decoder's view of the bytes
 
 private:
     struct HandleFree {
@@ -38,19 +39,27 @@ private:
     struct ResamplerFree {
         void operator()(SRC_STATE_tag* state) const;
     };
+    // A frame's offset and the raw sample it starts at.
+    struct IndexEntry {
+        int64_t offset;
+        int64_t raw;
+    };
 
-    MpegSource(ByteStream& bytes, const Layout& layout);
-    bool init(const Layout& layout);
+    explicit MpegSource(ByteStream& bytes);
+    bool init(ByteStream& bytes, const Layout& layout);
+    void scan(ByteStream& bytes, int64_t size, int64_t firstAudio, int64_t tagFrames);
+    bool extendIndex(int64_t raw);
+    bool restartAt(const IndexEntry& entry);
     bool takeFormat();
     bool decodeMore();
-    bool keepDecoded(int frames);
+    bool keepDecoded(const float* samples, int frames);
     bool produce();
     int64_t rawOf(int64_t frame) const;
     int64_t framesBefore(int64_t raw) const;
 
-    // Declared in this order so the decoder goes before the reader it
-    // calls; the bytes it reads (the base's) go last.
-    std::unique_ptr<Reader> FReader;
+    // The frames go to the decoder one by one; neither keeps a pointer to
+    // the other. The bytes they read (the base's) go last.
+    std::unique_ptr<MpegFrames> FFrames;
     std::unique_ptr<mpg123_handle_struct, HandleFree> FHandle;
     std::unique_ptr<SRC_STATE_tag, ResamplerFree> FResampler;  // none at OUTPUT_RATE
 
@@ -59,6 +68,13 @@ private:
     int64_t FLength = -1;
     int FDecodeRate = 0;          // what the decoder gives now (a stream may change)
     int FDecodeChannels = 0;
+    bool FSeekable = false;       // live streams have nowhere to seek to
+    int FFrameSamples = 0;        // of the first frame
+
+    // Every kIndexStep-th frame from the first one decoded. Complete up to
+    // the end of the audio once a scan or a seek has walked there.
+    std::vector<IndexEntry> FIndex;
+    bool FIndexComplete = false;
 
     // Positions in raw decoder samples, before the encoder delay and padding
     // that an Info tag records are cut out.
@@ -68,7 +84,6 @@ private:
     int64_t FRaw = 0;             // the decoder's next sample
     int64_t FDropUntil = 0;       // before a seek target: decoded, not wanted
     bool FDecoderDone = false;
-    bool FFormatChanged = false;  // to be taken before decoding on
 
     std::vector<float> FDecoded;  // frames kept from the decoder, not yet converted
     int FDecodedRead = 0;

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "engine/sound/MpegFrames.h"
 #include "engine/sound/SoundLibrary.h"
 
 using namespace snd;
@@ -106,5 +108,74 @@ TEST_F(DamagedInput, NonFiniteSamplesDoNotSpoilWhatFollows)
     EXPECT_NEAR(amplitudeAt(end, 1000), 0.5, 0.1) << "the tone after the damage is not heard";
     EXPECT_LE(lib.ChannelGetLevel(h) & 0xffff, 32768u);
 }
+
+struct TailCase {
+    const char* label;
+    std::string (*tail)(const std::string& mp3);  // bytes after the whole file
+};
+
+std::ostream& operator<<(std::ostream& os, const TailCase& c)
+{
+    return os << c.label;
+}
+
+std::string randomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& b : bytes)
+        b = char(random());
+    return bytes;
+}
+
+// Whole frames of the tone from within the file, each alone among
+// random bytes: they look like MPEG audio, yet none follows another.
+std::string loneFrames(const std::string& mp3)
+{
+    std::string tail;
+    size_t at = mp3.size() / 4;
+    while (static_cast<uint8_t>(mp3[at]) != 0xFF || !MpegHeader::parse(reinterpret_cast<const uint8_t*>(mp3.data() + at)))
+        ++at;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const auto h = MpegHeader::parse(reinterpret_cast<const uint8_t*>(mp3.data() + at));
+        tail += randomBytes(2000 + 97 * i, i) + mp3.substr(at, size_t(h->bytes));
+        at += size_t(h->bytes);
+    }
+    return tail + randomBytes(2000, 99);
+}
+
+class GarbageAfterTheSound : public DamagedInput, public ::testing::WithParamInterface<TailCase> {};
+
+// What follows the last frame plays as nothing and counts for nothing: the
+// track ends with its sound. (Random bytes after a song once played for
+// twenty seconds as noise at -8 dBFS.)
+TEST_P(GarbageAfterTheSound, IsNotHeardAndNotCounted)
+{
+    const std::string mp3 = testing_support::readFile(testing_support::dataFile("tone.mp3"));
+    const std::string path = dir.file("song.mp3");
+    testing_support::writeFile(path, mp3 + GetParam().tail(mp3));
+
+    const uint32_t h = lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(lib.ChannelGetLength(h), 88200 * 4);
+    ASSERT_TRUE(lib.ChannelPlay(h, false));
+    std::vector<float> heard;
+    while (lib.ChannelIsActive(h) == Activity::Playing && heard.size() < 2u * 44100 * 30) {
+        const auto block = render(4096);
+        heard.insert(heard.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(lib.ChannelIsActive(h), Activity::Stopped);
+    EXPECT_EQ(lib.ChannelGetPosition(h), 88200 * 4);
+    EXPECT_LE(heard.size() / 2, 88200u + 4096u) << "played on after the sound";
+    double sum = 0;
+    for (size_t i = 2 * 88200; i < heard.size(); ++i)
+        sum += double(heard[i]) * heard[i];
+    EXPECT_EQ(sum, 0.0) << "heard after the sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mp3, GarbageAfterTheSound, ::testing::Values(
+    TailCase{"2 MB of random bytes", [](const std::string&) { return randomBytes(2 << 20, 7); }},
+    TailCase{"lone frames among random bytes", loneFrames},
+    TailCase{"zeros, then random bytes", [](const std::string&) { return std::string(300000, '\0') + randomBytes(300000, 8); }}));
 
 }  // namespace

@@ -275,6 +275,25 @@ TEST_F(UrlStreams, LiveStreamEndsWhenTheServerEndsIt)
     EXPECT_EQ(lib.StreamGetFilePosition(h, FILEPOS_DOWNLOAD), 30000);
 }
 
+// A stream whose sound is followed by endless zeros or random bytes (a
+// server gone wrong): nothing after the sound is heard, and the stream ends
+// soon after it, instead of searching the bytes for sync for ever.
+TEST_F(UrlStreams, GarbageAfterTheSoundEndsTheStream)
+{
+    for (const std::string fill : {"zeros", "random"}) {
+        const uint32_t h = lib.StreamCreateURL(url("tail/tone.mp3?fill=" + fill), 0, SAMPLE_FX);
+        ASSERT_NE(h, 0u) << fill;
+        EXPECT_EQ(lib.ChannelGetLength(h), -1);
+        ASSERT_TRUE(lib.ChannelPlay(h, false));
+        const auto heard = playToEnd(h);
+        EXPECT_EQ(lib.ChannelIsActive(h), Activity::Stopped) << fill;
+        EXPECT_EQ(positionFrames(h), 88200) << fill;
+        EXPECT_LE(heard.size() / 2, 88200u) << fill << ": heard after the sound";
+        EXPECT_NEAR(amplitudeAt(heard, 1000), 0.5, 0.05) << fill;
+        EXPECT_TRUE(lib.StreamFree(h));
+    }
+}
+
 TEST_F(UrlStreams, StreamCutMidwayPlaysWhatCameAndEnds)
 {
     const uint32_t h = lib.StreamCreateURL(url("cut/tone.mp3"), 0, SAMPLE_FX);
