@@ -97,7 +97,12 @@ Channel::~Channel()
 // stream would.
 void Channel::openOnDecodeThread()
 {
-    OpenedSource opened = FOpener(FCancel);
+    OpenedSource opened;
+    try {
+        opened = FOpener(FCancel);
+    } catch (const std::exception&) {
+        opened = {};  // out of memory on absurd sizes: nothing opened
+    }
     FOpener = nullptr;
     {
         std::lock_guard lk(FLock);

@@ -221,8 +221,14 @@ uint32_t SoundLibrary::MusicLoad(const std::string& path, uint64_t, uint64_t, ui
         source = FUrls->openModule(path, FNet);
     } else {
         auto file = FileStream::open(path);
-        std::string bytes;
-        if (!file || !file->readAll(bytes, kMaxModuleBytes))
+        if (!file)
+            return 0;
+        // Only what may be a module is read whole: a large file of anything
+        // else is refused at its first bytes.
+        std::string bytes(ModuleSource::probeSize(), '\0');
+        const int got = file->read(reinterpret_cast<uint8_t*>(bytes.data()), int(bytes.size()));
+        bytes.resize(size_t(std::max(got, 0)));
+        if (!ModuleSource::mayBeModule(bytes, file->size()) || !file->readAll(bytes, kMaxModuleBytes))
             return 0;
         source = ModuleSource::open(bytes);
     }

@@ -139,6 +139,13 @@ TEST(PaddedFile, HugeFileWithoutSoundIsRefusedAtOnce)
         EXPECT_EQ(lib.StreamCreateFile(path, 0, 0, SAMPLE_FX), 0u) << name;
         EXPECT_LT(msSince(start), kOpenMs) << name;
     }
+    // Tried as a module next, a file just under the module limit is refused
+    // at its first bytes, not read whole.
+    const std::string big = dir.file("big.mod");
+    writePadded(big, random.substr(0, 4096), (60 << 20) - 4096);
+    const auto start = Clock::now();
+    EXPECT_EQ(lib.MusicLoad(big, 0, 0, SAMPLE_FX, 0), 0u);
+    EXPECT_LT(msSince(start), kOpenMs);
 }
 
 }  // namespace
