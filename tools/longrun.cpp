@@ -57,13 +57,12 @@ void padWithZeros(const fs::path& file, uint64_t zeros)
 }
 
 // A WAV header claiming a rate and channel count no sound has, then a
-// little data.
-std::string absurdWav(uint32_t rate, uint16_t channels)
+// little data (at 1 Hz, 8 bytes of 16-bit stereo are two seconds).
+std::string absurdWav(uint32_t rate, uint16_t channels, uint32_t data)
 {
     std::string w = "RIFF";
     auto u32 = [&w](uint32_t v) { w.append(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&w](uint16_t v) { w.append(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t data = 48 * 1024;
     u32(36 + data);
     w += "WAVEfmt ";
     u32(16);
@@ -160,9 +159,9 @@ TrackSet makeTracks(const fs::path& folder, const Servers& servers)
     // address ten megabytes long.
     bad.push_back(servers.silent.url("live"));
     bad.push_back(servers.notFound.url("live"));
-    writeFile((folder / "one-hertz.wav").string(), absurdWav(1, 2));
+    writeFile((folder / "one-hertz.wav").string(), absurdWav(1, 2, 8));
     bad.push_back((folder / "one-hertz.wav").string());
-    writeFile((folder / "many-channels.wav").string(), absurdWav(44100, 65535));
+    writeFile((folder / "many-channels.wav").string(), absurdWav(44100, 65535, 48 * 1024));
     bad.push_back((folder / "many-channels.wav").string());
     bad.push_back("http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/"
                   + std::string(10 << 20, 'a'));
@@ -289,6 +288,13 @@ int main(int argc, char** argv)
     });
     sample.start(kSampleMs);
 
+    // Start-up (the list read with its 10 MB line, the first track opened)
+    // is reported apart from what the window meets while the list plays.
+    double startUpGap = 0;
+    QTimer::singleShot(0, [&] {
+        startUpGap = double(clock.elapsed());
+        watch.reset();
+    });
     const ProcessFigures before = ProcessFigures::now();
     app.exec();
     const ProcessFigures after = ProcessFigures::now();
@@ -319,8 +325,9 @@ int main(int argc, char** argv)
         maxFds = std::max(maxFds, s.figures.fds);
         maxThreads = std::max(maxThreads, s.figures.threads);
     }
-    std::printf("largest:   rss %lld kB, fds %d, threads %d; event loop held at most %.0f ms\n",
-                (long long)maxRss, maxFds, maxThreads, longestGap);
+    std::printf("largest:   rss %lld kB, fds %d, threads %d; event loop held at most %.0f ms while the list "
+                "played (%.0f ms at start-up)\n",
+                (long long)maxRss, maxFds, maxThreads, longestGap, startUpGap);
 
     bool grew = false;
     if (passEnds.size() >= 2) {
