@@ -276,7 +276,9 @@ void TAudioEngine::scheduleEndWatch()
     if (!FEndWatch || !FEndWatch->isActive())
         return;
     int next = kEndWatchRestMs;
-    if (State == StatePlaying && FLength >= 0)
+    if (FOpening)
+        next = kEndWatchMs;  // a failed open ends the track as soon as it did when the open held the window
+    else if (State == StatePlaying && FLength >= 0)
         next = std::clamp(GetLength() - 50 - GetPosition() - kEndWatchMs, kEndWatchMs, kEndWatchRestMs);
     if (next != FEndWatch->interval())
         FEndWatch->setInterval(next);
