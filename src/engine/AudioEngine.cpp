@@ -168,6 +168,19 @@ void TAudioEngine::followOpen()
     FLength = open == snd::OpenState::Open ? FLibrary.ChannelGetLength(FChannel) : 0;
 }
 
+// Frees a channel still opening, which gives its open up (a stopped
+// channel that does not free itself would keep waiting on the server);
+// true when there was one.
+bool TAudioEngine::abandonOpen()
+{
+    followOpen();
+    if (!FOpening)
+        return false;
+    FLibrary.StreamFree(FChannel);  // frees it whichever kind it would have become
+    FOpening = false;
+    return true;
+}
+
 void TAudioEngine::attachEffects()
 {
     CreateEqualizer();
@@ -180,15 +193,10 @@ void TAudioEngine::attachEffects()
 // nothing to pause yet); resuming opens it again.
 void TAudioEngine::Pause()
 {
-    followOpen();
-    if (FOpening) {
-        FLibrary.StreamFree(FChannel);
-        FLibrary.MusicFree(FChannel);
-        FOpening = false;
+    if (abandonOpen())
         FReopenOnResume = true;
-    } else {
+    else
         FLibrary.ChannelPause(FChannel);
-    }
     setState(StatePaused);
 }
 
@@ -207,12 +215,7 @@ void TAudioEngine::Resume()
 
 void TAudioEngine::Stop()
 {
-    followOpen();
-    if (FOpening) {
-        FLibrary.StreamFree(FChannel);  // the open is given up
-        FLibrary.MusicFree(FChannel);
-        FOpening = false;
-    }
+    abandonOpen();
     FReopenOnResume = false;
     FLibrary.ChannelStop(FChannel);
     setState(StateStopped);

@@ -92,6 +92,7 @@ private:
     void scheduleEndWatch();
     void noteOpen(bool opened);
     void followOpen();
+    bool abandonOpen();
     int bytesToMs(int64_t bytes);
 
     snd::SoundLibrary& FLibrary;
