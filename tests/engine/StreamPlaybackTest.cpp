@@ -169,10 +169,10 @@ TEST_F(EngineStreams, ModuleAtAnAddressPlaysAsMusic)
 }
 
 // Live radio has no length; the end watch leaves it playing however long
-// it runs, and it ends when the server ends it.
+// it runs, and it ends when the server ends it and will not give it again.
 TEST_F(EngineStreams, LiveStreamPlaysUntilTheServerEndsIt)
 {
-    EXPECT_TRUE(engine.PlayUrl(address("live/tone-noxing.mp3?rate=20000&limit=40000")));
+    EXPECT_TRUE(engine.PlayUrl(address("live/tone-noxing.mp3?rate=20000&limit=40000&once=ends")));
     ASSERT_TRUE(waitForOpen());
     EXPECT_EQ(engine.GetLength(), 0);
     EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_END), 0);

@@ -12,10 +12,22 @@ HTTP paths (NAME is a file in ROOT):
   /chunked/NAME           chunked, no Content-Length
   /slow/NAME?rate=B[&norange=1]
                           as /files (or /norange), B bytes a second
-  /live/NAME?rate=B&limit=N
+  /live/NAME?rate=B&limit=N[&once=ID]
                           the file over and over, no length, until N bytes
-                          (endless without limit), as fast as taken without rate
+                          (endless without limit), as fast as taken without rate;
+                          with once, later requests naming the same ID get 404
+  /icy/NAME?metaint=M&titles=H1,H2,..&every=S&rate=B&limit=N[&name=H][&once=ID]
+                          as /live, with in-stream titles when the request asks
+                          for them (Icy-MetaData: 1): a block every M bytes of
+                          sound holding title K (hex-encoded bytes) from second
+                          K*S on, empty blocks between changes; icy-name H
+  /drop/NAME?rate=B&after=S&down=D&id=ID
+                          as /live, closed after S seconds; requests naming ID
+                          get 503 for D seconds after that (for ever with D<0),
+                          then the stream again, endless
   /cut/NAME?at=N          announces the whole file, sends N bytes, closes
+  /cutonce/NAME?at=N&id=ID
+                          as /cut the first time ID is asked for, as /files after
   /stall                  headers only, then nothing
   /stallafter/NAME?at=N   announces the whole file, sends N bytes, then nothing
   /garbage?bytes=N        seeded random bytes (endless without bytes)
@@ -41,6 +53,7 @@ import io
 import logging
 import os
 import random
+import socket
 import socketserver
 import ssl
 import subprocess
@@ -56,6 +69,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = "."
     tls = None
+    seen = set()        # once IDs already served
+    down_until = {}     # drop ID -> time until which it answers 503
 
     def setup(self):
         if self.tls is not None:
@@ -141,6 +156,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             rate = int(query.get("rate", "8000"))
             return self.serve_ranged(body, "norange" not in query, rate)
         if kind == "live":
+            if "once" in query:
+                if query["once"] in Handler.seen:
+                    return self.head(404, 0)
+                Handler.seen.add(query["once"])
             rate = int(query["rate"]) if "rate" in query else None
             limit = int(query["limit"]) if "limit" in query else None
             self.head(200, None, [("Cache-Control", "no-cache")])
@@ -150,6 +169,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(piece, rate)
                 sent += len(piece)
             return
+        if kind == "icy":
+            return self.serve_icy(body, query)
+        if kind == "drop":
+            return self.serve_drop(body, query)
         if kind == "tail":
             rng = random.Random(11)
             limit = int(query["bytes"]) if "bytes" in query else None
@@ -161,6 +184,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(rng.randbytes(n) if query.get("fill") == "random" else bytes(n))
                 sent += n
             return
+        if kind == "cutonce":
+            if query.get("id") in Handler.seen:
+                return self.serve_ranged(body, True, None)
+            Handler.seen.add(query.get("id"))
+            kind = "cut"
         if kind == "cut":
             self.head(200, len(body))
             return self.wfile.write(body[:int(query.get("at", len(body) // 2))])
@@ -207,6 +235,74 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.pace(body, rate)
         else:
             self.wfile.write(body)
+
+    def serve_icy(self, body, query):
+        if "once" in query:
+            if query["once"] in Handler.seen:
+                return self.head(404, 0)
+            Handler.seen.add(query["once"])
+        metaint = int(query.get("metaint", "8192"))
+        titles = [bytes.fromhex(t) for t in query.get("titles", "").split(",") if t]
+        every = float(query.get("every", "2"))
+        rate = int(query["rate"]) if "rate" in query else None
+        limit = int(query["limit"]) if "limit" in query else None
+        wanted = self.headers.get("Icy-MetaData", "") == "1"
+        extra = [("Cache-Control", "no-cache")]
+        if "name" in query:
+            extra.append(("icy-name", bytes.fromhex(query["name"]).decode("latin-1")))
+        if wanted:
+            extra.append(("icy-metaint", str(metaint)))
+        self.head(200, None, extra)
+        start = time.monotonic()
+        sent, shown, pos = 0, None, 0
+        step = max(1, rate // 20) if rate else 65536
+        out = bytearray()
+        while limit is None or sent < limit:
+            n = step if limit is None else min(step, limit - sent)
+            piece = (body * (n // len(body) + 2))[pos % len(body):pos % len(body) + n]
+            pos += n
+            # Split the piece at block boundaries of the sound bytes.
+            i = 0
+            while i < len(piece):
+                upto = min(len(piece), i + metaint - sent % metaint) if wanted else len(piece)
+                out += piece[i:upto]
+                sent += upto - i
+                i = upto
+                if wanted and sent % metaint == 0:
+                    k = min(int((time.monotonic() - start) / every), len(titles) - 1)
+                    if k >= 0 and k != shown:
+                        shown = k
+                        meta = b"StreamTitle='" + titles[k] + b"';"
+                        meta += bytes(-len(meta) % 16)
+                        out += bytes([len(meta) // 16]) + meta
+                    else:
+                        out += b"\0"
+            self.wfile.write(bytes(out))
+            out.clear()
+            if rate:
+                self.wfile.flush()
+                time.sleep(0.05)
+
+    def serve_drop(self, body, query):
+        key = query.get("id", "")
+        until = Handler.down_until.get(key)
+        if until is not None and (until < 0 or time.monotonic() < until):
+            return self.head(503, 0)
+        rate = int(query.get("rate", "16000"))
+        self.head(200, None, [("Cache-Control", "no-cache")])
+        start = time.monotonic()
+        after = float(query.get("after", "3"))
+        step = max(1, rate // 20)
+        pos = 0
+        while until is not None or time.monotonic() - start < after:
+            self.wfile.write((body * 2)[pos:pos + step])
+            pos = (pos + step) % len(body)
+            self.wfile.flush()
+            time.sleep(0.05)
+        down = float(query.get("down", "2"))
+        Handler.down_until[key] = -1 if down < 0 else time.monotonic() + down
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
 
     def serve_ranged(self, body, ranges, rate):
         wanted = self.headers.get("Range", "") if ranges else ""

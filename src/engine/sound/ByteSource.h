@@ -15,6 +15,7 @@ public:
     bool starved() const override { return FBytes->starved(); }
     void interrupt() override { FBytes->interrupt(); }
     bool streamed() const override { return FBytes->streamed(); }
+    bool tags(StreamTags& out) const override { return FBytes->tags(out); }
 
 protected:
     // A base's member: it goes after everything of the decoder that reads it.

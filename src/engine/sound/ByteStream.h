@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/sound/StreamTags.h"
+
 namespace snd {
 
 class ByteStream {
@@ -27,6 +29,9 @@ public:
     // Any thread: a read waiting now or later gives up at once. Called before
     // the reader's thread is joined, so a stalled server cannot hold it.
     virtual void interrupt() {}
+    // Any thread: what the stream says about what plays at the reader's
+    // place; false when it says nothing (files, servers without titles).
+    virtual bool tags(StreamTags& /*out*/) const { return false; }
 };
 
 }  // namespace snd

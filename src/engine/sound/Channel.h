@@ -62,6 +62,7 @@ public:
     bool ended() const;
     int64_t lengthFrames() const { return isOpen() ? FSource->lengthFrames() : -1; }
     int64_t filePosition(uint32_t mode) const { return isOpen() ? FSource->filePosition(mode) : -1; }
+    bool tags(StreamTags& out) const { return isOpen() && FSource->tags(out); }
     // Source frame being heard, given the output's latency in output frames.
     int64_t positionFrames(int latency) const;
     void setPosition(int64_t frame);

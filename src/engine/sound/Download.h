@@ -16,8 +16,15 @@ struct NetOptions {
     int connectMs = 5000;   // to connect; opening as a whole gives up after it too
     int stallMs = 30000;    // with less than kStallBytes coming mid-stream before it is given up
     std::string caFile;     // certificates to trust instead of the system's
+    bool askTitles = false; // asks http servers for in-stream titles (ICY)
 };
 
+// Once the body has begun, a broken connection is made again rather than
+// ending it: a live stream (no size) from the start again, also when the
+// server closes it, a file from where it broke when the server takes a
+// range. Tries at once, after 2 s, then every 5 s until the stall time since
+// the last bytes has passed; a connection that has run steadily starts the
+// count again. An address that never gave a byte fails as it did.
 class Download : public ByteStream {
 public:
     using Clock = std::chrono::steady_clock;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string_view>
 
 #include <strings.h>
 
@@ -17,6 +19,29 @@ namespace {
 constexpr const char* kProtocols = "http,https,ftp";
 constexpr long kMaxRedirects = 8;
 constexpr int kTickMs = 100;   // how often the download thread looks at the clock
+// A broken connection is made again at once, then after 2 s, then every
+// 5 s until the stall time since the last bytes has passed.
+constexpr int kRetryDelaysMs[] = {0, 2000, 5000};
+// A connection that has run this long earns the tries back.
+constexpr auto kSteadyAfter = std::chrono::seconds(10);
+// A live stream silent this long has dropped, though its socket stays open.
+constexpr auto kQuietDrop = std::chrono::seconds(10);
+constexpr int64_t kLongestMetaInt = int64_t(1) << 20;
+constexpr size_t kTitlesKept = 64;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
 
 void initCurlOnce()
 {
@@ -65,9 +90,22 @@ std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, co
         return nullptr;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadStream::onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, stream.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadStream::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, stream.get());
+    // Radio servers of the older kind answer "ICY 200 OK".
+    curl_slist* aliases = curl_slist_append(nullptr, "ICY 200 OK");
+    stream->FStatusAliases = aliases;
+    if (!aliases || curl_easy_setopt(easy, CURLOPT_HTTP200ALIASES, aliases) != CURLE_OK)
+        return nullptr;
+    if (options.askTitles) {
+        curl_slist* headers = curl_slist_append(nullptr, "Icy-MetaData: 1");
+        stream->FRequestHeaders = headers;
+        if (!headers || curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) != CURLE_OK)
+            return nullptr;
+    }
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return nullptr;
-    stream->FProgressAt = Clock::now();
+    stream->FProgressAt = stream->FConnectedAt = Clock::now();
     stream->FThread = std::thread([s = stream.get()] { s->run(); });
     return stream;
 }
@@ -90,6 +128,8 @@ DownloadStream::~DownloadStream()
         curl_easy_cleanup(easy);
     if (multi)
         curl_multi_cleanup(multi);
+    curl_slist_free_all(static_cast<curl_slist*>(FRequestHeaders));
+    curl_slist_free_all(static_cast<curl_slist*>(FStatusAliases));
 }
 
 void DownloadStream::interrupt()
@@ -105,9 +145,30 @@ void DownloadStream::interrupt()
         curl_multi_wakeup(static_cast<CURLM*>(FMulti));
 }
 
-// Download thread: runs the transfer, resumes it when the reader has caught
-// up, and gives up on a server that sends nothing for too long.
+// Download thread: runs the transfer and, once asked to, makes a broken
+// connection again.
 void DownloadStream::run()
+{
+    for (;;) {
+        const Ending ending = runConnection();
+        if (ending == Ending::Aborted || ending == Ending::Stalled) {
+            finish(Status::Failed);
+            return;
+        }
+        if (!mayReconnect(ending)) {
+            finish(ending == Ending::Complete ? Status::Complete : Status::Failed);
+            return;
+        }
+        if (!reconnect()) {
+            finish(Status::Failed);
+            return;
+        }
+    }
+}
+
+// Runs the connection to its end: resumes it when the reader has caught up,
+// and gives up on a server that sends nothing for too long.
+DownloadStream::Ending DownloadStream::runConnection()
 {
     auto* multi = static_cast<CURLM*>(FMulti);
     auto* easy = static_cast<CURL*>(FEasy);
@@ -115,39 +176,77 @@ void DownloadStream::run()
         bool resume = false;
         {
             std::unique_lock lk(FLock);
-            if (FAbort) {
-                lk.unlock();
-                finish(Status::Failed);
-                return;
-            }
+            if (FAbort)
+                return Ending::Aborted;
+            const auto now = Clock::now();
             if (FPaused && FReceived - std::min(FPos, FReceived) < kAheadLimit / 2) {
                 FPaused = false;
-                FProgressAt = Clock::now();
+                FProgressAt = now;
                 FProgressFrom = FReceived;
                 resume = true;
             }
-            if (!FPaused && Clock::now() - FProgressAt > std::chrono::milliseconds(FOptions.stallMs)) {
-                lk.unlock();
-                finish(Status::Failed);
-                return;
+            if (!FPaused && now - FProgressAt > std::chrono::milliseconds(FOptions.stallMs))
+                return Ending::Stalled;
+            if (FReceived > 0 && !FPaused) {
+                if (FTries > 0 && FProgressAt > FConnectedAt && now - FConnectedAt > kSteadyAfter)
+                    FTries = 0;
+                if (FAnnounced < 0 && now - std::max(FProgressAt, FConnectedAt) > kQuietDrop)
+                    return Ending::Broken;
             }
         }
         if (resume)
             curl_easy_pause(easy, CURLPAUSE_CONT);  // may deliver bytes at once
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            finish(Status::Failed);
-            return;
-        }
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            return Ending::Broken;
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
-                finish(msg->data.result == CURLE_OK ? Status::Complete : Status::Failed);
-                return;
+                if (msg->data.result == CURLE_OK)
+                    return Ending::Complete;
+                // A server that will not resume a file (curl checked its answer).
+                return msg->data.result == CURLE_RANGE_ERROR ? Ending::Refused : Ending::Broken;
             }
         }
         curl_multi_poll(multi, nullptr, 0, kTickMs, nullptr);
     }
+}
+
+bool DownloadStream::mayReconnect(Ending ending)
+{
+    std::lock_guard lk(FLock);
+    if (FReceived == 0 || FAbort || ending == Ending::Refused)
+        return false;
+    if (FAnnounced < 0)
+        return ending == Ending::Broken || !FChunked;  // a chunked body that ended is whole
+    return FReceived < FAnnounced;
+}
+
+// Waits the next try's delay (Stop or quitting cut it short) and starts the
+// connection again on the same handle, so there is never a second one.
+bool DownloadStream::reconnect()
+{
+    const auto delay = std::chrono::milliseconds(kRetryDelaysMs[std::min(FTries++, std::size(kRetryDelaysMs) - 1)]);
+    int64_t resumeAt = 0;
+    {
+        std::unique_lock lk(FLock);
+        if (Clock::now() + delay >= FProgressAt + std::chrono::milliseconds(FOptions.stallMs))
+            return false;
+        if (FChanged.wait_for(lk, delay, [&] { return FAbort; }))
+            return false;
+        if (FAnnounced >= 0)
+            resumeAt = FReceived;
+        FPaused = false;
+    }
+    auto* multi = static_cast<CURLM*>(FMulti);
+    auto* easy = static_cast<CURL*>(FEasy);
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_pause(easy, CURLPAUSE_CONT);
+    curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(resumeAt));
+    FIcy.reset(0);
+    FChunked = false;
+    FConnectedAt = Clock::now();
+    return curl_multi_add_handle(multi, easy) == CURLM_OK;
 }
 
 void DownloadStream::finish(Status status)
@@ -168,6 +267,56 @@ void DownloadStream::finish(Status status)
 size_t DownloadStream::onWrite(char* data, size_t size, size_t count, void* self)
 {
     return static_cast<DownloadStream*>(self)->write(data, size * count);
+}
+
+size_t DownloadStream::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    static_cast<DownloadStream*>(self)->header(data, size * count);
+    return size * count;
+}
+
+// Download thread, inside curl: one header line of a response. Redirects
+// and interim answers bring blocks of their own; the last one before the
+// body counts.
+void DownloadStream::header(const char* data, size_t size)
+{
+    const std::string_view line = trimmed(std::string_view(data, size));
+    if (startsWithNoCase(line, "HTTP/") || startsWithNoCase(line, "ICY ")) {
+        FHeaderMetaInt = 0;
+        FHeaderChunked = false;
+        FHeaderStation.clear();
+        return;
+    }
+    if (line.empty()) {
+        FIcy.reset(FOptions.askTitles ? FHeaderMetaInt : 0);
+        FChunked = FHeaderChunked;
+        if (!FHeaderStation.empty()) {
+            std::lock_guard lk(FLock);
+            FStation = FHeaderStation;
+        }
+        return;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = trimmed(line.substr(colon + 1));
+    const auto is = [&](std::string_view key) { return name.size() == key.size() && startsWithNoCase(name, key); };
+    if (is("icy-metaint")) {
+        int64_t interval = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9' || interval > kLongestMetaInt) {
+                interval = 0;
+                break;
+            }
+            interval = interval * 10 + (c - '0');
+        }
+        FHeaderMetaInt = interval <= kLongestMetaInt ? interval : 0;
+    } else if (is("transfer-encoding")) {
+        FHeaderChunked = value.find("chunked") != std::string_view::npos;
+    } else if (is("icy-name")) {
+        FHeaderStation = std::string(value.substr(0, 512));
+    }
 }
 
 // Download thread, inside curl.
@@ -203,8 +352,19 @@ size_t DownloadStream::write(const char* data, size_t size)
             return CURL_WRITEFUNC_PAUSE;  // curl keeps the bytes and hands them over again
         }
     }
-    FData.insert(FData.end(), data, data + size);
-    FReceived += int64_t(size);
+    FIcy.feed(
+        data, size,
+        [&](const char* sound, size_t n) {
+            FData.insert(FData.end(), sound, sound + n);
+            FReceived += int64_t(n);
+        },
+        [&](std::string_view block) {
+            if (std::optional<std::string> title = IcyBlocks::streamTitle(block)) {
+                FTitlesAhead.emplace_back(FReceived, std::move(*title));
+                if (FTitlesAhead.size() > kTitlesKept)
+                    FTitlesAhead.pop_front();
+            }
+        });
     if (FReceived - FProgressFrom >= kStallBytes) {
         FProgressAt = Clock::now();
         FProgressFrom = FReceived;
@@ -434,6 +594,7 @@ int DownloadStream::read(uint8_t* buffer, int size)
             const int n = int(std::min<int64_t>(size, FReceived - FPos));
             std::memcpy(buffer, FData.data() + FHead + size_t(FPos - FBase), size_t(n));
             FPos += n;
+            advanceTitles();
             const bool wake = FPaused && FReceived - FPos < kAheadLimit / 2;
             lk.unlock();
             if (wake)
@@ -460,6 +621,26 @@ int DownloadStream::read(uint8_t* buffer, int size)
         if (!arrived)
             return -1;  // the deadline of opening passed
     }
+}
+
+// With FLock held.
+void DownloadStream::advanceTitles()
+{
+    while (!FTitlesAhead.empty() && FTitlesAhead.front().first <= FPos) {
+        FTitle = std::move(FTitlesAhead.front().second);
+        FTitled = true;
+        FTitlesAhead.pop_front();
+    }
+}
+
+bool DownloadStream::tags(StreamTags& out) const
+{
+    std::lock_guard lk(FLock);
+    if (FStation.empty() && !FTitled)
+        return false;
+    out.station = FStation;
+    out.title = FTitle;
+    return true;
 }
 
 int64_t DownloadStream::seek(int64_t offset, int whence)

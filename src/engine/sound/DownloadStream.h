@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/sound/Download.h"
+#include "engine/sound/IcyBlocks.h"
 
 namespace snd {
 
@@ -51,14 +53,23 @@ public:
     int64_t filePosition(uint32_t mode) const override;
     bool starved() const override { return FStarved.load(); }
     void interrupt() override;
+    bool tags(StreamTags& out) const override;
 
 private:
     enum class Status { Running, Complete, Failed };
+    // How one connection ended.
+    enum class Ending { Complete, Broken, Refused, Stalled, Aborted };
 
     DownloadStream(std::string url, NetOptions options, int64_t maxBytes);
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
     size_t write(const char* data, size_t size);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    void header(const char* line, size_t size);
     void run();
+    Ending runConnection();
+    bool mayReconnect(Ending ending);
+    bool reconnect();
+    void advanceTitles();
     void finish(Status status);
     bool performInterruptibly(void* easy);  // a CURL*; true when it ended complete
     template <class Pred>
@@ -74,7 +85,18 @@ private:
     void* FEasy = nullptr;    // CURL*
     void* FMulti = nullptr;   // CURLM*
     void* FSideMulti = nullptr;  // CURLM* of a side transfer running now; guarded by FLock
+    void* FRequestHeaders = nullptr;  // curl_slist*
+    void* FStatusAliases = nullptr;   // curl_slist*
     std::thread FThread;
+
+    // Download thread only: the response coming in.
+    IcyBlocks FIcy;
+    int64_t FHeaderMetaInt = 0;
+    bool FHeaderChunked = false;
+    std::string FHeaderStation;
+    bool FChunked = false;          // the body ends by itself, not by a close
+    Clock::time_point FConnectedAt;
+    size_t FTries = 0;              // reconnections since one last ran steadily
 
     mutable std::mutex FLock;
     std::condition_variable FChanged;
@@ -97,6 +119,12 @@ private:
     int64_t FTailStart = -1;
     std::optional<Clock::time_point> FDeadline;
     bool FAbort = false;
+    // In-stream titles: each takes over once the reader passes the byte
+    // where it came, so what shows is what is being decoded.
+    std::string FStation;
+    std::deque<std::pair<int64_t, std::string>> FTitlesAhead;
+    std::string FTitle;
+    bool FTitled = false;
 
     std::atomic<bool> FStarved{false};
 };

@@ -544,4 +544,11 @@ int64_t SoundLibrary::StreamGetFilePosition(uint32_t handle, uint32_t mode) cons
     return channel->filePosition(mode);
 }
 
+bool SoundLibrary::ChannelGetTags(uint32_t handle, StreamTags& tags) const
+{
+    tags = {};
+    auto channel = find(handle);
+    return channel && channel->tags(tags);
+}
+
 }  // namespace snd

@@ -116,6 +116,10 @@ public:
     uint32_t ChannelGetLevel(uint32_t handle) const;   // left low 16 bits, right high 16
     int32_t ChannelGetData(uint32_t handle, float* buffer, uint32_t flags) const;
     int64_t StreamGetFilePosition(uint32_t handle, uint32_t mode) const;
+    // What an internet stream says about itself now: the station's name and
+    // the song playing (in-stream titles, Ogg comments). False, tags left
+    // empty, for a channel that says nothing and for a bad handle.
+    bool ChannelGetTags(uint32_t handle, StreamTags& tags) const;
 
     // The running output, for tests that pull frames from a manual one.
     Output* output() const { return FOutput.get(); }

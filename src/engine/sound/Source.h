@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/sound/StreamTags.h"
+
 namespace snd {
 
 class Source {
@@ -35,6 +37,9 @@ public:
     // Bytes of the underlying file for FILEPOS_DOWNLOAD / FILEPOS_END; -1 when
     // there is none. Called from the control thread: must be thread-safe.
     virtual int64_t filePosition(uint32_t mode) const = 0;
+    // Any thread: what a stream says of what plays now (see StreamTags);
+    // false when it says nothing.
+    virtual bool tags(StreamTags& /*out*/) const { return false; }
 };
 
 }  // namespace snd

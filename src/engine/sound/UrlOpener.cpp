@@ -31,6 +31,7 @@ public:
     bool streamed() const override { return true; }
     bool starved() const override { return FDownload->starved(); }
     void interrupt() override { FDownload->interrupt(); }
+    bool tags(StreamTags& out) const override { return FDownload->tags(out); }
 
 private:
     std::shared_ptr<Download> FDownload;
@@ -43,7 +44,9 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats fo
 {
     FLast.reset();
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.connectMs);
-    std::shared_ptr<Download> download = Download::start(url, options);
+    NetOptions asking = options;
+    asking.askTitles = true;
+    std::shared_ptr<Download> download = Download::start(url, asking);
     if (!download || (cancel && !cancel->watch(download)))
         return nullptr;
     download->setDeadline(deadline);

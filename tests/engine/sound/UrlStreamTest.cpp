@@ -262,9 +262,10 @@ TEST_F(UrlStreams, LiveStreamHasNoLengthAndPlaysUntilFreed)
     EXPECT_LT(msSince(start), 1000.0);
 }
 
+// Once the server will not give it again: a station that closes is asked again first.
 TEST_F(UrlStreams, LiveStreamEndsWhenTheServerEndsIt)
 {
-    const uint32_t h = lib.StreamCreateURL(url("live/tone-noxing.mp3?limit=30000"), 0, SAMPLE_FX);
+    const uint32_t h = lib.StreamCreateURL(url("live/tone-noxing.mp3?limit=30000&once=ends"), 0, SAMPLE_FX);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(lib.ChannelGetLength(h), -1);
     ASSERT_TRUE(lib.ChannelPlay(h, false));
