@@ -256,12 +256,15 @@ QVariantMap MprisService::Metadata()
     const QString file = FForm.player().GetFileName();
     const int length = file.isEmpty() ? 0 : FForm.player().GetLength();
     const QString name = file.isEmpty() ? QString() : title();
-    if (FMetadataValid && file == FMetadataFile && length == FMetadataLength && name == FMetadataTitle)
+    const TStreamInfo stream = FForm.player().StreamInfo();
+    if (FMetadataValid && file == FMetadataFile && length == FMetadataLength && name == FMetadataTitle
+        && stream == FMetadataStream)
         return FMetadata;
     FMetadata = makeMetadata();
     FMetadataFile = file;
     FMetadataTitle = name;
     FMetadataLength = length;
+    FMetadataStream = stream;
     FMetadataValid = true;
     return FMetadata;
 }
@@ -279,7 +282,11 @@ QVariantMap MprisService::makeMetadata()
         metadata.insert(QStringLiteral("mpris:length"), qint64(length) * 1000);
     // A title megabytes long (a playlist line) is cut as the window cuts
     // it; such a name is no address a sound menu could use.
-    metadata.insert(QStringLiteral("xesam:title"), ShownText(title()));
+    // A radio stream's song on air is the title, its station the album.
+    const TStreamInfo stream = FForm.player().StreamInfo();
+    metadata.insert(QStringLiteral("xesam:title"), ShownText(stream.Song.isEmpty() ? title() : stream.Song));
+    if (!stream.Station.isEmpty() || !stream.Song.isEmpty())
+        metadata.insert(QStringLiteral("xesam:album"), ShownText(stream.Station.isEmpty() ? title() : stream.Station));
     if (file.size() <= TAudioEngine::LongestAddress) {
         // An address keeps its password to itself.
         const QUrl url = isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo) : QUrl::fromLocalFile(file);

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include "engine/AudioEngine.h"
+
 class MprisPlayerAdaptor;
 class TForm1;
 
@@ -93,6 +95,7 @@ private:
     QString FMetadataFile;
     QString FMetadataTitle;
     int FMetadataLength = 0;
+    TStreamInfo FMetadataStream;
     bool FMetadataValid = false;
     QString FTrackFile;      // the file the track number stands for
     int FTrackNumber = 0;

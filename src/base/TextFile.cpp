@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -44,6 +45,31 @@ QString decodeCp932WithIconv(const QByteArray& bytes)
     return QString(reinterpret_cast<const QChar*>(out.constData()), units);
 }
 
+// CP932 when every byte of it reads as CP932.
+std::optional<QString> decodeCp932Strictly(const QByteArray& bytes)
+{
+    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
+    if (decoder.isValid()) {
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError() || text.contains(QChar::ReplacementCharacter))
+            return std::nullopt;
+        return text;
+    }
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    QByteArray out(bytes.size() * 2 + 2, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    const bool ok = iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(out.constData()), (outPtr - out.data()) / 2);
+}
+
 QString decodeCp932(const QByteArray& bytes)
 {
     QStringDecoder decoder("windows-31j");
@@ -66,6 +92,17 @@ QString DecodeText(const QByteArray& bytes)
     if (!utf8.hasError())
         return text;
     return decodeCp932(view.toByteArray());
+}
+
+QString DecodeSentText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    if (std::optional<QString> cp932 = decodeCp932Strictly(bytes))
+        return *cp932;
+    return QString::fromLatin1(bytes);
 }
 
 TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBytes)

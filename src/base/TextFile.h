@@ -26,6 +26,11 @@ TextFileStatus ReadTextFile(const QString& fileName, QString& text,
                             qint64 maxBytes = MaxTextFileBytes);
 
 QString DecodeText(const QByteArray& bytes);
+// Text a server sent without saying its encoding (song titles, station
+// names): UTF-8 when it is valid UTF-8, else CP932 when every byte reads as
+// CP932, else Latin-1, which reads any byte. Never a replacement character
+// for bytes one of them can read.
+QString DecodeSentText(const QByteArray& bytes);
 
 // Splits at CR LF, LF or CR. A line end at the very end adds no empty line.
 QStringList SplitLines(const QString& text);

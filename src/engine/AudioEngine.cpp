@@ -9,6 +9,7 @@
 
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
+#include "base/TextFile.h"
 #include "engine/sound/SoundLibrary.h"
 
 namespace {
@@ -423,4 +424,23 @@ void TAudioEngine::GetFFTData(float* buffer)
 int64_t TAudioEngine::GetFilePosition(int mode)
 {
     return FLibrary.StreamGetFilePosition(FChannel, uint32_t(mode));
+}
+
+TStreamInfo TAudioEngine::StreamInfo()
+{
+    snd::StreamTags tags;
+    if (!FLibrary.ChannelGetTags(FChannel, tags)) {
+        FTagStation.clear();
+        FTagSong.clear();
+        FStreamInfo = {};
+        return FStreamInfo;
+    }
+    // Decoded again only when the server sent something new.
+    if (tags.station != FTagStation || tags.title != FTagSong) {
+        FTagStation = std::move(tags.station);
+        FTagSong = std::move(tags.title);
+        FStreamInfo.Station = DecodeSentText(QByteArray::fromStdString(FTagStation)).trimmed();
+        FStreamInfo.Song = DecodeSentText(QByteArray::fromStdString(FTagSong)).trimmed();
+    }
+    return FStreamInfo;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -16,6 +17,14 @@ class QTimer;
 namespace snd {
 class SoundLibrary;
 }
+
+// What the stream playing says about itself: the station's name and the
+// song now on air; both empty for files and for streams that say nothing.
+struct TStreamInfo {
+    QString Station;
+    QString Song;
+    bool operator==(const TStreamInfo&) const = default;
+};
 
 class TAudioEngine {
 public:
@@ -75,6 +84,7 @@ public:
     void GetLevel(int& right, int& left);
     void GetFFTData(float* buffer);   // FFTSize floats
     int64_t GetFilePosition(int mode);
+    TStreamInfo StreamInfo();
 
     const std::array<int, BandCount>& EqGains() const { return FEqGains; }
     int ReverbMix() const { return FReverbMix; }
@@ -109,5 +119,9 @@ private:
     uint32_t FReverbEffect = 0;
     int FReverbMix = -96;
     QString FFileName;
+    // The tags StreamInfo decoded last, kept so a title is decoded once.
+    std::string FTagStation;
+    std::string FTagSong;
+    TStreamInfo FStreamInfo;
     std::unique_ptr<QTimer> FEndWatch;
 };

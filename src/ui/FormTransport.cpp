@@ -85,15 +85,35 @@ void TForm1::ImageTrackPosMouseDown(int x)
     setTickPace(TickInterval);  // show the new place soon, stopped or not
 }
 
+namespace {
+
+// A stream's title as the strip shows it: the entry's own title (or the
+// station's name when the address gives none), then the song on air.
+QString StreamTitle(const QString& described, const TStreamInfo& stream)
+{
+    const QString base = described.isEmpty() ? stream.Station : described;
+    if (stream.Song.isEmpty())
+        return base;
+    if (base.isEmpty())
+        return stream.Song;
+    return base + QStringLiteral(" \u2014 ") + stream.Song;
+}
+
+}  // namespace
+
 void TForm1::Timer_StatTimer()
 {
     const int length = FPlayer->GetLength();
     const int position = FPlayer->GetPosition();
-    // Made once per track: a name of megabytes is not taken apart on every tick.
+    // Made once per track and song: a name of megabytes is not taken apart
+    // on every tick.
     const QString file = FPlayer->GetFileName();
-    if (!FStripFile || file != *FStripFile) {
+    const TStreamInfo stream = FPlayer->StreamInfo();
+    if (!FStripFile || file != *FStripFile || stream.Station != FStripStation || stream.Song != FStripSong) {
         FStripFile = file;
-        FStripTitle = ShownText(FPlayer->TitleFromPath(file));
+        FStripStation = stream.Station;
+        FStripSong = stream.Song;
+        FStripTitle = ShownText(StreamTitle(FPlayer->TitleFromPath(file), stream));
     }
     Panel_Stat->setToolTip(FStripTitle);
     drawTrackPos(position, length, FStripTitle);

@@ -268,6 +268,8 @@ private:
     std::unique_ptr<TSpectrumDisplay> FSpectrum;
     QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
     std::optional<QString> FStripFile;  // the name whose title the strip shows
+    QString FStripStation;     // and what its stream said of itself then
+    QString FStripSong;
     QString FStripTitle;       // that title as shown
     bool FShown = false;
     bool FQuitting = false;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "BusSignals.h"
+#include "LoopbackServer.h"
 #include "MprisClient.h"
 #include "PlayerRun.h"
 #include "PrivateBus.h"
@@ -209,6 +210,28 @@ TEST_F(Mpris, OpenUriAddsTheFileAndPlaysIt)
     // Schemes the player does not open change nothing.
     client.call(QStringLiteral("OpenUri"), {QStringLiteral("mailto:someone@example.com")});
     EXPECT_EQ(client.title(), QStringLiteral("third"));
+}
+
+// A radio station's song on air is the title, the station the album, and
+// every change of song is announced.
+TEST_F(Mpris, RadioSongIsTheTitleAndTheStationTheAlbum)
+{
+    const auto server = testing_support::LoopbackServer::http();
+    ASSERT_TRUE(server.running());
+    // "Test FM"; "Artist - Song" in UTF-8, then "テスト" in CP932.
+    const QString address = QString::fromStdString(
+        server.url("icy/tone-noxing.mp3?rate=4600&metaint=4096&every=2&name=546573742046"
+                   "4d&titles=417274697374202d20536f6e67,836583588367"));
+    ASSERT_TRUE(client.call(QStringLiteral("OpenUri"), {address}));
+    for (const QString& song : {QStringLiteral("Artist - Song"), QStringLiteral("\u30C6\u30B9\u30C8")}) {
+        EXPECT_TRUE(MprisClient::waitFor([&] {
+            const QList<QVariant> changes = announced.changesOf(QStringLiteral("Metadata"));
+            return !changes.isEmpty() && ToMap(changes.last()).value(QStringLiteral("xesam:title")) == song;
+        })) << "announced " << describe(announced.changesOf(QStringLiteral("Metadata")));
+        const QVariantMap metadata = client.metadata();
+        EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), song);
+        EXPECT_EQ(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Test FM"));
+    }
 }
 
 // The command-line client most desktops' media keys end up in.

@@ -45,7 +45,9 @@ HTTP paths (NAME is a file in ROOT):
   /loop                   302 to itself
   /tofile                 302 to file:///etc/hostname
   /togopher               302 to gopher://127.0.0.1/
-anything else is 404.
+A path may carry the query after the name instead, ending in '/'
+(/icy/NAME/metaint=M&titles=.../), for an address whose last part is empty.
+Anything else is 404.
 """
 
 import http.server
@@ -111,6 +113,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = url.path.split("/", 2)
         kind = parts[1] if len(parts) > 1 else ""
         name = parts[2] if len(parts) > 2 else ""
+        if not url.query and "/" in name:
+            name, _, extra = name.partition("/")
+            query = dict(urllib.parse.parse_qsl(extra.strip("/")))
         try:
             self.serve(kind, name, query)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
@@ -242,7 +247,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.head(404, 0)
             Handler.seen.add(query["once"])
         metaint = int(query.get("metaint", "8192"))
-        titles = [bytes.fromhex(t) for t in query.get("titles", "").split(",") if t]
+        titles = [bytes.fromhex(t) for t in query["titles"].split(",")] if "titles" in query else []
         every = float(query.get("every", "2"))
         rate = int(query["rate"]) if "rate" in query else None
         limit = int(query["limit"]) if "limit" in query else None
