@@ -17,6 +17,19 @@ namespace snd {
 
 namespace {
 
+// What a stream's comments name as playing: "Artist - Title", or the one
+// of the two it has.
+std::string songOf(const AVDictionary* comments)
+{
+    const AVDictionaryEntry* artist = av_dict_get(comments, "ARTIST", nullptr, 0);
+    const AVDictionaryEntry* title = av_dict_get(comments, "TITLE", nullptr, 0);
+    const std::string a = artist && artist->value ? artist->value : "";
+    const std::string t = title && title->value ? title->value : "";
+    if (a.empty() || t.empty())
+        return a + t;
+    return a + " - " + t;
+}
+
 constexpr int kIoBuffer = 64 * 1024;
 // Probing costs time in proportion to the bytes looked at (a tenth of a
 // second a megabyte of zeros): enough past any tag at the start for every
@@ -375,6 +388,12 @@ bool FFmpegSource::init(Formats formats)
             FLength = std::max<int64_t>(0, FLength - wmaFrameLength(FRate));
     }
 
+    // A stream says what plays from its comments, and a chained Ogg stream
+    // anew with each part.
+    FCommentsTell = FBytes->streamed();
+    if (FCommentsTell)
+        noteComments(stream->metadata);
+
     // Something that opens but never yields a sample is no audio file.
     if (!decodeMore())
         return false;
@@ -427,6 +446,24 @@ bool FFmpegSource::scanMpeg()
     FStartSkip = skip;
     FLength = std::max<int64_t>(0, raw - skip - discard);
     FPacketRaw = 0;
+    return true;
+}
+
+void FFmpegSource::noteComments(const AVDictionary* comments)
+{
+    std::string song = songOf(comments);
+    std::lock_guard lk(FTagLock);
+    FCommentSong = std::move(song);
+    FCommented = true;
+}
+
+bool FFmpegSource::tags(StreamTags& out) const
+{
+    const bool told = ByteSource::tags(out);
+    std::lock_guard lk(FTagLock);
+    if (!FCommented || (FCommentSong.empty() && !out.title.empty()))
+        return told;
+    out.title = FCommentSong;
     return true;
 }
 
@@ -576,6 +613,14 @@ bool FFmpegSource::decodeMore()
                 continue;
             }
             if (FPacket->stream_index == FStream) {
+                size_t size = 0;
+                if (const uint8_t* update = av_packet_get_side_data(FPacket, AV_PKT_DATA_METADATA_UPDATE, &size);
+                    update && FCommentsTell) {
+                    AVDictionary* comments = nullptr;
+                    if (av_packet_unpack_dictionary(update, size, &comments) >= 0)
+                        noteComments(comments);
+                    av_dict_free(&comments);
+                }
                 if (FMpeg) {
                     const int64_t raw = rawStartOf(FPacket->pos);
                     if (raw >= 0)

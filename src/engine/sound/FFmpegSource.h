@@ -3,6 +3,7 @@
 // from a ByteStream, resampled to OUTPUT_RATE stereo float.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/sound/Decoders.h"
 
 struct AVCodecContext;
+struct AVDictionary;
 struct AVFormatContext;
 struct AVFrame;
 struct AVIOContext;
@@ -29,6 +31,7 @@ public:
     int64_t lengthFrames() const override { return FLength; }
     int read(float* out, int frames) override;
     int64_t seek(int64_t frame) override;
+    bool tags(StreamTags& out) const override;
 
 private:
     explicit FFmpegSource(std::unique_ptr<ByteStream> bytes);
@@ -40,6 +43,7 @@ private:
     bool drain();
     bool setupResampler();
     int64_t rawStartOf(int64_t pos) const;
+    void noteComments(const AVDictionary* comments);
 
     AVIOContext* FIo = nullptr;
     AVFormatContext* FFormat = nullptr;
@@ -74,6 +78,12 @@ private:
     int FFrameFrom = 0;           // samples of FFrame still to convert
     int FFrameTo = 0;
     bool FSwrHolds = false;       // the converter may give more for what it took
+
+    // Songs named by the comments of a stream (not of a file).
+    bool FCommentsTell = false;
+    mutable std::mutex FTagLock;
+    std::string FCommentSong;     // guarded by FTagLock
+    bool FCommented = false;      // guarded by FTagLock
 
     std::vector<float> FPending;  // converted frames not yet read
     int FPendingFrames = 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "LoopbackServer.h"
+#include "OggTone.h"
 #include "TestFiles.h"
 #include "engine/sound/IcyBlocks.h"
 #include "engine/sound/SoundLibrary.h"
@@ -166,6 +167,34 @@ TEST_F(RadioStreams, SongTitlesComeOutAndNeverReachTheDecoder)
     expected.erase(std::remove(expected.begin(), expected.end(), 0.0f), expected.end());
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(heard == expected) << heard.size() << " samples against " << expected.size();
+}
+
+// A chained Ogg stream names each part's song in its comments: the title
+// follows from part to part.
+TEST_F(RadioStreams, ChainedOggNamesEachPartsSong)
+{
+    testing_support::TempDir folder;
+    const std::string first = folder.file("first.ogg"), second = folder.file("second.ogg");
+    ASSERT_TRUE(writeOggTone(first, 2.0, {{"ARTIST", "Ärtist"}, {"TITLE", "One"}}));
+    ASSERT_TRUE(writeOggTone(second, 2.0, {{"TITLE", "Two"}}));
+    const std::string chain = testing_support::readFile(first) + testing_support::readFile(second);
+    testing_support::writeFile(folder.file("chain.ogg"), chain);
+    const auto chains = LoopbackServer::http(folder.path().string());
+    ASSERT_TRUE(chains.running());
+    lib.SetConfig(CONFIG_NET_STALL, 1000);
+    const uint32_t h = lib.StreamCreateURL(chains.url("live/chain.ogg?once=chain&limit=" + std::to_string(chain.size())), 0, SAMPLE_FX);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(lib.ChannelPlay(h, false));
+    std::vector<std::string> seen;
+    const auto start = Clock::now();
+    while (lib.ChannelIsActive(h) != Activity::Stopped && secondsSince(start) < 10) {
+        out().render(1024);
+        StreamTags tags;
+        if (lib.ChannelGetTags(h, tags) && (seen.empty() || seen.back() != tags.title))
+            seen.push_back(tags.title);
+    }
+    EXPECT_EQ(lib.ChannelIsActive(h), Activity::Stopped);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Ärtist - One", "Two"}));
 }
 
 // The server drops the station after 3 s and refuses it for 2 s: the channel
