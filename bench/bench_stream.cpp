@@ -136,8 +136,55 @@ void CpuWhilePlaying(benchmark::State& state, const char* path)
 }
 
 BENCHMARK_CAPTURE(CpuWhilePlaying, sound, "live/tone-noxing.mp3")->UseManualTime()->Iterations(2);
+// A station at 128 kbit/s, without and with song titles in the stream (a
+// block every 8192 bytes, a new title every second).
+BENCHMARK_CAPTURE(CpuWhilePlaying, radio_128k, "live/tone-noxing.mp3?rate=16000")->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(CpuWhilePlaying, radio_128k_titles,
+                  "icy/tone-noxing.mp3?rate=16000&metaint=8192&every=1&titles=4f6e65,54776f,5468726565")
+    ->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(CpuWhilePlaying, zeros_after_sound, "tail/tone.mp3?fill=zeros")->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(CpuWhilePlaying, random_after_sound, "tail/tone.mp3?fill=random")->UseManualTime()->Iterations(2);
+
+// The silence a listener hears when the station's server drops the
+// connection after 2 s and takes it again after downMs: the longest gap
+// between audible blocks, played in real time. The channel's buffer
+// covers part of it.
+void DropToSoundAgain(benchmark::State& state, int downMs)
+{
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    auto* output = static_cast<ManualOutput*>(lib.output());
+    static int run = 0;
+    double gaps = 0;
+    for (auto _ : state) {
+        const std::string url = server().url("drop/tone-noxing.mp3?rate=4600&after=2&down="
+                                             + std::to_string(downMs / 1000.0) + "&id=bench" + std::to_string(++run));
+        const uint32_t h = lib.StreamCreateURL(url, 0, SAMPLE_FX);
+        lib.ChannelPlay(h, false);
+        std::vector<float> block(441 * 2);
+        const auto start = Clock::now();
+        auto next = start;
+        double lastSound = -1, gap = 0;
+        while (Clock::now() - start < std::chrono::seconds(12)) {
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+            output->render(block.data(), 441);
+            if (std::any_of(block.begin(), block.end(), [](float s) { return std::fabs(s) > 0.05f; })) {
+                const double now = std::chrono::duration<double>(Clock::now() - start).count();
+                if (lastSound >= 0)
+                    gap = std::max(gap, now - lastSound);
+                lastSound = now;
+            }
+        }
+        lib.StreamFree(h);
+        state.SetIterationTime(gap);
+        gaps += gap;
+    }
+    state.counters["silence_ms"] = 1000.0 * gaps / double(state.iterations());
+}
+
+BENCHMARK_CAPTURE(DropToSoundAgain, server_back_at_once, 0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DropToSoundAgain, server_back_after_2s, 2000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -45,7 +45,7 @@ HTTP paths (NAME is a file in ROOT):
   /loop                   302 to itself
   /tofile                 302 to file:///etc/hostname
   /togopher               302 to gopher://127.0.0.1/
-A path may carry the query after the name instead, ending in '/'
+An /icy/ path may carry its query after the name instead, ending in '/'
 (/icy/NAME/metaint=M&titles=.../), for an address whose last part is empty.
 Anything else is 404.
 """
@@ -113,7 +113,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = url.path.split("/", 2)
         kind = parts[1] if len(parts) > 1 else ""
         name = parts[2] if len(parts) > 2 else ""
-        if not url.query and "/" in name:
+        if kind == "icy" and not url.query and "/" in name:
             name, _, extra = name.partition("/")
             query = dict(urllib.parse.parse_qsl(extra.strip("/")))
         try:

@@ -8,10 +8,9 @@ namespace snd {
 
 namespace {
 
-constexpr size_t kBuffer = 64 * 1024;
 // The largest frame (layer II at 160 kbit/s and 8 kHz) is 2881 bytes: a
 // chain of them, and the header after it, fit in this.
-constexpr size_t kChainBytes = 16 * 1024;
+constexpr size_t kBuffer = 64 * 1024;
 
 }  // namespace
 
@@ -123,25 +122,6 @@ size_t MpegFrames::fill(size_t wanted)
     return FFill - FPos;
 }
 
-// kChain frames of one stream at `at`, each where the one before ends.
-bool MpegFrames::chainAt(size_t at, size_t available) const
-{
-    const auto first = MpegHeader::parse(FBuffer.data() + at);
-    if (!first)
-        return false;
-    const size_t end = at + available;
-    size_t next = at + size_t(first->bytes);
-    for (int i = 1; i < kChain; ++i) {
-        if (next + 4 > end)
-            return false;
-        const auto h = MpegHeader::parse(FBuffer.data() + next);
-        if (!h || !h->sameStream(*first))
-            return false;
-        next += size_t(h->bytes);
-    }
-    return true;
-}
-
 // Passes over a tag of `size` bytes at FPos without looking into it.
 bool MpegFrames::skipTag(int64_t size)
 {
@@ -205,7 +185,9 @@ bool MpegFrames::resync(Frame& frame)
     for (;;) {
         if (FGap > kMaxGap)
             return false;
-        const size_t available = fill(kChainBytes);
+        // What is here is searched first: a live stream that lost its sync
+        // (a connection made again) must not wait for bytes it may not need.
+        const size_t available = fill(4);
         if (available < 4) {
             FPos = FFill;
             return false;
@@ -218,7 +200,7 @@ bool MpegFrames::resync(Frame& frame)
         FGap += int64_t(skip);
         if (!sync)
             continue;
-        if (chainAt(FPos, available - skip))
+        if (MpegHeader::parse(FBuffer.data() + FPos) && chainAhead())
             return give(frame, *MpegHeader::parse(FBuffer.data() + FPos));
         ++FPos;
         ++FGap;

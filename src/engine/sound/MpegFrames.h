@@ -76,7 +76,6 @@ public:
 
 private:
     size_t fill(size_t wanted);
-    bool chainAt(size_t at, size_t available) const;
     bool skipTag(int64_t size);
     bool resync(Frame& frame);
     bool give(Frame& frame, const MpegHeader& header);

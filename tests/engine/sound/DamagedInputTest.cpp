@@ -4,7 +4,9 @@
 // themselves made on purpose. What is heard stays within full scale, and
 // a damaged stretch does not spoil what follows it.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -177,5 +179,52 @@ INSTANTIATE_TEST_SUITE_P(Mp3, GarbageAfterTheSound, ::testing::Values(
     TailCase{"2 MB of random bytes", [](const std::string&) { return randomBytes(2 << 20, 7); }},
     TailCase{"lone frames among random bytes", loneFrames},
     TailCase{"zeros, then random bytes", [](const std::string&) { return std::string(300000, '\0') + randomBytes(300000, 8); }}));
+
+// Bytes that come a little at a time, as from a station at its own pace.
+class Trickle : public ByteStream {
+public:
+    explicit Trickle(std::string bytes) : FBytes(std::move(bytes)) {}
+    int read(uint8_t* buffer, int size) override
+    {
+        const int n = int(std::min<size_t>({size_t(size), size_t(100), FBytes.size() - FPos}));
+        std::memcpy(buffer, FBytes.data() + FPos, size_t(n));
+        FPos += size_t(n);
+        return n;
+    }
+    int64_t seek(int64_t offset, int whence) override { return whence == SEEK_SET && offset == 0 ? 0 : -1; }
+    int64_t size() const override { return -1; }
+    int64_t filePosition(uint32_t) const override { return -1; }
+    bool streamed() const override { return true; }
+    size_t readSoFar() const { return FPos; }
+
+private:
+    std::string FBytes;
+    size_t FPos = 0;
+};
+
+// A station's connection made again: the stream goes on from another
+// place, mid-frame. The frames after the break are found from the few
+// bytes that came, not after waiting for 16 kB more (seconds of a radio
+// stream).
+TEST(MpegResync, FindsTheFramesAfterABreakFromWhatCame)
+{
+    const std::string file = testing_support::readFile(testing_support::dataFile("tone-noxing.mp3"));
+    const size_t cut = 5000;
+    std::string stream = file.substr(0, cut);
+    while (stream.size() < cut + 100000)
+        stream += file;
+    Trickle bytes(stream);
+    MpegFrames frames(bytes);
+    ASSERT_TRUE(frames.start(0));
+    MpegFrames::Frame frame;
+    while (frames.next(frame) && frame.offset < int64_t(cut)) {
+    }
+    ASSERT_GE(frame.offset, int64_t(cut));
+    EXPECT_LT(bytes.readSoFar(), cut + 2000) << "read far ahead before giving the frame";
+    int after = 1;
+    while (after < 20 && frames.next(frame))
+        ++after;
+    EXPECT_EQ(after, 20);
+}
 
 }  // namespace
