@@ -1,11 +1,13 @@
 // The PLS reader on any bytes: it never fails hard, and a list read, saved
 // and read again is the same list (files, titles and lengths; titles less
-// the blanks around them, which the format does not hold).
+// the blanks around them, which the format does not hold). The same bytes
+// downloaded from an address give only addresses and absolute paths.
 
 #include <cstdlib>
 
 #include "Check.h"
 #include "ScratchFolder.h"
+#include "base/PathRules.h"
 #include "playlist/PlayListClass.h"
 
 namespace {
@@ -29,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString first = QString::fromStdString(scratch.write("first.pls", data, size));
     const QString second = QString::fromStdString(scratch.file("second.pls"));
     std::remove(second.toStdString().c_str());
+
+    TPlaylist downloaded;
+    FUZZ_CHECK(downloaded.ReadPLS(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                  QStringLiteral("http://h/radio/list.pls?id=1")));
+    for (const QString& file : downloaded.Files)
+        FUZZ_CHECK(IsInternetAddress(file) || file.startsWith(u'/'));
 
     TPlaylist read;
     if (!read.LoadPLS(first))

@@ -3,10 +3,11 @@
 // loopback, what the window's play call does, how long it held the window,
 // how long until the track ended, the longest the event loop was held after
 // the call returned, and the resident memory around it. Prints a table;
-// then, for lists whose every entry fails fast, how often the server is
-// asked and what the player costs in 10 s.
+// then station links dropped while their servers misbehave, and, for lists
+// whose every entry fails fast, how often the server is asked and what the
+// player costs in 10 s.
 //
-//   netfaults [only-this-fault-path]
+//   netfaults [only-this-fault-path | links]
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -107,6 +108,50 @@ void deadList(TForm1& form, const std::string& url, const char* what, const test
     player.ClearPlaylist();
 }
 
+// Station links dropped on the window while their servers misbehave: how
+// long the drop held the window, how long the event loop was held while the
+// link was fetched, and what joined the list.
+void stationLinks(TForm1& form, const testing_support::RawServer& silent, const testing_support::TempDir& folder)
+{
+    TAudioObject& player = form.player();
+    const auto server = testing_support::LoopbackServer::http(folder.path().string());
+    std::printf("\nStation links, dropped while the server misbehaves:\n\n");
+    std::printf("| the link's server | the drop held the window | fetched after | event loop held | entries |\n"
+                "|---|---:|---:|---:|---:|\n");
+    testing_support::writeFile(folder.file("list.pls"), "[playlist]\nFile1=a.mp3\nFile2=b.mp3\nFile3=c.mp3\n"
+                                                        "NumberOfEntries=3\n");
+    const std::pair<const char*, std::string> links[] = {
+        {"accepts, never sends a byte", silent.url("list.pls")},
+        {"stalls before the body", server.url("stall/list.pls")},
+        {"sends the list at 20 bytes/s", server.url("slow/list.pls?rate=20")},
+        {"answers at once", server.url("files/list.pls")},
+    };
+    for (const auto& [what, url] : links) {
+        player.Stop();
+        player.ClearPlaylist();
+        waitMs(300);
+        EventLoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        form.WMDropFiles({QString::fromStdString(url)});
+        const double dropMs = clock.nsecsElapsed() / 1e6;
+        watch.reset();
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!player.AddsPending() || clock.elapsed() > 60000)
+                wait.quit();
+        });
+        poll.start(10);
+        wait.exec();
+        std::printf("| %s | %.1f ms | %.0f ms | %.0f ms | %d |\n", what, dropMs, clock.nsecsElapsed() / 1e6,
+                    watch.longestGapMs(), player.GetCount());
+        std::fflush(stdout);
+    }
+    player.Stop();
+    player.ClearPlaylist();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -134,6 +179,10 @@ int main(int argc, char** argv)
     TAudioObject& player = form.player();
     EventLoopWatch watch;
 
+    if (only == "links") {
+        stationLinks(form, silent, folder);
+        return 0;
+    }
     std::printf("open limit %u ms, stall limit %u ms\n\n", library.GetConfig(snd::CONFIG_NET_TIMEOUT),
                 library.GetConfig(snd::CONFIG_NET_STALL));
     std::printf("| fault | play call held the window | state after it | heard | track ended after | "
@@ -209,6 +258,8 @@ int main(int argc, char** argv)
                     closed ? (std::to_string(clock.elapsed()) + " ms").c_str() : "never", stateName(player.State));
         player.Stop();
     }
+    stationLinks(form, silent, folder);
+
     std::printf("\nA one-entry list that cannot play, 10 s of the window's own timers:\n\n");
     std::printf("| the entry | requests | CPU | state after | event loop held |\n|---|---:|---:|---|---:|\n");
     deadList(form, notFound.url("live"), "404", &notFound);

@@ -203,6 +203,18 @@ ProfileFile::ProfileFile(const QString& fileName, const QString& sectionToReplac
         parse(FText, trimBlanks(sectionToReplace));
 }
 
+ProfileFile::ProfileFile(InMemory, const QString& text)
+    : FLoadStatus(TextFileStatus::Read), FText(text)
+{
+    FSections.push_back(Section{});
+    parse(FText, QStringView());
+}
+
+ProfileFile ProfileFile::fromText(const QString& text)
+{
+    return ProfileFile(InMemory{}, text);
+}
+
 QStringView ProfileFile::own(const QString& text)
 {
     FOwned.push_back(text);

@@ -31,6 +31,9 @@ public:
     // for a caller about to give that section new contents with writeSection;
     // its place in the file stays.
     explicit ProfileFile(const QString& fileName, const QString& sectionToReplace = QString());
+    // A profile of text already in memory (a playlist downloaded), read as
+    // a file of that text would be; it has no file name to save to.
+    static ProfileFile fromText(const QString& text);
 
     const QString& fileName() const { return FFileName; }
     TextFileStatus loadStatus() const { return FLoadStatus; }
@@ -78,6 +81,9 @@ public:
     static bool parseInteger(QStringView text, int& value);
 
 private:
+    struct InMemory {};
+    ProfileFile(InMemory, const QString& text);
+
     // Section and key names hash and compare without regard to case, and
     // are looked up by view, without a folded copy for every lookup. (Not
     // noexcept: so the table keeps each hash and compares fewer names.)

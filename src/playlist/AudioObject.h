@@ -1,9 +1,11 @@
 #pragma once
 // The player: the engine plus the playlist and the index of the current
 // entry. Steps through the list with wrap-around, adds chosen or dropped
-// paths (tracks and playlist files) and passes editing and saving through.
-// Runs on the GUI thread.
+// paths (tracks, playlist files and station links) and passes editing and
+// saving through. Runs on the GUI thread.
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -12,14 +14,29 @@
 #include "engine/AudioEngine.h"
 #include "playlist/PlayListClass.h"
 
+class StationLinks;
+
 class TAudioObject : public TAudioEngine {
 public:
     explicit TAudioObject(void* window = nullptr, snd::SoundLibrary* library = nullptr);
+    ~TAudioObject() override;
 
     void PlayNext();
     void PlayPrevious();
     void PlayTrack(int i);
+    // Adds tracks, addresses, the entries of playlist files and those of
+    // station links (StationLinks.h), in the order given, and plays the
+    // first added. Without station links, also inside the playlist files,
+    // the add is done on return. With them, the links are fetched in the
+    // background and the whole add joins the list once they are read, from
+    // the event loop, then OnAdded runs; an add that then adds nothing
+    // leaves the player alone. Adds join in the order they were made.
     void AddFiles(const QStringList& names);
+    // True while an add waits for its station links.
+    bool AddsPending() const { return !FPending.empty(); }
+    // Gives up every add still waiting: its fetches end, nothing of it joins.
+    void AbandonAdds();
+    std::function<void()> OnAdded;
     void LoadPlaylistFile(const QString& name);
     void ClearPlaylist();
     int GetCount() const;
@@ -36,4 +53,13 @@ public:
     int CurrentIndex = 0;
     // Set by the window; the window's end-of-track handling reads it.
     bool ContinuousPlay = false;
+
+private:
+    struct PendingAdd;
+
+    std::unique_ptr<PendingAdd> stage(const QStringList& names);
+    void linksRead(PendingAdd* add, std::vector<TPlaylist> read);
+    void commit(PendingAdd& add, bool playAlways);
+
+    std::deque<std::unique_ptr<PendingAdd>> FPending;
 };

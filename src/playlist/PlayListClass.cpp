@@ -1,6 +1,7 @@
 #include "PlayListClass.h"
 
 #include <QDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -100,6 +101,15 @@ std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& v
     return entries;
 }
 
+// A relative link on the page at base, resolved as a browser resolves it.
+QString resolveLink(const QString& base, const QString& link)
+{
+    if (link.isEmpty())
+        return {};
+    const QString url = QUrl(base).resolved(QUrl(link)).toString(QUrl::FullyEncoded);
+    return IsInternetAddress(url) ? url : QString();
+}
+
 }  // namespace
 
 void TPlaylist::Add(const QString& file, const QString& title)
@@ -146,6 +156,13 @@ QString TPlaylist::ResolvePath(const QString& entry)
     e.replace(u'\\', u'/');
     if (!BaseFolder.endsWith(u'/'))
         BaseFolder += u'/';
+    if (!BaseAddress.isEmpty()) {
+        // An absolute path stays a local file, as in a playlist on disk;
+        // "//host/path" names another server.
+        if (e.startsWith(u'/') && !e.startsWith(u"//"))
+            return e;
+        return resolveLink(BaseAddress, e);
+    }
     if (e.startsWith(u'/'))
         return e;
     return BaseFolder + e;
@@ -158,13 +175,14 @@ void TPlaylist::startReading(const QString& fileName)
     const QString absolute =
         fileName.startsWith(u'/') ? fileName : QDir::currentPath() + u'/' + fileName;
     BaseFolder = ExtractFilePath(absolute);
+    BaseAddress.clear();
 }
 
 bool TPlaylist::appendEntry(const QString& raw, const QString& title, bool titleGiven,
                             const QString& length, ExistingFiles& existing)
 {
     const QString name = ResolvePath(raw);
-    if (!IsInternetAddress(name) && !existing.isFile(name))
+    if (name.isEmpty() || (!IsInternetAddress(name) && !existing.isFile(name)))
         return false;
     Files.append(name);
     Titles.append(titleGiven ? title : TitleFromPath(name));
@@ -179,15 +197,7 @@ bool TPlaylist::LoadPLS(const QString& fileName)
         const ProfileFile pls(fileName);
         if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing)
             return false;
-        ExistingFiles existing;
-        for (const PlsEntry& entry : plsEntries(pls.values(PlaylistSection))) {
-            if (!entry.file)
-                continue;
-            // A title is shown as written; only a missing one comes from the path.
-            appendEntry(entry.file->toString(), entry.title.value_or(QStringView()).toString(),
-                        entry.title.has_value(),
-                        entry.length ? entry.length->toString() : QStringLiteral("0"), existing);
-        }
+        appendPLS(pls);
         return true;
     } catch (...) {
         return false;
@@ -201,17 +211,56 @@ bool TPlaylist::LoadM3U(const QString& fileName)
         QString text;
         if (ReadTextFile(fileName, text) != TextFileStatus::Read)
             return false;
-        ExistingFiles existing;
-        for (QStringView line : SplitLineViews(text)) {
-            const QStringView entry = TrimControlView(line);
-            // Comments, the extended header and its track-information lines.
-            if (entry.isEmpty() || entry.startsWith(u'#'))
-                continue;
-            appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
-        }
+        appendM3U(text);
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+bool TPlaylist::ReadPLS(const QByteArray& bytes, const QString& address)
+{
+    try {
+        BaseAddress = address;
+        appendPLS(ProfileFile::fromText(DecodeText(bytes)));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
+{
+    try {
+        BaseAddress = address;
+        appendM3U(DecodeText(bytes));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TPlaylist::appendPLS(const ProfileFile& pls)
+{
+    ExistingFiles existing;
+    for (const PlsEntry& entry : plsEntries(pls.values(PlaylistSection))) {
+        if (!entry.file)
+            continue;
+        // A title is shown as written; only a missing one comes from the path.
+        appendEntry(entry.file->toString(), entry.title.value_or(QStringView()).toString(), entry.title.has_value(),
+                    entry.length ? entry.length->toString() : QStringLiteral("0"), existing);
+    }
+}
+
+void TPlaylist::appendM3U(QStringView text)
+{
+    ExistingFiles existing;
+    for (QStringView line : SplitLineViews(text)) {
+        const QStringView entry = TrimControlView(line);
+        // Comments, the extended header and its track-information lines.
+        if (entry.isEmpty() || entry.startsWith(u'#'))
+            continue;
+        appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
     }
 }
 

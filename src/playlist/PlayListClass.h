@@ -1,12 +1,14 @@
 #pragma once
 // The list of tracks behind the player: for each entry a file path or internet
 // address, a display title and a length text, in three parallel lists of
-// equal count. Reads PLS and M3U (also .m3u8) playlists and writes PLS.
+// equal count. Reads PLS and M3U (also .m3u8) playlists, from a file or as
+// downloaded from an address, and writes PLS.
 
 #include <QString>
 #include <QStringList>
 
 class ExistingFiles;
+class ProfileFile;
 
 class TPlaylist {
 public:
@@ -17,6 +19,9 @@ public:
     // Folder of the playlist file read last, ending in '/'; only ResolvePath
     // reads it.
     QString BaseFolder;
+    // Address of the playlist read last when it was downloaded, empty when
+    // it was a file; only ResolvePath reads it.
+    QString BaseAddress;
 
     int Count() const { return int(Files.size()); }
 
@@ -38,6 +43,9 @@ public:
     // The entry, trimmed, made absolute against BaseFolder: internet addresses
     // and absolute paths stay as they are, anything else lies below
     // BaseFolder. A '\' is taken as '/' (playlists made on other systems).
+    // With a BaseAddress, a relative entry is resolved against it as a link
+    // on that page would be; the empty text when that gives no http, https
+    // or ftp address.
     QString ResolvePath(const QString& entry);
 
     // Both readers append to the list. They return false when the file could
@@ -45,6 +53,11 @@ public:
     // that stay. A missing PLS file reads as an empty one.
     bool LoadPLS(const QString& fileName);
     bool LoadM3U(const QString& fileName);
+    // The same readers over the bytes of a playlist downloaded from address
+    // (decoded as a file's): relative entries resolve against the address,
+    // absolute paths name local files as in a file on disk.
+    bool ReadPLS(const QByteArray& bytes, const QString& address);
+    bool ReadM3U(const QByteArray& bytes, const QString& address);
     // Writes a fresh [playlist] section (other sections of an existing file
     // are kept) and replaces the file whole; a failure leaves the old file
     // and is not reported.
@@ -56,4 +69,6 @@ private:
     bool appendEntry(const QString& raw, const QString& title, bool titleGiven,
                      const QString& length, ExistingFiles& existing);
     void startReading(const QString& fileName);
+    void appendPLS(const ProfileFile& pls);
+    void appendM3U(QStringView text);
 };

@@ -118,6 +118,7 @@ void TForm1::Quit()
     FQuitting = true;
     for (QTimer* timer : {TimerVU, Timer_Stat, Timer_DL, Timer_Next})
         timer->stop();
+    FPlayer->AbandonAdds();  // station links still being fetched add nothing
     FPlayer->Stop();
     if (FindFile1)
         FindFile1->CancelRequested = true;  // a search stops at its next entry

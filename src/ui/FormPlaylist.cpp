@@ -148,6 +148,11 @@ void TForm1::connectPlaylist()
     FindFile1->OnFind = [this](TFindFile& sender, const TFindData& data, const QString& currentDir, bool& cancel) {
         FindFile1Find(sender, data, currentDir, cancel);
     };
+    // An add that waited for its station links has joined the list.
+    FPlayer->OnAdded = [this] {
+        RestartTimers();
+        RefreshList();
+    };
 }
 
 void TForm1::setUpPlaylistPanel()

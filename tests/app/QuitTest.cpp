@@ -2,7 +2,8 @@
 // media controls' Quit, while the player searches a big folder tree (the
 // one on its command line, or one opened later) ends the process within a
 // second, with its settings written and its single-instance lock released;
-// nothing found is added or played afterwards.
+// nothing found is added or played afterwards. So does quitting while a
+// station link is fetched from a server that never answers.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,6 +25,7 @@
 #include "MprisClient.h"
 #include "PlayerRun.h"
 #include "PrivateBus.h"
+#include "RawServer.h"
 #include "TestFiles.h"
 
 namespace {
@@ -55,19 +57,72 @@ bool listsInside(qint64 pid, const QString& tree)
 
 struct QuitCase {
     const char* name;
-    bool atStartUp;      // the tree on the command line, else opened over the bus later
+    bool atStartUp;      // the name on the command line, else opened over the bus later
     int signal;          // 0: the media controls' Quit
 };
 
-class QuitDuringSearch : public ::testing::TestWithParam<QuitCase> {
+// One player process on a private bus, and the ways to add to it and end it.
+class QuitTest : public ::testing::TestWithParam<QuitCase> {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-        tree = QString::fromStdString(dir.file("tree"));
-        makeTree(tree.toStdString());
         exe = QString::fromStdString(dir.file("quavix"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUAVIX_EXECUTABLE), exe));
+    }
+
+    std::unique_ptr<PlayerRun> start(const QString& name)
+    {
+        const QuitCase& c = GetParam();
+        auto player = std::make_unique<PlayerRun>(PlayerRun::Options{
+            exe, c.atStartUp ? QStringList{name} : QStringList{}, playerFolder(), bus.address(), false});
+        EXPECT_TRUE(player->started());
+        if (!c.atStartUp) {
+            EXPECT_TRUE(bus.waitForName(MprisClient::Service)) << player->errorOutput().toStdString();
+            // Not waited for: the answer comes when the add is over.
+            QDBusMessage open = QDBusMessage::createMethodCall(
+                MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"), MprisClient::Player,
+                QStringLiteral("OpenUri"));
+            open << (isAddress(name) ? name : QUrl::fromLocalFile(name).toString());
+            EXPECT_TRUE(bus.connection().send(open));
+        }
+        return player;
+    }
+
+    // Quits the way the case says; the time it took the process to end, or
+    // -1 when it did not end.
+    qint64 quit(PlayerRun& player)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        if (GetParam().signal != 0) {
+            ::kill(pid_t(player.process().processId()), GetParam().signal);
+        } else {
+            QDBusMessage quit = QDBusMessage::createMethodCall(
+                MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"), MprisClient::Root,
+                QStringLiteral("Quit"));
+            EXPECT_TRUE(bus.connection().send(quit));
+        }
+        if (!player.process().waitForFinished(5000))
+            return -1;
+        return clock.elapsed();
+    }
+
+    static bool isAddress(const QString& name) { return name.startsWith(QLatin1String("http://")); }
+    QString playerFolder() const { return QString::fromStdString(dir.file("player")); }
+
+    TempDir dir;
+    PrivateBus bus;
+    QString exe;
+};
+
+class QuitDuringSearch : public QuitTest {
+protected:
+    void SetUp() override
+    {
+        QuitTest::SetUp();
+        tree = QString::fromStdString(dir.file("tree"));
+        makeTree(tree.toStdString());
     }
 
     bool waitUntilSearching(qint64 pid)
@@ -82,48 +137,23 @@ protected:
         return true;
     }
 
-    TempDir dir;
-    PrivateBus bus;
     QString tree;
-    QString exe;
 };
 
 TEST_P(QuitDuringSearch, EndsWithinASecondWithSettingsWrittenAndLockReleased)
 {
-    const QuitCase& c = GetParam();
-    const QString folder = QString::fromStdString(dir.file("player"));
-    PlayerRun player(PlayerRun::Options{exe, c.atStartUp ? QStringList{tree} : QStringList{}, folder,
-                                        bus.address(), false});
-    ASSERT_TRUE(player.started());
-    const qint64 pid = player.process().processId();
-    if (!c.atStartUp) {
-        ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player.errorOutput().toStdString();
-        // Not waited for: the answer comes when the search is over.
-        QDBusMessage open = QDBusMessage::createMethodCall(MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                           MprisClient::Player, QStringLiteral("OpenUri"));
-        open << QUrl::fromLocalFile(tree).toString();
-        ASSERT_TRUE(bus.connection().send(open));
-    }
-    ASSERT_TRUE(waitUntilSearching(pid)) << "the search never began";
+    const std::unique_ptr<PlayerRun> player = start(tree);
+    ASSERT_TRUE(waitUntilSearching(player->process().processId())) << "the search never began";
 
-    QElapsedTimer clock;
-    clock.start();
-    if (c.signal != 0) {
-        ::kill(pid_t(pid), c.signal);
-    } else {
-        QDBusMessage quit = QDBusMessage::createMethodCall(MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                           MprisClient::Root, QStringLiteral("Quit"));
-        ASSERT_TRUE(bus.connection().send(quit));
-    }
-    ASSERT_TRUE(player.process().waitForFinished(5000)) << "the player did not end";
-    const qint64 took = clock.elapsed();
+    const qint64 took = quit(*player);
+    ASSERT_GE(took, 0) << "the player did not end";
     EXPECT_LT(took, 1000) << "quitting took " << took << " ms";
-    EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(player.process().exitCode(), 0);
+    EXPECT_EQ(player->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player->process().exitCode(), 0);
     // The orderly way out, not the last-resort one: settings written, the
     // runtime folder left as found.
     EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("quavix.ini")))) << "settings were not written";
-    QDirIterator left(folder + QStringLiteral("/run"), QDir::Files | QDir::System | QDir::Hidden,
+    QDirIterator left(playerFolder() + QStringLiteral("/run"), QDir::Files | QDir::System | QDir::Hidden,
                       QDirIterator::Subdirectories);
     EXPECT_FALSE(left.hasNext()) << "left behind: " << left.next().toStdString();
 }
@@ -133,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringSearch, ::testing::Values(
     QuitCase{"IntAtStartUp", true, SIGINT},
     QuitCase{"HupAtStartUp", true, SIGHUP},
     QuitCase{"TermLater", false, SIGTERM},
+    QuitCase{"BusQuitLater", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A station link whose server never answers, being fetched: quitting ends
+// the process as quickly and closes the connection.
+class QuitDuringLinkFetch : public QuitTest {};
+
+TEST_P(QuitDuringLinkFetch, EndsWithinASecondAndClosesTheConnection)
+{
+    testing_support::RawServer silent;
+    const std::unique_ptr<PlayerRun> player = start(QString::fromStdString(silent.url("radio/list.pls")));
+    QElapsedTimer clock;
+    clock.start();
+    while (silent.connections() == 0 && clock.elapsed() < 20000)
+        QThread::msleep(2);
+    ASSERT_GT(silent.connections(), 0) << "the link was never fetched";
+
+    const qint64 took = quit(*player);
+    ASSERT_GE(took, 0) << "the player did not end";
+    EXPECT_LT(took, 1000) << "quitting took " << took << " ms";
+    EXPECT_EQ(player->process().exitCode(), 0);
+    EXPECT_TRUE(silent.allClosedWithin(1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringLinkFetch, ::testing::Values(
+    QuitCase{"TermAtStartUp", true, SIGTERM},
     QuitCase{"BusQuitLater", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -99,4 +99,38 @@ TEST_F(M3uReader, BinaryGarbageAddsOnlyLinesNamingRealFiles)
     EXPECT_EQ(FList.Files, QStringList{at("lists/song.mp3")});
 }
 
+// Relative entries of a downloaded list resolve as links on its page.
+struct LinkEntryCase {
+    const char* entry;
+    const char* file;  // empty: dropped
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkEntryCase& c)
+{
+    return os << c.entry;
+}
+
+class DownloadedM3u : public ::testing::TestWithParam<LinkEntryCase> {};
+
+TEST_P(DownloadedM3u, ResolvesAgainstTheAddress)
+{
+    TPlaylist list;
+    ASSERT_TRUE(list.ReadM3U(QByteArray("#EXTM3U\n") + GetParam().entry + "\n",
+                             QStringLiteral("http://h/radio/list.m3u?id=7")));
+    const QStringList expected = *GetParam().file ? QStringList{QString::fromUtf8(GetParam().file)} : QStringList{};
+    EXPECT_EQ(list.Files, expected) << "entry " << GetParam().entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DownloadedM3u,
+    ::testing::Values(LinkEntryCase{"a.mp3", "http://h/radio/a.mp3"},
+                      LinkEntryCase{"../top.mp3", "http://h/top.mp3"},
+                      LinkEntryCase{"sub\\b.mp3", "http://h/radio/sub/b.mp3"},
+                      LinkEntryCase{"my song.mp3", "http://h/radio/my%20song.mp3"},
+                      LinkEntryCase{"//cdn.example/s.mp3", "http://cdn.example/s.mp3"},
+                      LinkEntryCase{"https://other.example/x.ogg", "https://other.example/x.ogg"},
+                      LinkEntryCase{"ftp://other.example/y.mp3", "ftp://other.example/y.mp3"},
+                      LinkEntryCase{"/no/such/file.mp3", ""},
+                      LinkEntryCase{"mailto:x@example.org", ""}));
+
 }  // namespace

@@ -214,4 +214,18 @@ TEST_F(PlsReader, AListNamedByARelativePathResolvesBelowTheCurrentFolder)
     EXPECT_EQ(FList.Files, QStringList{current + "/lists/sub/a.mp3"});
 }
 
+TEST_F(PlsReader, DownloadedKeepsTitlesLengthsAndExistingLocalFiles)
+{
+    const QByteArray pls = "[playlist]\nFile1=a.mp3\nTitle1=Mr. Jones\nLength1=245\nFile2=" + at("lists/song.mp3").toUtf8()
+                           + "\nFile3=http://x.example/live\nTitle3=\nFile4=" + at("lists/gone.mp3").toUtf8()
+                           + "\nNumberOfEntries=4\n";
+    ASSERT_TRUE(FList.ReadPLS(pls, QStringLiteral("http://h/radio/list.pls")));
+    EXPECT_EQ(FList.Files, QStringList({"http://h/radio/a.mp3", at("lists/song.mp3"), "http://x.example/live"}));
+    EXPECT_EQ(FList.Titles, QStringList({"Mr. Jones", "song", ""}));
+    EXPECT_EQ(FList.Lengths, QStringList({"245", "0", "0"}));
+    // A list read from disk afterwards resolves against its own folder again.
+    ASSERT_TRUE(FList.LoadM3U(writeList("after.m3u", "song.mp3\n")));
+    EXPECT_EQ(FList.Files.last(), at("lists/song.mp3"));
+}
+
 }  // namespace

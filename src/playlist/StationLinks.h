@@ -1,0 +1,60 @@
+#pragma once
+// Station links: http, https or ftp addresses of playlists (.pls, .m3u,
+// .m3u8), as internet radio stations publish them. One object fetches the
+// links of one add off the window's thread, a few at a time, and reads each
+// with the playlist readers into the entries it stands for.
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "engine/sound/Download.h"
+#include "playlist/PlayListClass.h"
+
+class StationLinks {
+public:
+    // A playlist larger than this is none.
+    static constexpr int64_t kMaxBytes = int64_t(1) << 20;
+    // What is looked at to tell a playlist from audio served under its name.
+    static constexpr int64_t kHeadBytes = 512;
+    static constexpr int kAtOnce = 4;
+
+    // What the links read as, one list per link in the order given.
+    using Done = std::function<void(std::vector<TPlaylist> read)>;
+
+    // An address whose path (before any query or fragment) ends in .pls,
+    // .m3u or .m3u8, in any letter case.
+    static bool isStationLink(const QString& name);
+
+    // What a link's body stands for: its entries; one stream entry (the
+    // address) when it is audio or a live (HLS) list; none when it is empty.
+    // A playlist named inside is kept as an entry, not followed.
+    static TPlaylist readBody(const QString& address, const QByteArray& body);
+    // True when the first bytes are text, as a playlist is.
+    static bool looksLikeText(const QByteArray& head);
+
+    // Starts fetching. Each link has options.connectMs for its whole fetch
+    // and kMaxBytes; one that fails reads as no entries. done runs on the
+    // main thread's event loop once every link has ended.
+    StationLinks(const QStringList& links, const snd::NetOptions& options, Done done);
+    // Gives the fetch up: downloads are interrupted, the threads end, and
+    // done never runs.
+    ~StationLinks();
+    StationLinks(const StationLinks&) = delete;
+    StationLinks& operator=(const StationLinks&) = delete;
+
+private:
+    struct Shared;
+
+    // Worker thread: fetches links until none is left.
+    static void work(const std::shared_ptr<Shared>& shared);
+    static TPlaylist fetch(Shared& shared, const QString& address);
+
+    std::shared_ptr<Shared> FShared;
+    std::vector<std::thread> FThreads;
+};

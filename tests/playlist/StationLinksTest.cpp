@@ -1,0 +1,266 @@
+// Station links fetched from a real server on loopback into the entries
+// they stand for, and the player's adds that wait for them.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "QtPrinters.h"
+#include "RawServer.h"
+#include "TestFiles.h"
+#include "engine/sound/SoundLibrary.h"
+#include "playlist/AudioObject.h"
+#include "playlist/StationLinks.h"
+
+namespace {
+
+using testing_support::LoopbackServer;
+
+// Runs the event loop until done() or limitMs; false on the limit.
+bool runUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Links served by a real server: "@/" in bodies and entries stands for the
+// server's root address, "~/" for a local folder whose local.wav exists.
+struct FetchCase {
+    const char* name;
+    const char* file;  // written into the server's folder
+    std::string body;
+    const char* path;  // fetched, below the server's root
+    std::vector<std::string> entries;
+};
+
+std::string mp3Bytes()
+{
+    return testing_support::readFile(testing_support::dataFile("tone.mp3"));
+}
+
+class Fetch : public ::testing::TestWithParam<FetchCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        root.emplace();
+        server.emplace(LoopbackServer::http(root->path().string()));
+    }
+    static void TearDownTestSuite()
+    {
+        server.reset();
+        root.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->running()) << "the test server did not start";
+        testing_support::writeFile(local.file("local.wav"), "");
+    }
+
+    std::string expand(std::string text) const
+    {
+        for (const auto& [mark, by] : {std::pair<std::string, std::string>{"@/", server->url("")},
+                                       std::pair<std::string, std::string>{"~/", local.path().string() + "/"}}) {
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+                text.replace(at, mark.size(), by);
+        }
+        return text;
+    }
+    void serve(const FetchCase& c) const
+    {
+        if (*c.file)
+            testing_support::writeFile(root->file(c.file), expand(c.body));
+    }
+    QStringList expected(const FetchCase& c) const
+    {
+        QStringList out;
+        for (const std::string& entry : c.entries)
+            out << QString::fromStdString(expand(entry));
+        return out;
+    }
+    // Fetches the links and waits for what they read as.
+    static std::optional<std::vector<TPlaylist>> fetch(const QStringList& links, int openMs = 5000)
+    {
+        std::optional<std::vector<TPlaylist>> read;
+        snd::NetOptions options;
+        options.connectMs = openMs;
+        StationLinks fetching(links, options, [&read](std::vector<TPlaylist> lists) { read = std::move(lists); });
+        runUntil([&read] { return read.has_value(); }, openMs + 10000);
+        return read;
+    }
+
+    testing_support::TempDir local;
+    static inline std::optional<testing_support::TempDir> root;
+    static inline std::optional<LoopbackServer> server;
+};
+
+std::ostream& operator<<(std::ostream& os, const FetchCase& c)
+{
+    return os << c.name;
+}
+
+TEST_P(Fetch, ReadsTheLinkAsItsEntries)
+{
+    const FetchCase& c = GetParam();
+    serve(c);
+    const QString address = QString::fromStdString(server->url(c.path));
+    const auto read = fetch({address});
+    ASSERT_TRUE(read) << "never finished";
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->front().Files, expected(c));
+}
+
+const std::string kThree = "[playlist]\nFile1=a.mp3\nFile2=@/files/b.ogg\nFile3=~/local.wav\nNumberOfEntries=3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, Fetch,
+    ::testing::Values(
+        FetchCase{"PlsOfThree", "three.pls", kThree, "files/radio/three.pls",
+                  {"@/files/radio/a.mp3", "@/files/b.ogg", "~/local.wav"}},
+        FetchCase{"NotFound", "", "", "files/radio/none.pls", {}},
+        FetchCase{"Empty", "empty.pls", "", "files/empty.pls", {}},
+        FetchCase{"AudioUnderAPlaylistName", "tone.m3u", mp3Bytes(), "live/tone.m3u", {"@/live/tone.m3u"}},
+        FetchCase{"LiveList", "hls.m3u8",
+                  "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg1.ts\nseg2.ts\n",
+                  "files/hls.m3u8", {"@/files/hls.m3u8"}},
+        FetchCase{"ListsInsideAreKept", "outer.m3u", "#EXTM3U\ninner.pls\n@/files/three.pls\nc.mp3\n",
+                  "files/outer.m3u", {"@/files/inner.pls", "@/files/three.pls", "@/files/c.mp3"}},
+        FetchCase{"LargerThanAMegabyte", "big.m3u", std::string(1100000, 'a') + ".mp3\n", "files/big.m3u", {}},
+        FetchCase{"RedirectedToALocalFile", "", "", "tofile", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fetch, ManyLinksComeBackInTheOrderGiven)
+{
+    serve(FetchCase{"", "order.pls", kThree, "", {}});
+    serve(FetchCase{"", "one.m3u", "x.mp3\n", "", {}});
+    const QStringList links{QString::fromStdString(server->url("slow/order.pls?rate=400")),
+                            QString::fromStdString(server->url("files/missing.m3u")),
+                            QString::fromStdString(server->url("files/one.m3u")),
+                            QString::fromStdString(server->url("files/order.pls")),
+                            QString::fromStdString(server->url("files/missing.pls")),
+                            QString::fromStdString(server->url("files/one.m3u"))};
+    const auto read = fetch(links);
+    ASSERT_TRUE(read) << "never finished";
+    std::vector<int> counts;
+    for (const TPlaylist& list : *read)
+        counts.push_back(list.Count());
+    EXPECT_EQ(counts, std::vector<int>({3, 0, 1, 3, 0, 1}));
+    EXPECT_EQ(read->at(2).GetFile(0), QString::fromStdString(server->url("files/x.mp3")));
+}
+
+TEST_F(Fetch, ASilentServerReadsAsNothingAtTheOpenLimit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto read = fetch({QString::fromStdString(server->url("stall/list.pls"))}, 1000);
+    ASSERT_TRUE(read) << "never finished";
+    EXPECT_EQ(read->front().Count(), 0);
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 4000) << "the limit is for the whole fetch";
+}
+
+TEST_F(Fetch, GivingUpClosesTheConnectionAtOnce)
+{
+    testing_support::RawServer silent;
+    bool done = false;
+    auto fetching = std::make_unique<StationLinks>(QStringList{QString::fromStdString(silent.url("list.pls"))},
+                                                   snd::NetOptions{}, [&done](std::vector<TPlaylist>) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return silent.connections() > 0; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    fetching.reset();
+    EXPECT_LT(clock.elapsed(), 1000) << "giving up waited on the server";
+    EXPECT_TRUE(silent.allClosedWithin(2000));
+    runUntil([] { return false; }, 100);
+    EXPECT_FALSE(done);
+}
+
+struct NameCase {
+    const char* name;
+    bool link;
+};
+
+std::ostream& operator<<(std::ostream& os, const NameCase& c)
+{
+    return os << c.name;
+}
+
+class StationLinkName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(StationLinkName, IsAPlaylistAddress)
+{
+    EXPECT_EQ(StationLinks::isStationLink(QString::fromUtf8(GetParam().name)), GetParam().link) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StationLinkName,
+    ::testing::Values(NameCase{"http://h/radio/list.pls", true}, NameCase{"HTTPS://h/a.M3U", true},
+                      NameCase{"ftp://h/a.m3u8", true}, NameCase{"http://h/tune.pls?id=3#top", true},
+                      NameCase{"http://h/a.m3u#x.mp3", true}, NameCase{"http://h/get?list.pls", false},
+                      NameCase{"http://radio.pls", false}, NameCase{"http://h/a.mp3", false},
+                      NameCase{"/music/list.pls", false}, NameCase{"http://h/list.pls/", false}));
+
+// The player: an add waiting for its links holds back the adds after it.
+class PlayerLinks : public Fetch {
+protected:
+    PlayerLinks() : lib(snd::manualOutputFactory()), player(nullptr, &lib) {}
+
+    QString track(const std::string& name)
+    {
+        const std::string path = local.file(name);
+        testing_support::writeWav(path, testing_support::sine(440, 0.1, 44100, 2, 0.3), 44100, 2);
+        return QString::fromStdString(path);
+    }
+
+    snd::SoundLibrary lib;
+    TAudioObject player;
+};
+
+TEST_F(PlayerLinks, AddsJoinInTheOrderTheyWereMade)
+{
+    serve(FetchCase{"", "first.m3u", "a.mp3\nb.mp3\n", "", {}});
+    const QString before = track("before.wav");
+    const QString later = track("later.wav");
+    int added = 0;
+    player.OnAdded = [&added] { ++added; };
+    player.AddFiles({before, QString::fromStdString(server->url("slow/first.m3u?rate=40"))});
+    player.AddFiles({later});
+    EXPECT_EQ(player.GetCount(), 0) << "an add joined before the link of the one made earlier was read";
+    ASSERT_TRUE(runUntil([&] { return !player.AddsPending(); }, 10000));
+    EXPECT_EQ(player.Playlist->Files,
+              QStringList({before, QString::fromStdString(server->url("slow/a.mp3")),
+                           QString::fromStdString(server->url("slow/b.mp3")), later}));
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(player.GetFileName(), later) << "each add plays its first entry, the last add last";
+    EXPECT_EQ(player.CurrentIndex, 3);
+}
+
+TEST_F(PlayerLinks, AbandonedAddsJoinNothing)
+{
+    player.AddFiles({QString::fromStdString(server->url("stall/list.pls")), track("a.wav")});
+    player.AddFiles({track("b.wav")});
+    player.AbandonAdds();
+    EXPECT_FALSE(player.AddsPending());
+    runUntil([] { return false; }, 200);
+    EXPECT_EQ(player.GetCount(), 0);
+    EXPECT_EQ(player.State, TAudioEngine::StateStopped);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Station links added through the window: fetched from a real server on
+// loopback while the window keeps answering, then joined in the order given.
+
+#include <QDialog>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <optional>
+
+#include "LoopbackServer.h"
+#include "PlaylistPanelFixture.h"
+#include "RawServer.h"
+
+namespace {
+
+using testing_support::LoopbackServer;
+
+class LinkTest : public PanelTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        root.emplace();
+        server.emplace(LoopbackServer::http(root->path().string()));
+    }
+    static void TearDownTestSuite()
+    {
+        server.reset();
+        root.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(server->running()) << "the test server did not start"; }
+
+    static QString url(const std::string& path) { return QString::fromStdString(server->url(path)); }
+
+    // A list of three at files/radio/NAME: a relative entry, an address and
+    // a local file; returns its link. entries() are what it reads as.
+    QString threeList(const std::string& name)
+    {
+        local = wav("local.wav");
+        testing_support::writeFile(root->file(name), "[playlist]\nFile1=a.mp3\nFile2=" + server->url("files/b.ogg")
+                                                         + "\nFile3=" + local.toStdString() + "\nNumberOfEntries=3\n");
+        return url("files/radio/" + name);
+    }
+    QStringList entries() const { return {url("files/radio/a.mp3"), url("files/b.ogg"), local}; }
+
+    // Runs the event loop until no add waits for its links, noting the
+    // longest time the loop was held; false after limitMs.
+    bool waitForAdds(int limitMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        longestGapMs = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start(10);
+        while (form->player().AddsPending()) {
+            if (clock.elapsed() > limitMs)
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+    static bool dialogShown()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(widget) && widget->isVisible())
+                return true;
+        }
+        return false;
+    }
+    bool dropLinks(const QList<QUrl>& urls)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        return drop(form->pnlUrl, &mime);
+    }
+
+    QString local;
+    qint64 longestGapMs = 0;
+    static inline std::optional<testing_support::TempDir> root;
+    static inline std::optional<LoopbackServer> server;
+};
+
+TEST_F(LinkTest, DroppedLinkJoinsBetweenTheTracksDroppedWithIt)
+{
+    shown();
+    const QString before = wav("before.wav");
+    const QString after = wav("after.wav");
+    const QString link = threeList("three.pls");
+    ASSERT_TRUE(dropLinks({fileUrl(before), QUrl(link), fileUrl(after)}));
+    EXPECT_TRUE(files().isEmpty()) << "the add joins whole, once its link is read";
+    ASSERT_TRUE(waitForAdds());
+    EXPECT_EQ(files(), QStringList({before}) + entries() + QStringList({after}));
+    EXPECT_EQ(lines(), titles());
+    EXPECT_EQ(titles().at(1), "a");
+    EXPECT_EQ(form->player().CurrentIndex, 0);
+    EXPECT_EQ(form->player().GetFileName(), before);
+    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+}
+
+// Every way a link arrives; a playlist on disk that names one reads it in
+// its place.
+class LinkRoute;
+
+struct RouteCase {
+    const char* name;
+    // Adds the link; sets expected when more than the link's entries join.
+    std::function<void(LinkRoute&, const QString& link, QStringList& expected)> add;
+};
+
+std::ostream& operator<<(std::ostream& os, const RouteCase& c)
+{
+    return os << c.name;
+}
+
+class LinkRoute : public LinkTest, public ::testing::WithParamInterface<RouteCase> {
+public:
+    using LinkTest::dropFiles;
+    using LinkTest::entries;
+    using LinkTest::shown;
+    using LinkTest::textFile;
+    using LinkTest::wav;
+    QMimeData* text(const QString& link)
+    {
+        FMime.setText(link + QStringLiteral("\r\n"));
+        return &FMime;
+    }
+    bool dropText(const QString& link) { return drop(form->pnlUrl, text(link)); }
+
+private:
+    QMimeData FMime;
+};
+
+TEST_P(LinkRoute, AddsTheEntriesOfTheLink)
+{
+    QStringList expected;
+    const QString link = threeList("route.pls");
+    GetParam().add(*this, link, expected);
+    ASSERT_TRUE(waitForAdds());
+    EXPECT_EQ(files(), expected.isEmpty() ? entries() : expected);
+    EXPECT_EQ(lines(), titles());
+    EXPECT_EQ(form->player().GetFileName(), files().value(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, LinkRoute,
+    ::testing::Values(
+        RouteCase{"TypedOnDropUrl", [](LinkRoute& t, const QString& link, QStringList&) {
+                      t.shown();
+                      ASSERT_TRUE(t.dropText(link));
+                  }},
+        RouteCase{"CommandLine", [](LinkRoute& t, const QString& link, QStringList&) { t.shown({link}); }},
+        RouteCase{"InsideAPlaylistOnDisk", [](LinkRoute& t, const QString& link, QStringList& expected) {
+                      t.shown();
+                      const QString track = t.wav("t.wav");
+                      expected = QStringList{track} + t.entries() + QStringList{track};
+                      ASSERT_TRUE(t.dropFiles({t.textFile("disk.m3u", "t.wav\n" + link.toStdString() + "\nt.wav\n")}));
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Audio served under each playlist name: one stream entry, which the
+// engine opens as any address.
+class AudioLink : public LinkTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AudioLink, IsOneStreamEntryThatPlays)
+{
+    shown();
+    const std::string name = std::string("tone.") + GetParam();
+    testing_support::writeFile(root->file(name), testing_support::readFile(testing_support::dataFile("tone.mp3")));
+    const QString link = url("live/" + name);
+    ASSERT_TRUE(dropLinks({QUrl(link)}));
+    ASSERT_TRUE(waitForAdds());
+    EXPECT_EQ(files(), QStringList({link}));
+    EXPECT_EQ(titles(), QStringList({"tone"}));
+    QElapsedTimer clock;
+    clock.start();
+    while (form->player().Opening() && clock.elapsed() < 5000) {
+        render(10);
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(form->player().Opening());
+    render(500);
+    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying) << "the stream did not open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AudioLink, ::testing::Values("m3u", "pls", "m3u8"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(LinkTest, LinkThatIsNotFoundAddsNothingAndSaysNothing)
+{
+    shown();
+    const QString playing = wav("playing.wav", 5.0);
+    form->player().AddFiles({playing});
+    ASSERT_TRUE(dropLinks({QUrl(url("files/radio/none.pls"))}));
+    ASSERT_TRUE(waitForAdds());
+    EXPECT_EQ(files(), QStringList({playing}));
+    EXPECT_FALSE(dialogShown());
+    EXPECT_EQ(form->player().GetFileName(), playing);
+    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+}
+
+// A server that never sends the list, and one that sends it slowly: the
+// window keeps answering meanwhile.
+struct WaitCase {
+    const char* name;
+    const char* path;
+    int entries;
+    int atLeastMs;  // how long the add waits
+};
+
+std::ostream& operator<<(std::ostream& os, const WaitCase& c)
+{
+    return os << c.name;
+}
+
+class LinkWait : public LinkTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(LinkWait, WindowKeepsAnswering)
+{
+    shown();
+    threeList("slow.pls");
+    ASSERT_TRUE(dropLinks({QUrl(url(GetParam().path))}));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitForAdds());
+    EXPECT_GE(clock.elapsed(), GetParam().atLeastMs);
+    EXPECT_EQ(files().size(), GetParam().entries);
+    EXPECT_FALSE(dialogShown());
+    // A generous bound: holding the window for the fetch would be 5 s.
+    EXPECT_LT(longestGapMs, 1000) << "the event loop was held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LinkWait,
+                         ::testing::Values(WaitCase{"Silent", "stall/slow.pls", 0, 4500},
+                                           WaitCase{"Slow", "slow/radio/slow.pls?rate=100", 3, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct QuitWay {
+    const char* name;
+    std::function<void(TForm1&)> quit;
+};
+
+std::ostream& operator<<(std::ostream& os, const QuitWay& c)
+{
+    return os << c.name;
+}
+
+class QuitWhileFetching : public LinkTest, public ::testing::WithParamInterface<QuitWay> {};
+
+TEST_P(QuitWhileFetching, QuitsAtOnceAndAddsNothing)
+{
+    shown();
+    testing_support::RawServer silent;
+    ASSERT_TRUE(dropLinks({QUrl(QString::fromStdString(silent.url("list.pls")))}));
+    QElapsedTimer clock;
+    clock.start();
+    while (silent.connections() == 0 && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GT(silent.connections(), 0);
+    clock.restart();
+    GetParam().quit(*form);
+    EXPECT_LT(clock.elapsed(), 1000) << "quitting waited on the server";
+    EXPECT_TRUE(form->Quitting());
+    EXPECT_FALSE(form->player().AddsPending());
+    EXPECT_TRUE(silent.allClosedWithin(2000)) << "the download was not interrupted";
+    QEventLoop settle;
+    QTimer::singleShot(200, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileFetching, ::testing::Values(
+    QuitWay{"Menu", [](TForm1& f) { f.pmSyuryo->trigger(); }},
+    QuitWay{"CloseBox", [](TForm1& f) { f.close(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
