@@ -84,19 +84,20 @@ bool StationLinks::looksLikeText(const QByteArray& head)
     });
 }
 
-TPlaylist StationLinks::readBody(const QString& address, const QByteArray& body)
+TPlaylist StationLinks::readBody(const QString& address, const QByteArray& body, const QString& base)
 {
+    const QString from = base.isEmpty() ? address : base;
     TPlaylist list;
     if (body.isEmpty())
         return list;
     if (!looksLikeText(body.first(std::min<qsizetype>(body.size(), kHeadBytes)))) {
         list.Add(address, TPlaylist::TitleFromPath(address));
     } else if (addressPath(address).endsWith(u".pls", Qt::CaseInsensitive)) {
-        list.ReadPLS(body, address);
+        list.ReadPLS(body, from);
     } else if (isLiveList(body)) {
         list.Add(address, TPlaylist::TitleFromPath(address));
     } else {
-        list.ReadM3U(body, address);
+        list.ReadM3U(body, from);
     }
     return list;
 }
@@ -187,10 +188,12 @@ TPlaylist StationLinks::fetch(Shared& shared, const QString& address)
         if (!download->waitForEnd() || !download->takeAll(body))
             body.clear();  // failed, too large, or out of time
     }
+    // Entries are named relative to where the list came from, after redirects.
+    const QString base = QString::fromStdString(download->effectiveUrl());
     {
         std::lock_guard lk(shared.lock);
         shared.running.erase(download.get());
     }
     download.reset();
-    return readBody(address, QByteArray::fromStdString(body));
+    return readBody(address, QByteArray::fromStdString(body), base);
 }

@@ -33,8 +33,10 @@ public:
 
     // What a link's body stands for: its entries; one stream entry (the
     // address) when it is audio or a live (HLS) list; none when it is empty.
-    // A playlist named inside is kept as an entry, not followed.
-    static TPlaylist readBody(const QString& address, const QByteArray& body);
+    // A playlist named inside is kept as an entry, not followed. Entries
+    // resolve against base (where the body came from, after redirects),
+    // else against the address.
+    static TPlaylist readBody(const QString& address, const QByteArray& body, const QString& base = {});
     // True when the first bytes are text, as a playlist is.
     static bool looksLikeText(const QByteArray& head);
 

@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FetchCase{"PlsOfThree", "three.pls", kThree, "files/radio/three.pls",
                   {"@/files/radio/a.mp3", "@/files/b.ogg", "~/local.wav"}},
+        FetchCase{"EntriesRelativeToWhereARedirectLed", "moved.pls", kThree, "redirect/files/moved.pls",
+                  {"@/files/a.mp3", "@/files/b.ogg", "~/local.wav"}},
         FetchCase{"NotFound", "", "", "files/radio/none.pls", {}},
         FetchCase{"Empty", "empty.pls", "", "files/empty.pls", {}},
         FetchCase{"AudioUnderAPlaylistName", "tone.m3u", mp3Bytes(), "live/tone.m3u", {"@/live/tone.m3u"}},

@@ -67,6 +67,10 @@ public:
     // must not change under it.
     virtual void hideSize() = 0;
 
+    // The address the body came from, after redirects; the one given
+    // until the body begins.
+    virtual std::string effectiveUrl() const = 0;
+
     virtual bool complete() const = 0;
     virtual bool failed() const = 0;
     // Memory held for the body now.

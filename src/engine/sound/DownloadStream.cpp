@@ -561,6 +561,12 @@ void DownloadStream::hideSize()
     FSizeHidden = true;
 }
 
+std::string DownloadStream::effectiveUrl() const
+{
+    std::lock_guard lk(FLock);
+    return FEffectiveUrl.empty() ? FUrl : FEffectiveUrl;
+}
+
 bool DownloadStream::complete() const
 {
     std::lock_guard lk(FLock);

@@ -43,6 +43,7 @@ public:
     bool takeAll(std::string& out) const override;
     bool fetchTail(int64_t bytes) override;
     void hideSize() override;
+    std::string effectiveUrl() const override;
     bool complete() const override;
     bool failed() const override;
     int64_t heldBytes() const override;
