@@ -3,11 +3,12 @@
 // loopback, what the window's play call does, how long it held the window,
 // how long until the track ended, the longest the event loop was held after
 // the call returned, and the resident memory around it. Prints a table;
-// then station links dropped while their servers misbehave, and, for lists
+// then station links dropped while their servers misbehave, radio stations
+// that send titles or drop, and, for lists
 // whose every entry fails fast, how often the server is asked and what the
 // player costs in 10 s.
 //
-//   netfaults [only-this-fault-path | links]
+//   netfaults [only-this-fault-path | links | radio]
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -152,6 +153,74 @@ void stationLinks(TForm1& form, const testing_support::RawServer& silent, const 
     player.ClearPlaylist();
 }
 
+// Radio stations as a listener meets them, played by the window's own
+// timers: the longest the event loop was held, whether the state stayed
+// "playing" until the end, how many songs the strip showed, and the
+// longest silence between sounds heard.
+void radio(TForm1& form, const testing_support::LoopbackServer& server)
+{
+    TAudioObject& player = form.player();
+    std::printf("\nRadio stations, played through the window:\n\n");
+    std::printf("| station | played for | event loop held | state | songs shown | longest silence | ended after |\n"
+                "|---|---:|---:|---|---:|---:|---:|\n");
+    struct Station {
+        const char* what;
+        std::string path;
+        int seconds;
+    };
+    const Station stations[] = {
+        {"titles every 2 s (metaint 8192)",
+         "icy/tone-noxing.mp3?rate=4600&metaint=8192&every=2&titles=4f6e65,54776f,5468726565,466f7572", 10},
+        {"dropped after 3 s, back 2 s later", "drop/tone-noxing.mp3?rate=4600&after=3&down=2&id=netfaults-back", 14},
+        {"dropped after 3 s, gone for good", "drop/tone-noxing.mp3?rate=4600&after=3&down=-1&id=netfaults-gone", 40},
+    };
+    for (const Station& station : stations) {
+        player.Stop();
+        player.ClearPlaylist();
+        waitMs(300);
+        player.AddFiles({QString::fromStdString(server.url(station.path))});
+        EventLoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        bool stayedPlaying = true;
+        QString shown;
+        int songs = 0;
+        double lastSound = -1, silence = 0, endedAfter = -1;
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const double now = clock.elapsed() / 1000.0;
+            const TStreamInfo info = player.StreamInfo();
+            if (info.Song != shown && !info.Song.isEmpty())
+                ++songs;
+            shown = info.Song;
+            int left = 0;
+            int right = 0;
+            player.GetLevel(right, left);
+            if (left > 8000) {
+                if (lastSound >= 0)
+                    silence = std::max(silence, now - lastSound);
+                lastSound = now;
+            }
+            if (player.State != TAudioEngine::StatePlaying && endedAfter < 0) {
+                stayedPlaying = stayedPlaying && player.State == TAudioEngine::StateEnded;
+                endedAfter = now;
+            }
+            if (now > station.seconds || endedAfter >= 0)
+                wait.quit();
+        });
+        poll.start(20);
+        wait.exec();
+        const std::string ended = endedAfter < 0 ? std::string("-") : std::to_string(int(endedAfter + 0.5)) + " s";
+        std::printf("| %s | %.0f s | %.0f ms | %s | %d | %.2f s | %s |\n", station.what, clock.elapsed() / 1000.0,
+                    watch.longestGapMs(), stayedPlaying ? "playing throughout" : "left playing", songs, silence,
+                    ended.c_str());
+        std::fflush(stdout);
+    }
+    player.Stop();
+    player.ClearPlaylist();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -181,6 +250,10 @@ int main(int argc, char** argv)
 
     if (only == "links") {
         stationLinks(form, silent, folder);
+        return 0;
+    }
+    if (only == "radio") {
+        radio(form, server);
         return 0;
     }
     std::printf("open limit %u ms, stall limit %u ms\n\n", library.GetConfig(snd::CONFIG_NET_TIMEOUT),
@@ -259,6 +332,7 @@ int main(int argc, char** argv)
         player.Stop();
     }
     stationLinks(form, silent, folder);
+    radio(form, server);
 
     std::printf("\nA one-entry list that cannot play, 10 s of the window's own timers:\n\n");
     std::printf("| the entry | requests | CPU | state after | event loop held |\n|---|---:|---:|---|---:|\n");
