@@ -64,6 +64,9 @@ public:
     virtual bool failed() const = 0;
     // Memory held for the body now.
     virtual int64_t heldBytes() const = 0;
+    // Where the body came from, after redirects (the address asked for
+    // until the first byte came).
+    virtual std::string effectiveUrl() const = 0;
 
     bool streamed() const override { return true; }
 };

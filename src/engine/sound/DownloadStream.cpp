@@ -419,6 +419,12 @@ int64_t DownloadStream::heldBytes() const
     return int64_t(FData.capacity() + FTail.capacity());
 }
 
+std::string DownloadStream::effectiveUrl() const
+{
+    std::lock_guard lk(FLock);
+    return FEffectiveUrl.empty() ? FUrl : FEffectiveUrl;
+}
+
 // Decode thread (or the control thread while opening).
 int DownloadStream::read(uint8_t* buffer, int size)
 {

@@ -44,6 +44,7 @@ public:
     bool complete() const override;
     bool failed() const override;
     int64_t heldBytes() const override;
+    std::string effectiveUrl() const override;
 
     int read(uint8_t* buffer, int size) override;
     int64_t seek(int64_t offset, int whence) override;
