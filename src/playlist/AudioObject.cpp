@@ -12,6 +12,12 @@ bool isPlaylistFile(const QString& name)
     return ext == QLatin1String(".PLS") || ext == QLatin1String(".M3U") || ext == QLatin1String(".M3U8");
 }
 
+// At an address, .m3u8 is HLS radio: one stream, not a list to read.
+bool isHlsAddress(const QString& name)
+{
+    return IsInternetAddress(name) && UpperCaseAscii(ExtractFileExt(name)) == QLatin1String(".M3U8");
+}
+
 }  // namespace
 
 TAudioObject::TAudioObject(void* window, snd::SoundLibrary* library)
@@ -55,7 +61,7 @@ void TAudioObject::AddFiles(const QStringList& names)
     CurrentIndex = GetCount() - 1;
     for (const QString& name : names) {
         // An address without a known extension is a stream (radio) entry.
-        if (IsSupportedFile(name) || (IsInternetAddress(name) && !isPlaylistFile(name)))
+        if (IsSupportedFile(name) || (IsInternetAddress(name) && !isPlaylistFile(name)) || isHlsAddress(name))
             Playlist->Add(name, TitleFromPath(name));
         else
             LoadPlaylistFile(name);

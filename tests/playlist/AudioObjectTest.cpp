@@ -90,6 +90,15 @@ TEST_F(Player, AddressesJoinAsStreamEntries)
     EXPECT_EQ(player.GetTrackTitle(1), "a");
 }
 
+// HLS radio is one stream, not a playlist file to read.
+TEST_F(Player, HlsAddressJoinsAsOneStreamEntry)
+{
+    player.AddFiles({"https://radio.example/hls/Index.M3U8"});
+    ASSERT_EQ(player.GetCount(), 1);
+    EXPECT_EQ(player.GetTrackFile(0), "https://radio.example/hls/Index.M3U8");
+    EXPECT_EQ(player.GetTrackTitle(0), "Index");
+}
+
 TEST_F(Player, NextAndPreviousWrapAround)
 {
     const QStringList t = tracks(3);
