@@ -55,6 +55,10 @@ protected:
                           && testing_support::writeHlsTone(root, "live", HlsTone{.seconds = 30})
                           && testing_support::writeHlsTone(root, "short", HlsTone{.seconds = 4})
                           && testing_support::writeHlsTone(root, "aes", HlsTone{.encrypted = true});
+        // Variants of one stream at two bit rates, as radio offers them.
+        testing_support::writeFile(folder->file("master.m3u8"),
+                                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000,CODECS=\"mp4a.40.2\"\ntone.m3u8\n"
+                                   "#EXT-X-STREAM-INF:BANDWIDTH=128000\nmp3.m3u8\n");
         if (made)
             server.emplace(LoopbackServer::http(root, folder->file("requests.log")));
     }
@@ -141,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Http, VodPlaylists, ::testing::Values(
     "files/tone.m3u8",      // AAC in MPEG-TS
     "files/mp3.m3u8",       // MP3 in MPEG-TS
     "files/fmp4.m3u8",      // AAC in fragmented MP4, after its initialisation section
+    "files/master.m3u8",    // a playlist of variants
     // Redirected: the segments are found only beside where the playlist moved to.
     "moved/tone.m3u8"));
 
