@@ -33,10 +33,10 @@ HTTP paths (NAME is a file in ROOT):
   /lielong/NAME           announces twice the file's length, sends it, closes
   /zip/NAME               a zip archive holding the file, whatever NAME says
   /hlslive/NAME.m3u8?window=W
-                          the HLS playlist NAME.m3u8 as a live stream: the first W
-                          (3) of its segments at the first request, then one more
-                          each time as long as it plays has passed, W at a time, no
-                          end; when all are out it stays as it is
+                          the HLS playlist NAME.m3u8 as a live stream: its first W
+                          (3) segments at the first request, then one more each
+                          time the next one's length has passed, the last W listed,
+                          no end; once all are out the playlist stays as it is
   /hlslive/NAME           as /files (the segments of such a playlist)
   /redirect/PATH          302 to /PATH
   /moved/NAME.m3u8        302 to /files/NAME.m3u8; nothing else is under /moved/, so
