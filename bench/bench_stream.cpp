@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "HlsFiles.h"
 #include "LoopbackServer.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
@@ -77,6 +78,47 @@ BENCHMARK_CAPTURE(FirstSound, chunked_mp3, "chunked/tone.mp3", "tone.mp3")->UseM
 BENCHMARK_CAPTURE(FirstSound, live_realtime, "live/tone-noxing.mp3?rate=4600", "tone-noxing.mp3")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same 30 s of tone made by the ffmpeg tool as HLS (MP3 or AAC in
+// one-second MPEG-TS segments) and as one plain MP3 file.
+testing_support::LoopbackServer& hlsServer()
+{
+    static testing_support::TempDir folder;
+    static testing_support::LoopbackServer http = [] {
+        const std::string root = folder.path().string();
+        testing_support::HlsTone tone{.seconds = 30, .codec = "libmp3lame"};
+        testing_support::writeHlsTone(root, "mp3", tone);
+        testing_support::writeTone(root + "/tone.mp3", tone);
+        testing_support::writeHlsTone(root, "aac", {.seconds = 30});
+        return testing_support::LoopbackServer::http(root);
+    }();
+    return http;
+}
+
+// x_plain: how many times longer than the same sound as one plain MP3 file
+// from the same server.
+void FirstSoundHls(benchmark::State& state, const char* path)
+{
+    SoundLibrary lib(manualOutputFactory());
+    lib.Init(-1, OUTPUT_RATE, 0, nullptr);
+    double hls = 0, plain = 0;
+    for (auto _ : state) {
+        const double t = firstSound(lib, hlsServer().url(path), true);
+        if (t < 0) {
+            state.SkipWithError("no sound");
+            break;
+        }
+        state.SetIterationTime(t);
+        hls += t;
+        plain += firstSound(lib, hlsServer().url("files/tone.mp3"), true);
+    }
+    state.counters["x_plain"] = plain > 0 ? hls / plain : 0.0;
+}
+
+BENCHMARK_CAPTURE(FirstSoundHls, vod_mp3, "files/mp3.m3u8")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstSoundHls, vod_aac, "files/aac.m3u8")->UseManualTime()->Unit(benchmark::kMillisecond);
+// A live playlist: three segments named at first, one more each second.
+BENCHMARK_CAPTURE(FirstSoundHls, live_aac, "hlslive/aac.m3u8")->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // How long the open call holds the caller before it gives up, at the
 // default settings (5 s to open, 30 s without a byte mid-stream).
 void GiveUp(benchmark::State& state, const char* path)
@@ -114,13 +156,13 @@ double processCpuSeconds()
 // 2.5 s after the start: the tail streams are then past their 2 s of
 // sound, in endless zeros or random bytes. What follows the sound must
 // cost no more than the sound itself.
-void CpuWhilePlaying(benchmark::State& state, const char* path)
+void CpuWhilePlaying(benchmark::State& state, const char* path, bool hls = false)
 {
     SoundLibrary lib([](Mixer& mixer, uint32_t) { return std::make_unique<NullOutput>(mixer); });
     lib.Init(-1, OUTPUT_RATE, 0, nullptr);
     double cpu = 0, wall = 0;
     for (auto _ : state) {
-        const uint32_t h = lib.StreamCreateURL(server().url(path), 0, SAMPLE_FX);
+        const uint32_t h = lib.StreamCreateURL((hls ? hlsServer() : server()).url(path), 0, SAMPLE_FX);
         lib.ChannelPlay(h, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         const double cpu0 = processCpuSeconds();
@@ -144,6 +186,10 @@ BENCHMARK_CAPTURE(CpuWhilePlaying, radio_128k_titles,
     ->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(CpuWhilePlaying, zeros_after_sound, "tail/tone.mp3?fill=zeros")->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(CpuWhilePlaying, random_after_sound, "tail/tone.mp3?fill=random")->UseManualTime()->Iterations(2);
+// The same sound as HLS (MP3 segments, and AAC) and as one plain MP3 file.
+BENCHMARK_CAPTURE(CpuWhilePlaying, plain_mp3, "files/tone.mp3", true)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(CpuWhilePlaying, hls_mp3, "files/mp3.m3u8", true)->UseManualTime()->Iterations(2);
+BENCHMARK_CAPTURE(CpuWhilePlaying, hls_aac, "files/aac.m3u8", true)->UseManualTime()->Iterations(2);
 
 // The silence a listener hears when the station's server drops the
 // connection after 2 s and takes it again after downMs: the longest gap

@@ -8,6 +8,7 @@
 
 #include "CdImage.h"
 #include "EngineFixture.h"
+#include "HlsFiles.h"
 #include "LoopbackServer.h"
 
 using testing_support::LoopbackServer;
@@ -227,6 +228,33 @@ TEST_F(EngineStreams, StreamWhoseServerStallsEnds)
     playUntilEnded(kStallMs + 4000);
     EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kStallMs + 3000));
+}
+
+// HLS radio: an .m3u8 address is one stream, played by Play as any
+// address, with the length its finished playlist gives.
+TEST_F(EngineStreams, HlsAddressPlaysAsOneStream)
+{
+    testing_support::TempDir folder;
+    ASSERT_TRUE(testing_support::writeHlsTone(folder.path().string(), "radio", {.seconds = 3}));
+    auto server = LoopbackServer::http(folder.path().string());
+    ASSERT_TRUE(server.running());
+    const QString url = QString::fromStdString(server.url("files/radio.m3u8"));
+    engine.Play(url);
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.GetFileName(), url);
+    ASSERT_TRUE(waitForOpen());
+    EXPECT_NEAR(engine.GetLength(), 3000, 100);
+    const auto heard = playUntilEnded();
+    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    // Rendered faster than it plays, the silence while the next segment
+    // comes is left out.
+    std::vector<float> sound;
+    for (size_t i = 0; i + 1 < heard.size(); i += 2) {
+        if (heard[i] != 0.0f || heard[i + 1] != 0.0f)
+            sound.insert(sound.end(), {heard[i], heard[i + 1]});
+    }
+    EXPECT_NEAR(double(sound.size() / 2), 3.0 * kRate, 0.1 * kRate);
+    EXPECT_NEAR(amplitudeAt(sound, 1000), 0.5, 0.05);
 }
 
 // The title of an address is its last part; a password in it never shows.

@@ -29,9 +29,12 @@ constexpr int kStartMs = 10000;
 
 }  // namespace
 
-LoopbackServer LoopbackServer::http(const std::string& root)
+LoopbackServer LoopbackServer::http(const std::string& root, const std::string& requestLog)
 {
-    return LoopbackServer("http", {"http", root.empty() ? std::string(QUAVIX_TEST_DATA) : root});
+    std::vector<std::string> args{"http", root.empty() ? std::string(QUAVIX_TEST_DATA) : root};
+    if (!requestLog.empty())
+        args.insert(args.end(), {"--log", requestLog});
+    return LoopbackServer("http", args);
 }
 
 LoopbackServer LoopbackServer::https(const std::string& caFolder)

@@ -11,8 +11,9 @@ namespace testing_support {
 
 class LoopbackServer {
 public:
-    // Files of root (tests/data when empty) over http, plain.
-    static LoopbackServer http(const std::string& root = {});
+    // Files of root (tests/data when empty) over http, plain; with a
+    // requestLog, the path of every request is added to that file.
+    static LoopbackServer http(const std::string& root = {}, const std::string& requestLog = {});
     // Over https with a certificate signed by a test CA made in caFolder;
     // caFile() names that CA.
     static LoopbackServer https(const std::string& caFolder);

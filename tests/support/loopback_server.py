@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Servers on 127.0.0.1 for the network tests; prints its port, then serves.
 
-  loopback_server.py http ROOT [--tls DIR]   files of ROOT with the behaviours below;
+  loopback_server.py http ROOT [--tls DIR] [--log FILE]
+                                             files of ROOT with the behaviours below;
                                              with --tls makes a test CA (DIR/ca.pem)
-                                             and serves https with a certificate it signed
+                                             and serves https with a certificate it signed;
+                                             with --log adds the path of each request
+                                             to FILE, a line each
   loopback_server.py ftp ROOT USER PASSWORD  read-only FTP of ROOT (pyftpdlib)
 
 HTTP paths (NAME is a file in ROOT):
@@ -41,7 +44,15 @@ HTTP paths (NAME is a file in ROOT):
   /lieshort/NAME          announces half the file's length, sends all of it
   /lielong/NAME           announces twice the file's length, sends it, closes
   /zip/NAME               a zip archive holding the file, whatever NAME says
+  /hlslive/NAME.m3u8?window=W
+                          the HLS playlist NAME.m3u8 as a live stream: its first W
+                          (3) segments at the first request, then one more each
+                          time the next one's length has passed, the last W listed,
+                          no end; once all are out the playlist stays as it is
+  /hlslive/NAME           as /files (the segments of such a playlist)
   /redirect/PATH          302 to /PATH
+  /moved/NAME.m3u8        302 to /files/NAME.m3u8; nothing else is under /moved/, so
+                          the names in the playlist are found only where it moved to
   /loop                   302 to itself
   /tofile                 302 to file:///etc/hostname
   /togopher               302 to gopher://127.0.0.1/
@@ -60,6 +71,7 @@ import socketserver
 import ssl
 import subprocess
 import sys
+import threading
 import time
 import urllib.parse
 import zipfile
@@ -73,6 +85,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     tls = None
     seen = set()        # once IDs already served
     down_until = {}     # drop ID -> time until which it answers 503
+    log = None
+    lock = threading.Lock()
+    live_since = {}   # playlist name: when it was first asked for
 
     def setup(self):
         if self.tls is not None:
@@ -109,6 +124,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
+        if self.log:
+            with self.lock, open(self.log, "a") as f:
+                f.write(url.path + "\n")
         query = dict(urllib.parse.parse_qsl(url.query))
         parts = url.path.split("/", 2)
         kind = parts[1] if len(parts) > 1 else ""
@@ -124,6 +142,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def serve(self, kind, name, query):
         if kind == "redirect":
             return self.redirect("/" + name)
+        if kind == "moved" and name.endswith(".m3u8"):
+            return self.redirect("/files/" + name)
         if kind == "loop":
             return self.redirect("/loop")
         if kind == "tofile":
@@ -147,8 +167,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.file_bytes(name) if name else None
         if body is None:
             return self.head(404, 0)
-        if kind == "files":
+        if kind == "files" or (kind == "hlslive" and not name.endswith(".m3u8")):
             return self.serve_ranged(body, True, None)
+        if kind == "hlslive":
+            return self.serve_live_playlist(name, body.decode(), int(query.get("window", "3")))
         if kind == "norange":
             return self.serve_ranged(body, False, None)
         if kind == "chunked":
@@ -234,6 +256,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body[:int(query.get("at", len(body) // 2))])
             return self.hold()
         return self.head(404, 0)
+
+    def serve_live_playlist(self, name, vod, window):
+        header, segments, extinf = [], [], None
+        for line in vod.splitlines():
+            if line.startswith("#EXTINF:"):
+                extinf = line
+            elif line and not line.startswith("#") and extinf:
+                segments.append((extinf, line, float(extinf[8:].split(",")[0])))
+                extinf = None
+            elif line.startswith(("#EXT-X-VERSION", "#EXT-X-TARGETDURATION")):
+                header.append(line)
+        with self.lock:
+            since = self.live_since.setdefault(name, time.monotonic())
+        elapsed = time.monotonic() - since
+        out = min(window, len(segments))
+        while out < len(segments) and elapsed >= sum(s[2] for s in segments[window:out + 1]):
+            out += 1
+        first = max(0, out - window)
+        lines = ["#EXTM3U", *header, "#EXT-X-MEDIA-SEQUENCE:%d" % first]
+        for extinf, uri, _ in segments[first:out]:
+            lines += [extinf, uri]
+        text = ("\n".join(lines) + "\n").encode()
+        self.head(200, len(text), [("Cache-Control", "no-cache")])
+        self.wfile.write(text)
 
     def send(self, body, rate):
         if rate:
@@ -365,8 +411,11 @@ def make_certificates(folder):
 
 def serve_http(root, args):
     Handler.root = root
-    if len(args) == 2 and args[0] == "--tls":
-        Handler.tls = make_certificates(args[1])
+    for option, value in zip(args[::2], args[1::2]):
+        if option == "--tls":
+            Handler.tls = make_certificates(value)
+        elif option == "--log":
+            Handler.log = value
     server = Server(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)
     server.serve_forever()

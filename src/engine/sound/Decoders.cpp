@@ -37,4 +37,12 @@ std::unique_ptr<Source> openDecoder(std::unique_ptr<ByteStream> bytes, Formats f
     }
 }
 
+std::unique_ptr<Source> openHlsDecoder(std::unique_ptr<HlsStream> stream)
+{
+    auto open = reinterpret_cast<FFmpegOpenHls>(moduleEntry(kFFmpegModule, kFFmpegOpenHls));
+    if (!stream || !open)
+        return nullptr;
+    return std::unique_ptr<Source>(open(stream.release()));
+}
+
 }  // namespace snd

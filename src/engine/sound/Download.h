@@ -67,14 +67,13 @@ public:
     // must not change under it.
     virtual void hideSize() = 0;
 
-    // The address the body came from, after redirects; the one given
-    // until the body begins.
-    virtual std::string effectiveUrl() const = 0;
-
     virtual bool complete() const = 0;
     virtual bool failed() const = 0;
     // Memory held for the body now.
     virtual int64_t heldBytes() const = 0;
+    // Where the body came from, after redirects (the address asked for
+    // until the first byte came).
+    virtual std::string effectiveUrl() const = 0;
 
     bool streamed() const override { return true; }
 };

@@ -561,12 +561,6 @@ void DownloadStream::hideSize()
     FSizeHidden = true;
 }
 
-std::string DownloadStream::effectiveUrl() const
-{
-    std::lock_guard lk(FLock);
-    return FEffectiveUrl.empty() ? FUrl : FEffectiveUrl;
-}
-
 bool DownloadStream::complete() const
 {
     std::lock_guard lk(FLock);
@@ -583,6 +577,12 @@ int64_t DownloadStream::heldBytes() const
 {
     std::lock_guard lk(FLock);
     return int64_t(FData.capacity() + FTail.capacity());
+}
+
+std::string DownloadStream::effectiveUrl() const
+{
+    std::lock_guard lk(FLock);
+    return FEffectiveUrl.empty() ? FUrl : FEffectiveUrl;
 }
 
 // Decode thread (or the control thread while opening).

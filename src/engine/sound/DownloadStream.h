@@ -43,10 +43,10 @@ public:
     bool takeAll(std::string& out) const override;
     bool fetchTail(int64_t bytes) override;
     void hideSize() override;
-    std::string effectiveUrl() const override;
     bool complete() const override;
     bool failed() const override;
     int64_t heldBytes() const override;
+    std::string effectiveUrl() const override;
 
     int read(uint8_t* buffer, int size) override;
     int64_t seek(int64_t offset, int whence) override;

@@ -12,6 +12,8 @@ extern "C" {
 }
 
 #include "engine/sound/Effect.h"
+#include "engine/sound/HlsInput.h"
+#include "engine/sound/HlsStream.h"
 
 namespace snd {
 
@@ -252,7 +254,8 @@ struct Demuxer {
     }
 
     // Probes by content alone: a file's name says nothing about what it holds.
-    bool open(ByteStream& bytes, const AVInputFormat* known, int* score)
+    // With hls the bytes are its playlist, read by the HLS demuxer.
+    bool open(ByteStream& bytes, const AVInputFormat* known, int* score, HlsStream* hls = nullptr)
     {
         const unsigned probe = known ? 0 : probeSize(bytes);
         auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
@@ -284,9 +287,15 @@ struct Demuxer {
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
         format->io_open = refuseNestedOpen;
-        if (avformat_open_input(&format, "", format_, nullptr) < 0)
-            return false;  // format is freed by the failed open
-        return true;
+        AVDictionary* options = nullptr;
+        std::string url;
+        if (hls) {
+            prepareHls(format, *hls, &options);
+            url = hls->address();
+        }
+        const int rc = avformat_open_input(&format, url.c_str(), format_, &options);
+        av_dict_free(&options);
+        return rc >= 0;  // format is freed by a failed open
     }
 };
 
@@ -330,11 +339,22 @@ std::unique_ptr<FFmpegSource> FFmpegSource::open(std::unique_ptr<ByteStream> byt
     return source;
 }
 
-bool FFmpegSource::init(Formats formats)
+std::unique_ptr<FFmpegSource> FFmpegSource::openHls(std::unique_ptr<HlsStream> stream)
+{
+    if (!stream || !hlsFormat())
+        return nullptr;
+    HlsStream& hls = *stream;
+    std::unique_ptr<FFmpegSource> source(new FFmpegSource(std::move(stream)));
+    if (!source->init(Formats::Any, &hls))
+        return nullptr;
+    return source;
+}
+
+bool FFmpegSource::init(Formats formats, HlsStream* hls)
 {
     Demuxer demuxer;
-    int score = 0;
-    if (!demuxer.open(*FBytes, nullptr, &score))
+    int score = AVPROBE_SCORE_MAX;
+    if (hls ? !demuxer.open(*FBytes, hlsFormat(), nullptr, hls) : !demuxer.open(*FBytes, nullptr, &score))
         return false;
     const char* name = demuxer.format->iformat->name;
     // A weak guess is how random bytes get "decoded" as noise.

@@ -20,10 +20,14 @@ struct SwrContext;
 
 namespace snd {
 
+class HlsStream;
+
 class FFmpegSource : public ByteSource {
 public:
     // nullptr when the bytes hold no audio that decodes.
     static std::unique_ptr<FFmpegSource> open(std::unique_ptr<ByteStream> bytes, Formats formats);
+    // The HLS stream whose playlist the bytes of `stream` hold.
+    static std::unique_ptr<FFmpegSource> openHls(std::unique_ptr<HlsStream> stream);
     ~FFmpegSource() override;
 
     int sampleRate() const override { return FRate; }
@@ -35,7 +39,7 @@ public:
 
 private:
     explicit FFmpegSource(std::unique_ptr<ByteStream> bytes);
-    bool init(Formats formats);
+    bool init(Formats formats, HlsStream* hls = nullptr);
     bool scanMpeg();
     bool decodeMore();
     bool takeFrame();

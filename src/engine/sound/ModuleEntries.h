@@ -6,6 +6,7 @@
 
 #include "engine/sound/Decoders.h"
 #include "engine/sound/Download.h"
+#include "engine/sound/HlsStream.h"
 #include "engine/sound/Output.h"
 
 namespace snd {
@@ -15,6 +16,9 @@ namespace snd {
 inline constexpr const char* kFFmpegModule = "quavix-ffmpeg";
 inline constexpr const char* kFFmpegOpen = "quavix_ffmpeg_open";
 using FFmpegOpen = Source* (*)(ByteStream* bytes, Formats formats);
+// The same for an HLS stream, whose playlist its bytes hold.
+inline constexpr const char* kFFmpegOpenHls = "quavix_ffmpeg_open_hls";
+using FFmpegOpenHls = Source* (*)(HlsStream* stream);
 
 // quavix-net: downloads by libcurl. nullptr when the transfer cannot start.
 inline constexpr const char* kNetModule = "quavix-net";

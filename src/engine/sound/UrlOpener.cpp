@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sound/HlsDownload.h"
 #include "engine/sound/ModuleSource.h"
 
 namespace snd {
@@ -37,6 +38,33 @@ private:
     std::shared_ptr<Download> FDownload;
 };
 
+// The same for an HLS stream: the decoder owns it, the cancel of the open
+// interrupts it.
+class SharedHls : public HlsStream {
+public:
+    explicit SharedHls(std::shared_ptr<HlsStream> stream) : FStream(std::move(stream)) {}
+    int read(uint8_t* buffer, int size) override { return FStream->read(buffer, size); }
+    int64_t seek(int64_t offset, int whence) override { return FStream->seek(offset, whence); }
+    int64_t size() const override { return FStream->size(); }
+    int64_t filePosition(uint32_t mode) const override { return FStream->filePosition(mode); }
+    bool streamed() const override { return true; }
+    bool starved() const override { return FStream->starved(); }
+    void interrupt() override { FStream->interrupt(); }
+    std::string address() const override { return FStream->address(); }
+    std::unique_ptr<ByteStream> open(const std::string& url) override { return FStream->open(url); }
+    bool givenUp() const override { return FStream->givenUp(); }
+
+private:
+    std::shared_ptr<HlsStream> FStream;
+};
+
+// An HLS playlist, not a plain list of addresses: an M3U with the lines
+// that say how to play it as one stream.
+bool isHlsPlaylist(const std::string& head)
+{
+    return head.starts_with("#EXTM3U") && head.find("\n#EXT-X-") != std::string::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats formats,
@@ -56,6 +84,17 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats fo
         return nullptr;
     }
     const std::string head = download->head(headBytes());
+    if (formats == Formats::Any && isHlsPlaylist(head)) {
+        auto hls = std::make_shared<HlsDownload>(download, options);
+        if (cancel && !cancel->watch(hls))
+            return nullptr;
+        auto source = openHlsDecoder(std::make_unique<SharedHls>(hls));
+        if (source)
+            download->clearDeadline();
+        else
+            FLast = Verdict{url, Clock::now(), false, {}};
+        return source;
+    }
     // Opening Ogg reads the last page for the length, which would wait for
     // the whole download: fetch the end apart, or else keep the size back.
     if (head.starts_with("OggS") && download->size() > kOggSmall && !download->complete()

@@ -2,8 +2,9 @@
 // Opens internet addresses (http, https, ftp) for the sound library: as a
 // stream that plays while it downloads, or as a tracker module downloaded
 // whole. One thread at a time (the control thread, or the decode thread of
-// a channel opened in the background); no open waits longer than the
-// connect time, and one given a cancel gives up as soon as it is cancelled.
+// a channel opened in the background); no open (of an HLS stream: none of
+// its requests) waits longer than the connect time, and one given a cancel
+// gives up as soon as it is cancelled.
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +23,8 @@ public:
     static constexpr int64_t kMaxModuleBytes = int64_t(64) << 20;
 
     // A decoder of the stream at url, started as soon as the first bytes are
-    // here; nullptr when the address gives nothing FFmpeg plays.
+    // here; an HLS playlist plays as one stream. nullptr when the address
+    // gives nothing FFmpeg plays.
     std::unique_ptr<Source> openStream(const std::string& url, Formats formats, const NetOptions& options,
                                        OpenCancel* cancel = nullptr);
     // The tracker module at url; nullptr when there is none. Right after

@@ -1,0 +1,72 @@
+#pragma once
+// An HLS stream over the network: its playlist already downloading, and
+// every part the demuxer asks for (segments, playlist reloads) a Download
+// of its own, so each keeps the rules of any address: http and https only
+// (also after redirects), certificates checked, the time to open, the
+// stall limit. Interrupting it gives up every part open now or later.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "engine/sound/Download.h"
+#include "engine/sound/HlsStream.h"
+
+namespace snd {
+
+class HlsDownload final : public HlsStream {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // playlist: the download of the playlist, not read yet.
+    HlsDownload(std::shared_ptr<Download> playlist, NetOptions options);
+    ~HlsDownload() override;
+    HlsDownload(const HlsDownload&) = delete;
+    HlsDownload& operator=(const HlsDownload&) = delete;
+
+    // The playlist's bytes. No size: a demuxer would take a length from
+    // the size of the playlist.
+    int read(uint8_t* buffer, int size) override { return FPlaylist->read(buffer, size); }
+    int64_t seek(int64_t offset, int whence) override;
+    int64_t size() const override { return -1; }
+    // Bytes received for the playlist and every part so far; no end.
+    int64_t filePosition(uint32_t mode) const override;
+    bool streamed() const override { return true; }
+    // While a part opens or waits for bytes, and between parts (the
+    // demuxer waits for the playlist to name the next one).
+    bool starved() const override;
+    void interrupt() override;
+
+    std::string address() const override { return FPlaylist->effectiveUrl(); }
+    std::unique_ptr<ByteStream> open(const std::string& url) override;
+    bool givenUp() const override;
+
+private:
+    class Part;
+
+    static constexpr size_t kPlaylistHead = 4096;     // where the target duration is looked for
+    static constexpr int64_t kUnknownTargetMs = 10000;
+
+    void closed(const Part* part, int64_t received, int64_t targetMs);
+    void soundCame(int bytes);
+
+    const std::shared_ptr<Download> FPlaylist;
+    const NetOptions FOptions;
+
+    mutable std::mutex FLock;
+    bool FInterrupted = false;
+    std::vector<Part*> FParts;    // open now
+    int FOpening = 0;             // parts waiting for their first bytes
+    int64_t FClosedBytes = 0;     // received by parts closed already
+    int64_t FTargetMs = -1;       // longest target duration of the playlists seen
+    // Since the first sound: when the sound bytes read last passed
+    // FSoundFrom + Download::kStallBytes. Only the demuxer's waits look at
+    // it, so a channel paused for long is not given up when it resumes.
+    std::optional<Clock::time_point> FSoundAt;
+    int64_t FSoundBytes = 0;
+    int64_t FSoundFrom = 0;
+};
+
+}  // namespace snd
