@@ -197,7 +197,7 @@ void radio(TForm1& form, const testing_support::LoopbackServer& server)
             int left = 0;
             int right = 0;
             player.GetLevel(right, left);
-            if (left > 8000) {
+            if (left > 8000 && player.State == TAudioEngine::StatePlaying) {
                 if (lastSound >= 0)
                     silence = std::max(silence, now - lastSound);
                 lastSound = now;
@@ -213,7 +213,7 @@ void radio(TForm1& form, const testing_support::LoopbackServer& server)
         wait.exec();
         const std::string ended = endedAfter < 0 ? std::string("-") : std::to_string(int(endedAfter + 0.5)) + " s";
         std::printf("| %s | %.0f s | %.0f ms | %s | %d | %.2f s | %s |\n", station.what, clock.elapsed() / 1000.0,
-                    watch.longestGapMs(), stayedPlaying ? "playing throughout" : "left playing", songs, silence,
+                    watch.longestGapMs(), !stayedPlaying ? "left playing" : endedAfter < 0 ? "playing throughout" : "playing until it ended", songs, silence,
                     ended.c_str());
         std::fflush(stdout);
     }
