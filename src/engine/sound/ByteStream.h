@@ -32,6 +32,10 @@ public:
     // Any thread: what the stream says about what plays at the reader's
     // place; false when it says nothing (files, servers without titles).
     virtual bool tags(StreamTags& /*out*/) const { return false; }
+    // Decode thread: true when the bytes [from, to) do not all come from one
+    // connection (a station asked again goes on from elsewhere): whatever
+    // spans the break is no whole frame.
+    virtual bool brokenWithin(int64_t /*from*/, int64_t /*to*/) const { return false; }
 };
 
 }  // namespace snd

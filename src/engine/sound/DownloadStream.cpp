@@ -234,8 +234,13 @@ bool DownloadStream::reconnect()
             return false;
         if (FChanged.wait_for(lk, delay, [&] { return FAbort; }))
             return false;
-        if (FAnnounced >= 0)
+        if (FAnnounced >= 0) {
             resumeAt = FReceived;
+        } else {
+            FBreaks.push_back(FReceived);
+            if (FBreaks.size() > kTitlesKept)
+                FBreaks.pop_front();
+        }
         FPaused = false;
     }
     auto* multi = static_cast<CURLM*>(FMulti);
@@ -637,6 +642,12 @@ void DownloadStream::advanceTitles()
         FTitled = true;
         FTitlesAhead.pop_front();
     }
+}
+
+bool DownloadStream::brokenWithin(int64_t from, int64_t to) const
+{
+    std::lock_guard lk(FLock);
+    return std::any_of(FBreaks.begin(), FBreaks.end(), [&](int64_t at) { return from < at && at < to; });
 }
 
 bool DownloadStream::tags(StreamTags& out) const

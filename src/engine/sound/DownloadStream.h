@@ -55,6 +55,7 @@ public:
     bool starved() const override { return FStarved.load(); }
     void interrupt() override;
     bool tags(StreamTags& out) const override;
+    bool brokenWithin(int64_t from, int64_t to) const override;
 
 private:
     enum class Status { Running, Complete, Failed };
@@ -122,6 +123,7 @@ private:
     bool FAbort = false;
     // In-stream titles: each takes over once the reader passes the byte
     // where it came, so what shows is what is being decoded.
+    std::deque<int64_t> FBreaks;  // where the bytes of a live stream asked again begin
     std::string FStation;
     std::deque<std::pair<int64_t, std::string>> FTitlesAhead;
     std::string FTitle;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace snd {
 
@@ -161,6 +162,16 @@ bool MpegFrames::give(Frame& frame, const MpegHeader& header)
     FGap = 0;
     const size_t bytes = size_t(header.bytes);
     const size_t available = fill(bytes);
+    if (FBytes.brokenWithin(position(), position() + int64_t(bytes))) {
+        // Its tail came over another connection: junk that would play as a
+        // burst of noise. The frames go on after the break.
+        ++FPos;
+        ++FGap;
+        FInSync = false;
+        FAfterBreak = true;
+        return resync(frame);
+    }
+    frame.afterBreak = std::exchange(FAfterBreak, false);
     frame.offset = position();
     frame.header = header;
     if (available >= bytes) {

@@ -53,6 +53,10 @@ public:
         MpegHeader header;
         // header.bytes of it; a last frame cut short is made whole with zeros.
         const uint8_t* data = nullptr;
+        // The first frame after the bytes broke off and went on from
+        // elsewhere: what the decoder keeps of the frames before it (layer
+        // III's bit reservoir) belongs to another stream.
+        bool afterBreak = false;
     };
 
     explicit MpegFrames(ByteStream& bytes);
@@ -78,6 +82,7 @@ private:
     size_t fill(size_t wanted);
     bool skipTag(int64_t size);
     bool resync(Frame& frame);
+    bool FAfterBreak = false;
     bool give(Frame& frame, const MpegHeader& header);
 
     ByteStream& FBytes;

@@ -460,6 +460,8 @@ bool MpegSource::decodeMore()
         MpegFrames::Frame frame;
         if (!FFrames->next(frame))
             return false;
+        if (frame.afterBreak && mpg123_open_feed(mh) != MPG123_OK)
+            return false;
         if (mpg123_feed(mh, frame.data, size_t(frame.header.bytes)) != MPG123_OK)
             return false;
     }

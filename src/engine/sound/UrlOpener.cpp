@@ -33,6 +33,7 @@ public:
     bool starved() const override { return FDownload->starved(); }
     void interrupt() override { FDownload->interrupt(); }
     bool tags(StreamTags& out) const override { return FDownload->tags(out); }
+    bool brokenWithin(int64_t from, int64_t to) const override { return FDownload->brokenWithin(from, to); }
 
 private:
     std::shared_ptr<Download> FDownload;

@@ -3,6 +3,7 @@
 // whose connection drops being asked again.
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -207,6 +208,7 @@ TEST_F(RadioStreams, DroppedStationIsAskedAgainAndPlaysOn)
     ASSERT_TRUE(lib.ChannelPlay(h, false));
     // Seconds at which sound was heard.
     std::vector<double> soundAt;
+    float loudest = 0;
     const auto start = Clock::now();
     while (secondsSince(start) < 13) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -214,7 +216,11 @@ TEST_F(RadioStreams, DroppedStationIsAskedAgainAndPlaysOn)
         const auto block = out().render(441);
         if (*std::max_element(block.begin(), block.end()) > 0.1f)
             soundAt.push_back(secondsSince(start));
+        for (const float s : block)
+            loudest = std::max(loudest, std::fabs(s));
     }
+    // The frame that straddles the break is junk, not a burst of noise.
+    EXPECT_LT(loudest, 0.55f);
     ASSERT_FALSE(soundAt.empty());
     double gap = 0, resumedAt = 0;
     for (size_t i = 1; i < soundAt.size(); ++i) {
