@@ -38,5 +38,7 @@ double amplitudeAt(const std::vector<float>& stereo, double hz, int channel = 0)
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
+// The bytes as lowercase hex digits, two a byte.
+std::string hexBytes(const std::string& bytes);
 
 }  // namespace testing_support

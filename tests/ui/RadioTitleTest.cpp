@@ -15,17 +15,7 @@
 namespace {
 
 using testing_support::LoopbackServer;
-
-std::string hex(const std::string& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using testing_support::hexBytes;
 
 class RadioTitles : public FormTest {
 protected:
@@ -60,10 +50,10 @@ protected:
 // the next, decoded, after the entry's title; the entry keeps its own.
 TEST_F(RadioTitles, SongOnAirFollowsTheEntryTitle)
 {
-    const std::string titles = hex("Artist - Song \xE2\x99\xAA") + "," + hex("\x83\x65\x83\x58\x83\x67") + ","
-                               + hex("J\xFC" "rgen - Caf\xE9");
+    const std::string titles = hexBytes("Artist - Song \xE2\x99\xAA") + "," + hexBytes("\x83\x65\x83\x58\x83\x67") + ","
+                               + hexBytes("J\xFC" "rgen - Caf\xE9");
     const QString address = QString::fromStdString(
-        server->url("icy/tone-noxing.mp3?rate=4600&metaint=8192&every=2&name=" + hex("Test FM") + "&titles=" + titles));
+        server->url("icy/tone-noxing.mp3?rate=4600&metaint=8192&every=2&name=" + hexBytes("Test FM") + "&titles=" + titles));
     shown({address});
     const auto hints = hintsWhilePlaying(8000);
 
@@ -92,7 +82,7 @@ TEST_F(RadioTitles, SongOnAirFollowsTheEntryTitle)
 TEST_F(RadioTitles, StationNameStandsInForAnEmptyTitle)
 {
     const QString address = QString::fromStdString(server->url(
-        "icy/tone-noxing.mp3/rate=4600&metaint=4096&every=1.5&name=" + hex("Test FM") + "&titles=" + hex("Song") + ",/"));
+        "icy/tone-noxing.mp3/rate=4600&metaint=4096&every=1.5&name=" + hexBytes("Test FM") + "&titles=" + hexBytes("Song") + ",/"));
     shown({address});
     std::vector<QString> seen;
     for (const auto& [hint, ms] : hintsWhilePlaying(4500))

@@ -78,4 +78,23 @@ public:
     bool streamed() const override { return true; }
 };
 
+// A download as a decoder reads it, kept alive by whoever holds the reader
+// (the opener may keep the download too, to look at it again).
+class DownloadReader : public ByteStream {
+public:
+    explicit DownloadReader(Download& download) : FDownload(download) {}
+    int read(uint8_t* buffer, int size) override { return FDownload.read(buffer, size); }
+    int64_t seek(int64_t offset, int whence) override { return FDownload.seek(offset, whence); }
+    int64_t size() const override { return FDownload.size(); }
+    int64_t filePosition(uint32_t mode) const override { return FDownload.filePosition(mode); }
+    bool streamed() const override { return true; }
+    bool starved() const override { return FDownload.starved(); }
+    void interrupt() override { FDownload.interrupt(); }
+    bool tags(StreamTags& out) const override { return FDownload.tags(out); }
+    bool brokenWithin(int64_t from, int64_t to) const override { return FDownload.brokenWithin(from, to); }
+
+protected:
+    Download& FDownload;
+};
+
 }  // namespace snd

@@ -35,37 +35,34 @@ int64_t targetDurationMs(const std::string& playlist)
 }  // namespace
 
 // One address the demuxer opened, counted by the stream while it is open.
-class HlsDownload::Part final : public ByteStream {
+class HlsDownload::Part final : public DownloadReader {
 public:
-    Part(HlsDownload& owner, std::unique_ptr<Download> download) : FOwner(owner), FDownload(std::move(download)) {}
+    Part(HlsDownload& owner, std::unique_ptr<Download> download)
+        : DownloadReader(*download), FOwner(owner), FOwned(std::move(download))
+    {
+    }
     ~Part() override
     {
-        const int64_t targetMs = FSound ? -1 : targetDurationMs(FDownload->head(kPlaylistHead));
-        FOwner.closed(this, FDownload->filePosition(FILEPOS_DOWNLOAD), targetMs);
+        const int64_t targetMs = FSound ? -1 : targetDurationMs(FDownload.head(kPlaylistHead));
+        FOwner.closed(this, FDownload.filePosition(FILEPOS_DOWNLOAD), targetMs);
     }
 
     int read(uint8_t* buffer, int size) override
     {
-        const int got = FDownload->read(buffer, size);
+        const int got = FDownload.read(buffer, size);
         if (got > 0 && FSound)
             FOwner.soundCame(got);
         return got;
     }
-    int64_t seek(int64_t offset, int whence) override { return FDownload->seek(offset, whence); }
-    int64_t size() const override { return FDownload->size(); }
-    int64_t filePosition(uint32_t mode) const override { return FDownload->filePosition(mode); }
-    bool streamed() const override { return true; }
-    bool starved() const override { return FDownload->starved(); }
-    void interrupt() override { FDownload->interrupt(); }
 
-    Download& download() { return *FDownload; }
+    Download& download() { return FDownload; }
     // A segment, not a playlist: its bytes are the sound that keeps the
     // stream from stalling.
     void setSound(bool sound) { FSound = sound; }
 
 private:
     HlsDownload& FOwner;
-    const std::unique_ptr<Download> FDownload;
+    const std::unique_ptr<Download> FOwned;
     bool FSound = false;
 };
 

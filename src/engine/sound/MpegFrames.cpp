@@ -162,9 +162,10 @@ bool MpegFrames::give(Frame& frame, const MpegHeader& header)
     FGap = 0;
     const size_t bytes = size_t(header.bytes);
     const size_t available = fill(bytes);
-    if (FBytes.brokenWithin(position(), position() + int64_t(bytes))) {
+    if (FBytes.brokenWithin(position(), position() + int64_t(std::min(available, bytes)))) {
         // Its tail came over another connection: junk that would play as a
-        // burst of noise. The frames go on after the break.
+        // burst of noise. The frames go on after the break. (Cut short by
+        // a break that nothing followed, it is the last frame, as at an end.)
         ++FPos;
         ++FGap;
         FInSync = false;

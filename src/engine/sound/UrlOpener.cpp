@@ -22,21 +22,15 @@ size_t headBytes()
 
 // Lets the decoder own a reader of the download while the opener keeps it
 // too, to look at it again when the decoder refuses it.
-class SharedDownload : public ByteStream {
+class SharedDownload : public DownloadReader {
 public:
-    explicit SharedDownload(std::shared_ptr<Download> download) : FDownload(std::move(download)) {}
-    int read(uint8_t* buffer, int size) override { return FDownload->read(buffer, size); }
-    int64_t seek(int64_t offset, int whence) override { return FDownload->seek(offset, whence); }
-    int64_t size() const override { return FDownload->size(); }
-    int64_t filePosition(uint32_t mode) const override { return FDownload->filePosition(mode); }
-    bool streamed() const override { return true; }
-    bool starved() const override { return FDownload->starved(); }
-    void interrupt() override { FDownload->interrupt(); }
-    bool tags(StreamTags& out) const override { return FDownload->tags(out); }
-    bool brokenWithin(int64_t from, int64_t to) const override { return FDownload->brokenWithin(from, to); }
+    explicit SharedDownload(std::shared_ptr<Download> download)
+        : DownloadReader(*download), FShared(std::move(download))
+    {
+    }
 
 private:
-    std::shared_ptr<Download> FDownload;
+    std::shared_ptr<Download> FShared;
 };
 
 // The same for an HLS stream: the decoder owns it, the cancel of the open

@@ -20,6 +20,7 @@
 
 using namespace snd;
 using testing_support::LoopbackServer;
+using testing_support::hexBytes;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -27,17 +28,6 @@ namespace {
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string hex(const std::string& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 struct TitleCase {
@@ -134,8 +124,8 @@ TEST_F(RadioStreams, SongTitlesComeOutAndNeverReachTheDecoder)
     const std::vector<std::string> titles = {"Artist - Song \xE2\x99\xAA", "\x83\x65\x83\x58\x83\x67",
                                              "J\xFCrgen - Caf\xE9"};
     lib.SetConfig(CONFIG_NET_STALL, 3000);  // ends soon after the server will not give it again
-    const std::string query = "rate=16000&limit=60000&metaint=8192&every=1&name=" + hex("Test FM") + "&titles="
-                              + hex(titles[0]) + "," + hex(titles[1]) + "," + hex(titles[2]);
+    const std::string query = "rate=16000&limit=60000&metaint=8192&every=1&name=" + hexBytes("Test FM") + "&titles="
+                              + hexBytes(titles[0]) + "," + hexBytes(titles[1]) + "," + hexBytes(titles[2]);
     const uint32_t h = lib.StreamCreateURL(url("icy/tone-noxing.mp3?once=icy&" + query), 0, SAMPLE_FX);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(lib.ChannelPlay(h, false));
