@@ -160,6 +160,29 @@ TEST_F(RadioStreams, SongTitlesComeOutAndNeverReachTheDecoder)
     EXPECT_TRUE(heard == expected) << heard.size() << " samples against " << expected.size();
 }
 
+// Block intervals no real server uses, and the longest block there is: the
+// sound is still exactly the sound.
+TEST_F(RadioStreams, AbsurdBlockIntervalsStillGiveTheSound)
+{
+    lib.SetConfig(CONFIG_NET_STALL, 1000);
+    const std::string longest = hexBytes(std::string(4000, 'x'));
+    const uint32_t plain = lib.StreamCreateURL(url("live/tone-noxing.mp3?limit=20000&once=absurd-plain"), 0, SAMPLE_FX);
+    ASSERT_NE(plain, 0u);
+    ASSERT_TRUE(lib.ChannelPlay(plain, false));
+    const auto expected = playToEnd(plain, 20);
+    ASSERT_FALSE(expected.empty());
+    for (const std::string interval : {"1", "17"}) {
+        const uint32_t h = lib.StreamCreateURL(
+            url("icy/tone-noxing.mp3?limit=20000&every=0.01&once=absurd-" + interval + "&metaint=" + interval
+                + "&titles=" + longest + ",41"),
+            0, SAMPLE_FX);
+        ASSERT_NE(h, 0u) << interval;
+        ASSERT_TRUE(lib.ChannelPlay(h, false));
+        EXPECT_TRUE(playToEnd(h, 20) == expected) << "metaint " << interval;
+        EXPECT_EQ(lib.StreamGetFilePosition(h, FILEPOS_DOWNLOAD), 20000) << interval;
+    }
+}
+
 // A chained Ogg stream names each part's song in its comments: the title
 // follows from part to part.
 TEST_F(RadioStreams, ChainedOggNamesEachPartsSong)
