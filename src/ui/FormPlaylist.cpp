@@ -35,7 +35,8 @@ constexpr int kLineHeight = 12;
 
 // "desc|*.a;*.b|desc|..." as the dialog's filters, each pattern matching
 // in any letter case ("*.mp3" -> "*.[mM][pP]3"), "*.*" matching every name.
-QStringList dialogFilters(const QString& filter)
+// The dialog shows each description alone, as written.
+void setDialogFilters(QFileDialog& dialog, const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
@@ -57,7 +58,8 @@ QStringList dialogFilters(const QString& filter)
         }
         out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
     }
-    return out;
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(out);
 }
 
 // Holds FoundFiles for one add action and lets go of it, and of a progress
@@ -207,7 +209,7 @@ void TForm1::myFileOpen()
     QFileDialog dialog(this, QStringLiteral("音楽ファイルを開く"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(dialogFilters(FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*")));
+    setDialogFilters(dialog, FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*"));
     if (dialog.exec() != QDialog::Accepted || Searching())
         return;
     addGathered(dialog.selectedFiles());
@@ -222,7 +224,7 @@ void TForm1::myFolderOpen()
     QFileDialog dialog(this, QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(dialogFilters(QStringLiteral("Any file (*.*)|*.*")));
+    setDialogFilters(dialog, QStringLiteral("Any file (*.*)|*.*"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || Searching())
         return;
     const AddAction action(*this);
@@ -453,7 +455,7 @@ void TForm1::btnSaveClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pls"));
-    dialog.setNameFilters(dialogFilters(QStringLiteral("PLS file (*.pls)|*.pls")));
+    setDialogFilters(dialog, QStringLiteral("PLS file (*.pls)|*.pls"));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         FPlayer->SavePlaylist(dialog.selectedFiles().first());
 }

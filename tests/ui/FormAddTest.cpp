@@ -356,9 +356,11 @@ TEST_F(AddTest, FileOpenAddsTheChosenFilesInOrder)
     const QString c = wav("pick/c.wav");
     QString title;
     QStringList filters;
+    QStringList shown;
     whenModal<QFileDialog>([&](QFileDialog& d) {
         title = d.windowTitle();
         filters = d.nameFilters();
+        shown = comboTexts(d);
         d.setDirectory(folderPath("pick"));
         d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("\"c.wav\" \"A.WAV\""));
         static_cast<QDialog&>(d).accept();
@@ -369,6 +371,11 @@ TEST_F(AddTest, FileOpenAddsTheChosenFilesInOrder)
     EXPECT_EQ(filters.last(), QStringLiteral("Any file (*.*) (*)"));
     EXPECT_TRUE(filters.filter(QStringLiteral("Playlist (pls/m3u) (*.[pP][lL][sS] *.[mM]3[uU])")).size() == 1)
         << filters.join(QLatin1Char('\n')).toStdString();
+    // The user reads the descriptions as written, not the patterns behind them.
+    ASSERT_EQ(shown.size(), filters.size());
+    EXPECT_EQ(shown.last(), QStringLiteral("Any file (*.*)"));
+    EXPECT_EQ(shown.filter(QStringLiteral("Playlist (pls/m3u)")), QStringList({"Playlist (pls/m3u)"}));
+    EXPECT_TRUE(shown.filter(QStringLiteral("[")).isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(files(), QStringList({c, a}));
     expectListShowsPlaylist();
 }

@@ -275,9 +275,11 @@ TEST_F(EditTest, SaveDialogAddsTheExtensionAndWritesTheList)
 {
     QString caption;
     QStringList filters;
+    QStringList shown;
     whenModal<QFileDialog>([&](QFileDialog& d) {
         caption = d.windowTitle();
         filters = d.nameFilters();
+        shown = comboTexts(d);
         d.setDirectory(QString::fromStdString(dir.path().string()));
         d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("mylist"));
         static_cast<QDialog&>(d).accept();
@@ -285,6 +287,7 @@ TEST_F(EditTest, SaveDialogAddsTheExtensionAndWritesTheList)
     form->btnSave->click();
     EXPECT_EQ(caption, QStringLiteral("プレイリストを保存する"));
     EXPECT_EQ(filters, QStringList({"PLS file (*.pls) (*.[pP][lL][sS])"}));
+    EXPECT_EQ(shown, QStringList({"PLS file (*.pls)"}));
     const ProfileFile saved(QString::fromStdString(dir.file("mylist.pls")));
     EXPECT_EQ(saved.readString(QStringLiteral("playlist"), QStringLiteral("NumberOfEntries"), QString()),
               QStringLiteral("3"));

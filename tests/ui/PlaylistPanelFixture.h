@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QItemSelectionModel>
@@ -114,6 +115,17 @@ protected:
                     whenModal<T>(act, pumps - 1);
             },
             Qt::QueuedConnection);
+    }
+
+    // The texts a dialog's combo boxes show (a file dialog's file types).
+    static QStringList comboTexts(const QWidget& dialog)
+    {
+        QStringList texts;
+        for (const QComboBox* combo : dialog.findChildren<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        }
+        return texts;
     }
 
     // Whether act opens a modal dialog (closed again at once).
