@@ -6,9 +6,12 @@
 
 #include <unistd.h>
 
-QString SettingsPath(const QString& exeFolder)
+QString SettingsPath(const QString& exeFolder, const QString& exeName)
 {
-    const QString name = QStringLiteral("quavix.ini");
+    QString base = QFileInfo(exeName).completeBaseName();
+    if (base.isEmpty())
+        base = QStringLiteral("quavix");
+    const QString name = base + QStringLiteral(".ini");
     if (access(QFile::encodeName(exeFolder).constData(), W_OK) == 0)
         return QDir(exeFolder).filePath(name);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

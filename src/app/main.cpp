@@ -2,6 +2,7 @@
 // forward and ends.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -23,8 +24,6 @@
 #include "ui/WindowFont.h"
 
 namespace {
-
-const char* const kTitle = "Quavix V4.2";
 
 // Window position and always-on-top need X11: under Wayland run through
 // XWayland unless the user chose a platform.
@@ -82,7 +81,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     displayGuard.reset();
     QApplication::setApplicationName(QStringLiteral("quavix"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    // No display name: the platform would append it to every window's
+    // caption ("名前の変更 — Quavix V4.2"); each window carries its own.
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
     InstallWindowFont();
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
 
     TFormOptions options;
     options.exeFolder = QApplication::applicationDirPath() + QLatin1Char('/');
-    options.settingsFile = SettingsPath(options.exeFolder);
+    options.settingsFile = SettingsPath(options.exeFolder, QFileInfo(QApplication::applicationFilePath()).fileName());
     // Qt has taken its own options out of argv; the paths keep bytes that
     // are not UTF-8, so such a name still opens.
     for (int i = 1; i < argc; ++i)
