@@ -256,15 +256,21 @@ int TForm1::visiblePanelsHeight() const
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::Wheel)
+        return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return QWidget::eventFilter(watched, event);
+    // Whatever the user does shows within a tick, also while the ticks
+    // rest at their stopped pace.
+    setTickPace(TickInterval);
     // Every key aimed at a widget of this window comes here before that
     // widget sees it; a key the table takes never reaches the widget.
-    if (event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) {
-            const int code = VirtualKeyOf(*static_cast<QKeyEvent*>(event));
-            if (code != 0 && KeyCommand(code))
-                return true;
-        }
+    if (type == QEvent::KeyPress) {
+        const int code = VirtualKeyOf(*static_cast<QKeyEvent*>(event));
+        if (code != 0 && KeyCommand(code))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

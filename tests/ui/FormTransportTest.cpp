@@ -13,6 +13,7 @@
 
 #include "FormFixture.h"
 #include "QtPrinters.h"
+#include "ui/Knob.h"
 #include "RawServer.h"
 #include "ui/TrackPosImage.h"
 
@@ -262,7 +263,8 @@ TEST_F(FormTest, FailingTimerStopsOnlyItselfUntilRestarted)
 }
 
 // Stopped for two state ticks, the three quarter-second timers slow to one
-// a second; playing, or a click on the strip, brings them back at once.
+// a second; playing, a click on the strip, or any key or click at the
+// window brings them back at once.
 TEST_F(FormTest, TicksSlowWhileStoppedAndQuickenWhenThePlayerMoves)
 {
     TForm1& f = make();
@@ -281,6 +283,23 @@ TEST_F(FormTest, TicksSlowWhileStoppedAndQuickenWhenThePlayerMoves)
     EXPECT_EQ(f.Panel_Stat->text(), "Stop");
 
     f.ImageTrackPosMouseDown(10);
+    EXPECT_EQ(intervals(), quick);
+
+    // Any key or click at the window quickens them too: a seek with Left
+    // while stopped shows within a tick.
+    const auto rest = [&] {
+        f.Timer_NextTimer();
+        f.Timer_NextTimer();
+        return intervals() == idle;
+    };
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(rest());
+    QTest::keyClick(&f, Qt::Key_Left);
+    EXPECT_EQ(intervals(), quick);
+    EXPECT_LE(f.Timer_Stat->remainingTime(), TForm1::TickInterval);
+    ASSERT_TRUE(rest());
+    QTest::mouseClick(f.KnobVol, Qt::RightButton);
     EXPECT_EQ(intervals(), quick);
 }
 
