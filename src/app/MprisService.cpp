@@ -260,7 +260,7 @@ QVariantMap MprisService::Metadata()
     if (FMetadataValid && file == FMetadataFile && length == FMetadataLength && name == FMetadataTitle
         && stream == FMetadataStream)
         return FMetadata;
-    FMetadata = makeMetadata();
+    FMetadata = makeMetadata(stream);
     FMetadataFile = file;
     FMetadataTitle = name;
     FMetadataLength = length;
@@ -269,7 +269,7 @@ QVariantMap MprisService::Metadata()
     return FMetadata;
 }
 
-QVariantMap MprisService::makeMetadata()
+QVariantMap MprisService::makeMetadata(const TStreamInfo& stream)
 {
     QVariantMap metadata;
     const QDBusObjectPath id = trackId();
@@ -283,7 +283,6 @@ QVariantMap MprisService::makeMetadata()
     // A title megabytes long (a playlist line) is cut as the window cuts
     // it; such a name is no address a sound menu could use.
     // A radio stream's song on air is the title, its station the album.
-    const TStreamInfo stream = FForm.player().StreamInfo();
     metadata.insert(QStringLiteral("xesam:title"), ShownText(stream.Song.isEmpty() ? title() : stream.Song));
     if (!stream.Station.isEmpty() || !stream.Song.isEmpty())
         metadata.insert(QStringLiteral("xesam:album"), ShownText(stream.Station.isEmpty() ? title() : stream.Station));

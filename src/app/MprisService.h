@@ -90,7 +90,7 @@ private:
     MprisPlayerAdaptor* FPlayerAdaptor = nullptr;  // owned by this object
     QTimer FPoll;
     Snapshot FLast;
-    QVariantMap makeMetadata();
+    QVariantMap makeMetadata(const TStreamInfo& stream);
     QVariantMap FMetadata;   // what Metadata made last, and from what
     QString FMetadataFile;
     QString FMetadataTitle;

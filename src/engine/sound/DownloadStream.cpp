@@ -28,6 +28,7 @@ constexpr auto kSteadyAfter = std::chrono::seconds(10);
 constexpr auto kQuietDrop = std::chrono::seconds(10);
 constexpr int64_t kLongestMetaInt = int64_t(1) << 20;
 constexpr size_t kTitlesKept = 64;
+constexpr size_t kBreaksKept = 64;   // a reader is never further behind than that many reconnections
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -238,7 +239,7 @@ bool DownloadStream::reconnect()
             resumeAt = FReceived;
         } else {
             FBreaks.push_back(FReceived);
-            if (FBreaks.size() > kTitlesKept)
+            if (FBreaks.size() > kBreaksKept)
                 FBreaks.pop_front();
         }
         FPaused = false;

@@ -18,7 +18,6 @@ class IcyBlocks {
 public:
     // A new response: 0 when it has no blocks.
     void reset(int64_t interval);
-    int64_t interval() const { return FInterval; }
 
     // Splits a piece of the body: sound(const char*, size_t) for the sound,
     // block(std::string_view) for each whole block with text.
