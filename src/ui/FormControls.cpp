@@ -224,4 +224,8 @@ void TForm1::createTimers()
     Timer_Stat = named(new QTimer(this), "Timer_Stat");
     Timer_DL = named(new QTimer(this), "Timer_DL");
     Timer_Next = named(new QTimer(this), "Timer_Next");
+    // A coarse timer may fire up to 5 % late; what the user did must show
+    // within one quarter-second tick.
+    for (QTimer* timer : {Timer_Stat, Timer_DL, Timer_Next})
+        timer->setTimerType(Qt::PreciseTimer);
 }
