@@ -14,6 +14,7 @@
 #include "ui/ButtonPictures.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
+#include "ui/PlainGrooveStyle.h"
 #include "ui/SpeedButton.h"
 #include "ui/TrackPosImage.h"
 #include "ui/UpDown.h"
@@ -146,6 +147,11 @@ void TForm1::createSoundPanel()
         bar->setToolTip(QStringLiteral("イコライザー(低音～高音)"));
         TrackBars[size_t(n)] = bar;
     }
+    // Made after the sliders, as their sibling, so it outlives them.
+    auto* plain = new TPlainGrooveStyle;
+    plain->setParent(pnlVolEq);
+    for (QSlider* bar : TrackBars)
+        bar->setStyle(plain);
 }
 
 void TForm1::createImagePanel()

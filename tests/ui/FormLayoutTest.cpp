@@ -1,5 +1,7 @@
 // The eight layouts, the playlist height, always on top, and every hint.
 
+#include <set>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
@@ -7,11 +9,15 @@
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPlainTextEdit>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QTest>
 
 #include "FormFixture.h"
 #include "QtPrinters.h"
 #include "ui/Knob.h"
+#include "ui/ReadmeWindow.h"
 #include "ui/UpDown.h"
 
 namespace {
@@ -205,6 +211,62 @@ TEST_F(FormTest, ControlsStartAsDesigned)
         EXPECT_EQ(bar->tickInterval(), 5);
     }
     EXPECT_EQ(f.UpDown1->Position(), 2000);
+}
+
+// The readme opens in our own window where the desktop has no opener (as
+// offscreen): read-only, UTF-8, gone with Esc; a missing readme shows nothing.
+TEST_F(FormTest, ReadmeShowsInAWindowOfItsOwnWithoutAnOpener)
+{
+    TForm1& f = shown();
+    f.pmReadmeClick();
+    for (const TReadmeWindow* window : f.findChildren<TReadmeWindow*>())
+        EXPECT_FALSE(window->isVisible());
+
+    const std::string readme = "Quavix\n\u518d\u751f\u3068\u505c\u6b62\n" + std::string(200, 'x') + "\n";
+    testing_support::writeFile(dir.file("readme_quavix.txt"), readme);
+    for (QAction* item : {f.pmReadme, f.pmReadmeHyoj}) {
+        item->trigger();
+        auto* window = f.findChild<TReadmeWindow*>();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), "readme_quavix.txt");
+        EXPECT_EQ(window->Text->toPlainText().toStdString(), readme);
+        EXPECT_TRUE(window->Text->isReadOnly());
+        QTest::keyClick(window->Text, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_EQ(f.findChildren<TReadmeWindow*>().size(), 1);
+}
+
+// The equaliser's grooves look the same above and below the handle, so a
+// band at 0 dB does not look boosted; the ticks stay.
+TEST_F(FormTest, EqualiserGroovesArePlainAtEveryGain)
+{
+    TForm1& f = shown();
+    QSlider* bar = f.TrackBars[0];
+    for (int value : {-15, 0, 15}) {
+        bar->setValue(value);
+        const QImage image = bar->grab().toImage();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->value();
+        option.upsideDown = !bar->invertedAppearance();  // as QSlider sets it when vertical
+        option.tickPosition = bar->tickPosition();
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, bar);
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+        // Along the groove away from its rounded ends and the handle: one
+        // colour, and not the highlight the style fills with.
+        std::set<QRgb> colours;
+        for (int y = groove.top() + 3; y <= groove.bottom() - 3; ++y) {
+            if (y < handle.top() - 4 || y > handle.bottom() + 4)
+                colours.insert(image.pixel(groove.center().x(), y));
+        }
+        EXPECT_EQ(colours.size(), 1u) << "at " << value << " dB";
+        EXPECT_EQ(colours.count(bar->palette().color(QPalette::Highlight).rgb()), 0u) << "at " << value << " dB";
+    }
 }
 
 }  // namespace
