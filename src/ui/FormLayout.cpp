@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "ui/MainForm.h"
+#include "ui/ReadmeWindow.h"
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
 
@@ -120,10 +121,20 @@ void TForm1::pmReadmeHyojClick()
     openReadme();
 }
 
-// The desktop's viewer for text files; no shell is involved.
+// The desktop's viewer for text files; no shell is involved. Where the
+// desktop has none, the readme shows in a window of our own.
 void TForm1::openReadme()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ExeFolder + QLatin1String(kReadme)));
+    const QString file = ExeFolder + QLatin1String(kReadme);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        return;
+    if (!FReadmeWindow)
+        FReadmeWindow = new TReadmeWindow(this);
+    if (!FReadmeWindow->Load(file))
+        return;  // a missing readme shows nothing, as with an opener
+    FReadmeWindow->show();
+    FReadmeWindow->raise();
+    FReadmeWindow->activateWindow();
 }
 
 void TForm1::pmSyuryoClick()

@@ -32,6 +32,7 @@ class TGaugePaintBox;
 class TFindFile;
 class TKnob;
 class TPlaylistModel;
+class TReadmeWindow;
 class TSpectrumDisplay;
 class TSpeedButton;
 class TTrackPosImage;
@@ -200,6 +201,8 @@ public:
     TSpeedButton* btnNamhen = nullptr;
     QListView* ListBox = nullptr;
     TFindFile* FindFile1 = nullptr;
+    // Our own readme window, made when the desktop has no opener for it.
+    TReadmeWindow* FReadmeWindow = nullptr;
     // Names gathered by the running add action; null between actions.
     std::unique_ptr<QStringList> FoundFiles;
 
