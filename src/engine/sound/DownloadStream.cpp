@@ -10,7 +10,7 @@
 
 #include <curl/curl.h>
 
-#include "engine/sound/SoundLibrary.h"
+#include "engine/sound/SoundConstants.h"
 
 namespace snd {
 

@@ -4,9 +4,9 @@
 // effect lock, so an effect needs no locking of its own; setting parameters
 // must stay cheap (no allocation) and changes must not click.
 
-namespace snd {
+#include "engine/sound/SoundConstants.h"
 
-inline constexpr int OUTPUT_RATE = 44100;
+namespace snd {
 
 // Peaking equaliser band.
 struct ParamEqParams {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/sound/SoundLibrary.h"
+#include "engine/sound/SoundConstants.h"
 
 namespace snd {
 

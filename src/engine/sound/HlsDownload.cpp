@@ -6,7 +6,7 @@
 
 #include <strings.h>
 
-#include "engine/sound/SoundLibrary.h"
+#include "engine/sound/SoundConstants.h"
 
 namespace snd {
 
