@@ -360,6 +360,34 @@ protected:
     }
     bool lockTaken() const { return lockTaken(runtime); }
 
+    // The first player's socket listens: a later start now reaches it.
+    bool listening() const
+    {
+        const QString socket = QDir(runtime).filePath(QStringLiteral("quavix-%1.socket").arg(getuid()));
+        QFile table(QStringLiteral("/proc/net/unix"));
+        if (!table.open(QIODevice::ReadOnly))
+            return false;
+        // Num RefCount Protocol Flags Type St Inode Path; flag 0x10000 accepts connections.
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 8 && fields[7] == socket.toUtf8() && (fields[3].toUInt(nullptr, 16) & 0x10000))
+                return true;
+        }
+        return false;
+    }
+    // Up, and answers a polite end: its handler of SIGTERM is in place.
+    static bool catchesTerm(const QProcess& process)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        }
+        return false;
+    }
+
     bool waitFor(const std::function<bool()>& condition, int ms = 10000)
     {
         QElapsedTimer waited;
@@ -378,8 +406,7 @@ protected:
 TEST_F(Processes, SecondStartEndsAndTheFirstRunsOn)
 {
     auto first = start();
-    ASSERT_TRUE(waitFor([&] { return lockTaken(); }));
-    QThread::msleep(300);  // listening
+    ASSERT_TRUE(waitFor([&] { return listening() && catchesTerm(*first); }));
 
     auto second = start({QString::fromStdString(dir.file("ignored.mp3"))});
     ASSERT_TRUE(second->waitForFinished(10000));
@@ -415,7 +442,8 @@ TEST_F(Processes, TwoStartsAtOnceNeverBothRun)
     auto b = start();
     // One of them ends by itself; the other keeps running.
     ASSERT_TRUE(waitFor([&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }));
-    QThread::msleep(500);
+    // The one that runs on listens; by then the other has long decided.
+    ASSERT_TRUE(waitFor([&] { return listening(); }));
     const bool aRuns = a->state() == QProcess::Running;
     const bool bRuns = b->state() == QProcess::Running;
     EXPECT_NE(aRuns, bRuns);
@@ -519,8 +547,7 @@ TEST_P(SilentFirst, LaterStartGivesUpAndSaysSo)
     std::unique_ptr<QProcess> first;
     if (silence == Silence::Stopped) {
         first = start();
-        ASSERT_TRUE(waitFor([&] { return lockTaken(); }));
-        QThread::msleep(300);  // listening
+        ASSERT_TRUE(waitFor([&] { return listening() && catchesTerm(*first); }));
         ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
     } else {
         squatter = std::make_unique<Squatter>(runtime, silence == Silence::QueueFull ? 0 : 8);

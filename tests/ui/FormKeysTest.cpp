@@ -85,7 +85,9 @@ protected:
         target->installEventFilter(&spy);
         QTimer closer;
         closer.setInterval(20);
-        QObject::connect(&closer, &QTimer::timeout, [this] {
+        int looks = 0;
+        QObject::connect(&closer, &QTimer::timeout, [this, &looks] {
+            ++looks;
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 opened << modal->metaObject()->className();
                 modal->close();
@@ -97,7 +99,9 @@ protected:
         });
         closer.start();
         QTest::keyClick(target, Qt::Key(key), modifiers);
-        QTest::qWait(60);
+        // A menu the key opened returns at once: the closer looks after it.
+        const int after = looks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looks > after; }));
         target->removeEventFilter(&spy);
     }
 

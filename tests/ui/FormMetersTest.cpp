@@ -237,8 +237,7 @@ TEST_F(FormMeters, FailingTickStopsOnlyTheVuTimer)
         if (fail && timer == f.TimerVU)
             throw std::runtime_error("tick failed");
     };
-    QTest::qWait(120);
-    EXPECT_FALSE(f.TimerVU->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.TimerVU->isActive(); })) << "the failing tick stopped nothing";
     EXPECT_TRUE(f.Timer_Stat->isActive());
     EXPECT_TRUE(f.Timer_DL->isActive());
     EXPECT_TRUE(f.Timer_Next->isActive());
@@ -248,8 +247,7 @@ TEST_F(FormMeters, FailingTickStopsOnlyTheVuTimer)
     f.RestartTimers();
     EXPECT_TRUE(f.TimerVU->isActive());
     EXPECT_EQ(f.TimerVU->interval(), 50);
-    QTest::qWait(120);
-    EXPECT_TRUE(showsBackground(f));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsBackground(f); }));
 }
 
 // Stopped, the timer draws the empty display once and then rests until
@@ -257,8 +255,7 @@ TEST_F(FormMeters, FailingTickStopsOnlyTheVuTimer)
 TEST_F(FormMeters, VuTimerRestsWhileThereIsNothingToShow)
 {
     TForm1& f = shown();
-    QTest::qWait(120);
-    EXPECT_FALSE(f.TimerVU->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.TimerVU->isActive(); })) << "never rested";
     EXPECT_TRUE(f.VuTimerResting());
     EXPECT_TRUE(showsBackground(f));
 
@@ -267,14 +264,12 @@ TEST_F(FormMeters, VuTimerRestsWhileThereIsNothingToShow)
     EXPECT_EQ(f.TimerVU->interval(), 50);
 
     f.pnlhyoj(2);  // the list alone
-    QTest::qWait(120);
-    EXPECT_FALSE(f.TimerVU->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.TimerVU->isActive(); })) << "runs with its panel hidden";
     f.pnlhyoj(7);
     EXPECT_TRUE(f.TimerVU->isActive());
 
     f.player().Stop();
-    QTest::qWait(120);
-    EXPECT_FALSE(f.TimerVU->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.TimerVU->isActive(); })) << "runs while stopped";
     EXPECT_TRUE(showsBackground(f));
 }
 

@@ -245,21 +245,19 @@ TEST_F(FormTest, FailingTimerStopsOnlyItselfUntilRestarted)
         if (fail && timer == f.Timer_Stat)
             throw std::runtime_error("tick failed");
     };
-    QTest::qWait(300);
-    EXPECT_FALSE(f.Timer_Stat->isActive());
+    // The state tick goes on and shows the state meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Timer_Stat->isActive() && f.Panel_Stat->text() == "Stop"; }));
     EXPECT_TRUE(f.Timer_Next->isActive());
     EXPECT_TRUE(f.Timer_DL->isActive());
     EXPECT_TRUE(f.TimerVU->isActive() || f.VuTimerResting());
     EXPECT_EQ(f.lblTime->text(), "time");
-    EXPECT_EQ(f.Panel_Stat->text(), "Stop");  // the state tick went on
 
     fail = false;
     f.RestartTimers();
     EXPECT_TRUE(f.Timer_Stat->isActive());
     EXPECT_EQ(f.Timer_Stat->interval(), 250);
     EXPECT_EQ(f.TimerVU->interval(), 50);
-    QTest::qWait(300);
-    EXPECT_EQ(f.lblTime->text(), "00:00/00:00");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.lblTime->text() == "00:00/00:00"; })) << f.lblTime->text().toStdString();
 }
 
 // Stopped for two state ticks, the three quarter-second timers slow to one
@@ -272,14 +270,13 @@ TEST_F(FormTest, TicksSlowWhileStoppedAndQuickenWhenThePlayerMoves)
         return std::vector<int>{f.Timer_Stat->interval(), f.Timer_DL->interval(), f.Timer_Next->interval()};
     };
     const std::vector<int> quick(3, TForm1::TickInterval), idle(3, TForm1::IdleTickInterval);
-    QTest::qWait(600);
-    EXPECT_EQ(intervals(), idle);
+    const auto resting = [&] { return QTest::qWaitFor([&] { return intervals() == idle; }); };
+    EXPECT_TRUE(resting());
 
     f.player().Play(track("a.wav", 2.0));
     EXPECT_EQ(intervals(), quick);
     f.player().Stop();
-    QTest::qWait(600);
-    EXPECT_EQ(intervals(), idle);
+    EXPECT_TRUE(resting());
     EXPECT_EQ(f.Panel_Stat->text(), "Stop");
 
     f.ImageTrackPosMouseDown(10);
