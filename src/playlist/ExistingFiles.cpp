@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +22,11 @@ void ExistingFiles::list(const QString& folder, Folder& into)
     const QByteArray name = EncodeFileName(folder.isEmpty() ? QStringLiteral(".") : folder);
     // A folder we may read but not pass through holds no file we could open;
     // stat() says so, the listing would not.
-    if (::access(name.constData(), X_OK) != 0)
+    if (::access(name.constData(), X_OK) != 0) {
+        // No file lies in a folder that is not there: stat() would fail too.
+        into.listed = errno == ENOENT || errno == ENOTDIR;
         return;
+    }
     DIR* dir = ::opendir(name.constData());
     if (!dir)
         return;
