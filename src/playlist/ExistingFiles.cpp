@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CaseFoldedPaths.h"
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
+
+ExistingFiles::ExistingFiles() = default;
+ExistingFiles::~ExistingFiles() = default;
 
 bool ExistingFiles::statIsFile(const QString& path)
 {
@@ -57,4 +61,14 @@ bool ExistingFiles::isFile(const QString& path)
     if (folder.files.contains(name))
         return true;
     return folder.unsure.contains(name) && statIsFile(path);
+}
+
+QString ExistingFiles::findFile(const QString& path)
+{
+    if (isFile(path))
+        return path;
+    if (!FCaseFolded)
+        FCaseFolded = std::make_unique<CaseFoldedPaths>();
+    const QByteArray real = FCaseFolded->findFile(EncodeFileName(path));
+    return real.isEmpty() ? QString() : DecodeFileName(real);
 }
