@@ -28,14 +28,18 @@ public:
         std::filesystem::create_directories(FRoot / "tracks");
         std::ofstream pls(FRoot / "big.pls", std::ios::binary);
         std::ofstream m3u(FRoot / "big.m3u", std::ios::binary);
+        std::ofstream otherCase(FRoot / "other-case.m3u", std::ios::binary);
         pls << "[playlist]\n";
         m3u << "#EXTM3U\n";
+        otherCase << "#EXTM3U\n";
         for (int i = 1; i <= Entries; ++i) {
             const std::string name = "tracks/track " + std::to_string(i) + ".mp3";
             std::ofstream(FRoot / name).flush();
             pls << "File" << i << '=' << name << "\nTitle" << i << "=Artist - Track " << i << "\nLength"
                 << i << "=" << 180 + i % 120 << '\n';
             m3u << "#EXTINF:" << 180 + i % 120 << ",Artist - Track " << i << '\n' << name << '\n';
+            // As a list made where letter case does not count may name them.
+            otherCase << "Tracks\\Track " << i << ".MP3\n";
         }
         pls << "NumberOfEntries=" << Entries << "\nVersion=2\n";
     }
@@ -84,6 +88,18 @@ void BM_LoadM3U(benchmark::State& state)
     }
 }
 
+// Every entry names its folder and file in another letter case.
+void BM_LoadM3UOtherCase(benchmark::State& state)
+{
+    const QString m3u = fixture().path("other-case.m3u");
+    for (auto _ : state) {
+        TPlaylist list;
+        list.LoadM3U(m3u);
+        if (list.Count() != Entries)
+            state.SkipWithError("entries lost");
+    }
+}
+
 void BM_SavePLS(benchmark::State& state)
 {
     TPlaylist list;
@@ -98,5 +114,6 @@ void BM_SavePLS(benchmark::State& state)
 BENCHMARK(BM_ReadAndSplitBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPLS)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadM3U)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadM3UOtherCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePLS)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

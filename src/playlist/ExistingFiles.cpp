@@ -2,12 +2,18 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CaseFoldedPaths.h"
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
+
+ExistingFiles::ExistingFiles() = default;
+ExistingFiles::~ExistingFiles() = default;
 
 bool ExistingFiles::statIsFile(const QString& path)
 {
@@ -20,8 +26,11 @@ void ExistingFiles::list(const QString& folder, Folder& into)
     const QByteArray name = EncodeFileName(folder.isEmpty() ? QStringLiteral(".") : folder);
     // A folder we may read but not pass through holds no file we could open;
     // stat() says so, the listing would not.
-    if (::access(name.constData(), X_OK) != 0)
+    if (::access(name.constData(), X_OK) != 0) {
+        // No file lies in a folder that is not there: stat() would fail too.
+        into.listed = errno == ENOENT || errno == ENOTDIR;
         return;
+    }
     DIR* dir = ::opendir(name.constData());
     if (!dir)
         return;
@@ -52,4 +61,14 @@ bool ExistingFiles::isFile(const QString& path)
     if (folder.files.contains(name))
         return true;
     return folder.unsure.contains(name) && statIsFile(path);
+}
+
+QString ExistingFiles::findFile(const QString& path)
+{
+    if (isFile(path))
+        return path;
+    if (!FCaseFolded)
+        FCaseFolded = std::make_unique<CaseFoldedPaths>();
+    const QByteArray real = FCaseFolded->findFile(EncodeFileName(path));
+    return real.isEmpty() ? QString() : DecodeFileName(real);
 }

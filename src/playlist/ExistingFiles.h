@@ -10,13 +10,25 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
+class CaseFoldedPaths;
+
 class ExistingFiles {
 public:
     // A folder is listed once this many of its names have been asked about.
     static constexpr int ListAfter = 16;
 
+    ExistingFiles();
+    ~ExistingFiles();
+
     // A folder, a device or a dangling link is no file.
     bool isFile(const QString& path);
+
+    // The regular file path names: path itself when it is one, else the file
+    // whose folders and name equal those of path ignoring ASCII case (see
+    // CaseFoldedPaths), as they are on disk. Empty when there is none.
+    QString findFile(const QString& path);
 
 private:
     struct Folder {
@@ -34,4 +46,6 @@ private:
     QHash<QString, Folder> FFolders;
     Folder* FLast = nullptr;
     QString FLastName;
+    // Made at the first path that is not found as written.
+    std::unique_ptr<CaseFoldedPaths> FCaseFolded;
 };

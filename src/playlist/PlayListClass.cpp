@@ -181,8 +181,12 @@ void TPlaylist::startReading(const QString& fileName)
 bool TPlaylist::appendEntry(const QString& raw, const QString& title, bool titleGiven,
                             const QString& length, ExistingFiles& existing)
 {
-    const QString name = ResolvePath(raw);
-    if (name.isEmpty() || (!IsInternetAddress(name) && !existing.isFile(name)))
+    QString name = ResolvePath(raw);
+    // Lists made where letter case does not count may name a file in
+    // another case; it is kept as the disk spells it.
+    if (!name.isEmpty() && !IsInternetAddress(name))
+        name = existing.findFile(name);
+    if (name.isEmpty())
         return false;
     Files.append(name);
     Titles.append(titleGiven ? title : TitleFromPath(name));

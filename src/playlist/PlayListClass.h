@@ -50,7 +50,10 @@ public:
 
     // Both readers append to the list. They return false when the file could
     // not be read or a failure ended the reading; entries appended before
-    // that stay. A missing PLS file reads as an empty one.
+    // that stay. A missing PLS file reads as an empty one. An entry is kept
+    // when it names an internet address or a regular file; a file found only
+    // in another ASCII letter case (any folder of its path, or its name) is
+    // stored as the disk spells it.
     bool LoadPLS(const QString& fileName);
     bool LoadM3U(const QString& fileName);
     // The same readers over the bytes of a playlist downloaded from address
