@@ -46,6 +46,9 @@ void ExistingFiles::list(const QString& folder, Folder& into)
 
 bool ExistingFiles::isFile(const QString& path)
 {
+    // No name on disk holds a NUL; stat() would see only the text before it.
+    if (path.contains(QChar(0)))
+        return false;
     const QString folderName = ExtractFilePath(path);
     // Entries of one folder tend to stand together.
     if (!FLast || folderName != FLastName) {

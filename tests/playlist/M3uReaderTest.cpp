@@ -29,7 +29,8 @@ TEST_F(M3uReader, TrimsLinesResolvesThemAndDropsWhatDoesNotExist)
                                            "  http://server/live  \n"
                                            "https://server/dir/tune.ogg\n"
                                            "ftp://files.server\n"
-                                           "\\\\server\\share\\x.mp3\n");
+                                           "\\\\server\\share\\x.mp3\n"
+                                           + std::string("song.mp3\0x\n", 11));  // no name holds a NUL
     EXPECT_TRUE(FList.LoadM3U(m3u));
     EXPECT_EQ(FList.Files, (QStringList{at("lists/song.mp3"), at("lists/sub/a.mp3"), at("other/x.mp3"),
                                         at("lists/a.b.mp3"), "http://server/live",
