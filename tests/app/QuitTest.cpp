@@ -61,6 +61,11 @@ struct QuitCase {
     int signal;          // 0: the media controls' Quit
 };
 
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // One player process on a private bus, and the ways to add to it and end it.
 class QuitTest : public ::testing::TestWithParam<QuitCase> {
 protected:

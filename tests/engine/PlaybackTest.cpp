@@ -63,6 +63,12 @@ struct WavCase {
     int rate;
 };
 
+void PrintTo(const WavCase& c, std::ostream* os)
+{
+    *os << c.bits << "-bit " << (c.isFloat ? "float" : "integer") << ' ' << (c.channels == 1 ? "mono" : "stereo")
+        << ' ' << c.rate << " Hz";
+}
+
 class WavFormats : public EngineTest, public ::testing::WithParamInterface<WavCase> {};
 
 // Every sample format gives the same tone at the same level and length.

@@ -30,6 +30,11 @@ struct BandCase {
     double farTone;   // two or more bands away
 };
 
+void PrintTo(const BandCase& c, std::ostream* os)
+{
+    *os << "band " << c.band << " at " << c.centre << " Hz";
+}
+
 class Equaliser : public SoundControls, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(Equaliser, BoostRaisesItsCentreAndLeavesFarTonesAlone)

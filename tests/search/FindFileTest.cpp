@@ -107,6 +107,11 @@ struct CancelCase {
     int reported;        // entries the handler saw
 };
 
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FinderCancel : public SearchTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(FinderCancel, StopsTheWholeSearch)
@@ -200,6 +205,11 @@ struct BaseDirCase {
     const char* value;
     const char* stored;
 };
+
+void PrintTo(const BaseDirCase& c, std::ostream* os)
+{
+    *os << '"' << c.value << '"';
+}
 
 class BaseDirRule : public ::testing::TestWithParam<BaseDirCase> {};
 
@@ -346,6 +356,11 @@ struct ConditionCase {
     std::function<void(TFindFile&)> set;
     QStringList expected;
 };
+
+void PrintTo(const ConditionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FinderCondition : public FinderConditions, public ::testing::WithParamInterface<ConditionCase> {};
 

@@ -76,6 +76,11 @@ struct LoopCancelCase {
     const char* message;
 };
 
+void PrintTo(const LoopCancelCase& c, std::ostream* os)
+{
+    *os << "cancel at " << c.at << (c.raise ? " with exception" : " with code");
+}
+
 class LoopCancel : public LoopTest, public ::testing::WithParamInterface<LoopCancelCase> {};
 
 TEST_P(LoopCancel, EndsWithCodeOrException)

@@ -50,6 +50,11 @@ struct LayoutCase {
     int buttonTop;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << (c.cancelEnabled ? "with" : "without") << " cancel, animation " << c.animation;
+}
+
 class ProgressLayout : public ProgressTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(ProgressLayout, SizesAndPicture)

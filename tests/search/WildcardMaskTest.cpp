@@ -12,6 +12,19 @@ struct MaskCase {
     bool matches;
 };
 
+// Shows the mask and the name, quoted so that empty ones show; a long name is cut.
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    std::string name = c.name;
+    if (name.size() > 24) {
+        std::size_t cut = 20;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 sequence
+        name = name.substr(0, cut) + "...";
+    }
+    *os << '"' << c.mask << "\" on \"" << name << '"';
+}
+
 class WildcardMaskRule : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(WildcardMaskRule, MatchesAsTheListingDoes)

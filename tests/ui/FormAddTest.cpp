@@ -94,6 +94,11 @@ struct LinkCase {
     QStringList added;   // entries' files
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LinkDrop : public AddTest, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(LinkDrop, AddsStreamEntries)
@@ -250,6 +255,11 @@ struct CommandCase {
     std::vector<std::string> titles;  // as bytes on disk
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CommandLine : public PanelTest, public ::testing::WithParamInterface<CommandCase> {
 protected:
     void SetUp() override
@@ -307,6 +317,11 @@ struct FolderCase {
     std::function<QString(IsFolderRule&)> path;
     bool folder;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IsFolderRule : public PanelTest, public ::testing::WithParamInterface<FolderCase> {
 public:
@@ -453,6 +468,11 @@ struct QuitWay {
     const char* name;
     std::function<void(TForm1&)> quit;
 };
+
+void PrintTo(const QuitWay& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class QuitDuringAnAdd : public AddTest, public ::testing::WithParamInterface<QuitWay> {};
 

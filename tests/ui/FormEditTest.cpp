@@ -52,6 +52,11 @@ struct EditCase {
     int selectedAfter;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class EditKeys : public EditTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditKeys, ChangeListAndListBoxTogether)
@@ -196,6 +201,11 @@ struct RenameCase {
     Qt::Key key;
     const char* title;
 };
+
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenameTo : public EditTest, public ::testing::WithParamInterface<RenameCase> {};
 

@@ -34,6 +34,16 @@ protected:
 
 enum class Focus { Slider, Knob, List };
 
+void PrintTo(Focus focus, std::ostream* os)
+{
+    switch (focus) {
+    case Focus::Slider: *os << "Slider"; return;
+    case Focus::Knob: *os << "Knob"; return;
+    case Focus::List: *os << "List"; return;
+    }
+    *os << "focus " << int(focus);
+}
+
 class KeyFixture : public FormTest {
 public:
     int selected() const
@@ -116,7 +126,8 @@ struct KeyCase {
 
 std::ostream& operator<<(std::ostream& os, const KeyCase& c)
 {
-    return os << "code " << c.code;
+    PrintTo(Qt::Key(c.key), &os);
+    return os << " code " << c.code;
 }
 
 class Keys : public KeyFixture, public ::testing::WithParamInterface<std::tuple<KeyCase, Focus>> {};
@@ -202,7 +213,7 @@ TEST(KeyTable, HoldsFortySixKeys)
 }
 
 // Keys outside the table go to the focused control as if there were no table.
-class UntakenKeys : public KeyFixture, public ::testing::WithParamInterface<std::tuple<int, Focus>> {};
+class UntakenKeys : public KeyFixture, public ::testing::WithParamInterface<std::tuple<Qt::Key, Focus>> {};
 
 TEST_P(UntakenKeys, ReachTheControl)
 {

@@ -30,6 +30,11 @@ struct LayoutCase {
     int listTop;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << "layout " << c.n;
+}
+
 class Layouts : public FormTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(Layouts, GiveTheirHeightAndPanelPlaces)
@@ -137,6 +142,11 @@ struct HintCase {
     const char* hint;
 };
 
+void PrintTo(const HintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Hints : public FormTest, public ::testing::WithParamInterface<HintCase> {};
 
 TEST_P(Hints, AreShownAsWritten)
@@ -167,6 +177,11 @@ struct PlaceCase {
     const char* name;
     int x, y, w, h;
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Places : public FormTest, public ::testing::WithParamInterface<PlaceCase> {};
 

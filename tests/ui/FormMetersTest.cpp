@@ -54,6 +54,11 @@ struct MeterSetup {
     float lowZoneValue;
 };
 
+void PrintTo(const MeterSetup& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FormVuMeter : public FormMeters, public ::testing::WithParamInterface<MeterSetup> {};
 
 TEST_P(FormVuMeter, IsSetAsDesigned)

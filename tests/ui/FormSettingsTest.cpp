@@ -111,6 +111,11 @@ struct ListCase {
     int position;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << '"' << c.stored << '"';
+}
+
 class ListSettings : public Settings, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(ListSettings, AreBroughtIntoRange)

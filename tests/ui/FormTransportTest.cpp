@@ -82,6 +82,11 @@ struct SeekCase {
     int ms;
 };
 
+void PrintTo(const SeekCase& c, std::ostream* os)
+{
+    *os << "click at x " << c.x;
+}
+
 class StripSeek : public FormTest, public ::testing::WithParamInterface<SeekCase> {};
 
 TEST_P(StripSeek, ClickSeeksToItsShareOfTheLength)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "QtPrinters.h"
+
 namespace {
 
 // Counts the keys that reach it, i.e. those the knob passed on.
@@ -83,6 +85,11 @@ struct SetCase {
     int expected;
 };
 
+void PrintTo(const SetCase& c, std::ostream* os)
+{
+    *os << c.value << " in " << c.min << ".." << c.max;
+}
+
 class KnobSetPosition : public KnobTest, public ::testing::WithParamInterface<SetCase> {};
 
 TEST_P(KnobSetPosition, HoldsValueInRangeAndRunsOnChangeOnce)
@@ -144,6 +151,11 @@ struct PressCase {
     int max;
     int expected;
 };
+
+void PrintTo(const PressCase& c, std::ostream* os)
+{
+    *os << c.where;
+}
 
 class KnobLeftPress : public KnobTest, public ::testing::WithParamInterface<PressCase> {};
 
@@ -243,6 +255,12 @@ struct KeyCase {
     int expected;
     bool taken;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    PrintTo(c.key, os);
+    *os << " from " << c.start;
+}
 
 class KnobKey : public KnobTest, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "QtPrinters.h"
+
 namespace {
 
 class SpeedButtonTest : public ::testing::Test {
@@ -35,6 +37,12 @@ struct ReleaseCase {
     QPoint releaseAt;  // in the button's coordinates
     int clicks;
 };
+
+void PrintTo(const ReleaseCase& c, std::ostream* os)
+{
+    PrintTo(c.button, os);
+    *os << " released at " << c.releaseAt.x() << "," << c.releaseAt.y();
+}
 
 class SpeedButtonRelease : public SpeedButtonTest,
                            public ::testing::WithParamInterface<ReleaseCase> {};

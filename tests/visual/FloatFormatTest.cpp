@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 
 #include "QtPrinters.h"
 
@@ -20,6 +22,15 @@ struct FormatCase {
     int digits;
     const char* text;
 };
+
+// Shows the call the case makes, the value with enough digits to tell 1234.5678 from 1234.57.
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    std::ostringstream value;
+    value << std::setprecision(8) << c.value;
+    *os << "FloatToStrF(" << value.str() << ", " << (c.format == TFloatFormat::ffFixed ? "ffFixed" : "ffExponent")
+        << ", " << c.precision << ", " << c.digits << ')';
+}
 
 class FloatText : public ::testing::TestWithParam<FormatCase> {
 protected:

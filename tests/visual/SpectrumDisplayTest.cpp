@@ -56,6 +56,11 @@ struct PixelCase {
     bool blue;
 };
 
+void PrintTo(const PixelCase& c, std::ostream* os)
+{
+    PrintTo(QPoint(c.x, c.y), os);
+}
+
 class SpectrumBackgroundPixels : public SpectrumTest, public ::testing::WithParamInterface<PixelCase> {};
 
 TEST_P(SpectrumBackgroundPixels, AreBlackWithDottedBlueEdges)
@@ -90,6 +95,11 @@ struct RampCase {
     int red, green;
 };
 
+void PrintTo(const RampCase& c, std::ostream* os)
+{
+    *os << "row " << c.row;
+}
+
 class SpectrumRamp : public SpectrumTest, public ::testing::WithParamInterface<RampCase> {};
 
 TEST_P(SpectrumRamp, RowHasItsColourInAllFourColumns)
@@ -112,6 +122,11 @@ struct BarCase {
     int band;
     int height;
 };
+
+void PrintTo(const BarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SpectrumBars : public SpectrumTest, public ::testing::WithParamInterface<BarCase> {};
 
