@@ -1,6 +1,5 @@
 #include "app/MprisService.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QFile>
@@ -14,10 +13,7 @@
 
 #include "app/MprisPlayerAdaptor.h"
 #include "app/MprisRootAdaptor.h"
-#include "playlist/AudioObject.h"
-#include "ui/Knob.h"
-#include "ui/MainForm.h"
-#include "ui/ShownText.h"
+#include "engine/AudioEngine.h"
 
 namespace {
 
@@ -67,7 +63,7 @@ QStringList MprisService::MimeTypes()
     };
 }
 
-MprisService::MprisService(TForm1& form, const QDBusConnection& bus) : FForm(form), FBus(bus)
+MprisService::MprisService(PlayerCommands& player, const QDBusConnection& bus) : FPlayer(player), FBus(bus)
 {
     // Adaptors are owned by the object they adapt, this one.
     new MprisRootAdaptor(*this);
@@ -89,12 +85,10 @@ MprisService::MprisService(TForm1& form, const QDBusConnection& bus) : FForm(for
     }
     FRegistered = true;
     FLast = snapshot();
-    FLastPosition = FForm.player().GetPosition();
+    FLastPosition = FPlayer.Position();
     FSinceLastPoll.start();
     connect(&FPoll, &QTimer::timeout, this, [this] { poll(); });
     FPoll.start(kPollInterval);
-    // A new state is told at once, once the change that caused it is done.
-    connect(&FForm, &TForm1::PlayerStateChanged, this, [this] { poll(); }, Qt::QueuedConnection);
 }
 
 MprisService::~MprisService()
@@ -105,37 +99,39 @@ MprisService::~MprisService()
     FBus.unregisterObject(kObjectPath);
 }
 
+void MprisService::PlayerStateChanged()
+{
+    if (FRegistered)
+        QMetaObject::invokeMethod(this, [this] { poll(); }, Qt::QueuedConnection);
+}
+
 void MprisService::Raise()
 {
-    if (FForm.Quitting())
-        return;
-    FForm.showNormal();
-    FForm.raise();
-    FForm.activateWindow();
+    FPlayer.Raise();
 }
 
 void MprisService::Quit()
 {
-    FForm.Quit();
+    FPlayer.Quit();
 }
 
 void MprisService::Play()
 {
-    if (FForm.player().State != TAudioEngine::StatePlaying && CanPlay())
-        FForm.btnPlayClick();
+    if (FPlayer.State() != TAudioEngine::StatePlaying && CanPlay())
+        FPlayer.Play();
 }
 
 // Only a playing track pauses: the engine would also mark a stopped one
 // paused, and Play would then resume nothing.
 void MprisService::Pause()
 {
-    if (FForm.player().State == TAudioEngine::StatePlaying)
-        FForm.btnPauseClick();
+    if (FPlayer.State() == TAudioEngine::StatePlaying)
+        FPlayer.Pause();
 }
 
 void MprisService::PlayPause()
 {
-    if (FForm.player().State == TAudioEngine::StatePlaying)
+    if (FPlayer.State() == TAudioEngine::StatePlaying)
         Pause();
     else
         Play();
@@ -143,17 +139,17 @@ void MprisService::PlayPause()
 
 void MprisService::Stop()
 {
-    FForm.btnStopClick();
+    FPlayer.Stop();
 }
 
 void MprisService::Next()
 {
-    FForm.btnNextClick();
+    FPlayer.Next();
 }
 
 void MprisService::Previous()
 {
-    FForm.btnPreClick();
+    FPlayer.Previous();
 }
 
 // Past the end counts as the next track; before the start as the start.
@@ -161,13 +157,12 @@ void MprisService::Seek(qint64 offsetUs)
 {
     if (!CanSeek())
         return;
-    TAudioObject& player = FForm.player();
-    const qint64 target = qint64(player.GetPosition()) + offsetUs / 1000;
-    if (target > player.GetLength()) {
+    const qint64 target = qint64(FPlayer.Position()) + offsetUs / 1000;
+    if (target > FPlayer.Length()) {
         Next();
         return;
     }
-    player.SetPosition(int(std::max<qint64>(target, 0)));
+    FPlayer.SeekTo(int(std::max<qint64>(target, 0)));
     announceSeek();
 }
 
@@ -175,12 +170,11 @@ void MprisService::Seek(qint64 offsetUs)
 // request meant for a track that has just ended moves nothing.
 void MprisService::SetPosition(const QDBusObjectPath& track, qint64 positionUs)
 {
-    if (!CanSeek() || track != trackId())
+    if (!CanSeek() || track != trackId(FPlayer.FileName()))
         return;
-    TAudioObject& player = FForm.player();
-    if (positionUs < 0 || positionUs > qint64(player.GetLength()) * 1000)
+    if (positionUs < 0 || positionUs > qint64(FPlayer.Length()) * 1000)
         return;
-    player.SetPosition(int(positionUs / 1000));
+    FPlayer.SeekTo(int(positionUs / 1000));
     announceSeek();
 }
 
@@ -193,14 +187,13 @@ void MprisService::OpenUri(const QString& uri)
         name = url.toLocalFile();
     else if (isAddress(uri))
         name = uri;
-    if (name.isEmpty() || FForm.Searching())
-        return;
-    FForm.AddCommandLine({name});
+    if (!name.isEmpty())
+        FPlayer.Open(name);
 }
 
 QString MprisService::PlaybackStatus() const
 {
-    switch (FForm.player().State) {
+    switch (FPlayer.State()) {
     case TAudioEngine::StatePlaying:
         return QStringLiteral("Playing");
     case TAudioEngine::StatePaused:
@@ -214,20 +207,18 @@ QString MprisService::PlaybackStatus() const
 // one track again and again.
 QString MprisService::LoopStatus() const
 {
-    return FForm.SingleRepeat ? QStringLiteral("Track") : QStringLiteral("Playlist");
+    return FPlayer.SingleRepeatOn() ? QStringLiteral("Track") : QStringLiteral("Playlist");
 }
 
 void MprisService::SetLoopStatus(const QString& status)
 {
     if (status != QLatin1String("Track") && status != QLatin1String("Playlist"))
         return;  // the list never stops at its end
-    FForm.cbTanRip->setChecked(status == QLatin1String("Track"));
-    FForm.cbTanRipClick();
+    FPlayer.SetSingleRepeat(status == QLatin1String("Track"));
 }
 
-QDBusObjectPath MprisService::trackId()
+QDBusObjectPath MprisService::trackId(const QString& file)
 {
-    const QString file = FForm.player().GetFileName();
     if (file.isEmpty())
         return QDBusObjectPath(kNoTrack);
     if (file != FTrackFile) {
@@ -237,55 +228,38 @@ QDBusObjectPath MprisService::trackId()
     return QDBusObjectPath(QStringLiteral("/org/quavix/Track/%1").arg(FTrackNumber));
 }
 
-// The playlist's title of the current entry, which the user may have
-// renamed; else the one made from the name.
-QString MprisService::title() const
-{
-    TAudioObject& player = FForm.player();
-    const QString file = player.GetFileName();
-    const int current = player.CurrentIndex;
-    if (player.GetTrackFile(current) == file && !player.GetTrackTitle(current).isEmpty())
-        return player.GetTrackTitle(current);
-    return player.TitleFromPath(file);
-}
-
 // Asked four times a second by the poll: made again only when the track,
-// its title or its length changed.
+// its titles or its length changed.
 QVariantMap MprisService::Metadata()
 {
-    const QString file = FForm.player().GetFileName();
-    const int length = file.isEmpty() ? 0 : FForm.player().GetLength();
-    const QString name = file.isEmpty() ? QString() : title();
-    const TStreamInfo stream = FForm.player().StreamInfo();
-    if (FMetadataValid && file == FMetadataFile && length == FMetadataLength && name == FMetadataTitle
-        && stream == FMetadataStream)
+    const QString file = FPlayer.FileName();
+    const int length = file.isEmpty() ? 0 : FPlayer.Length();
+    const TrackTitles titles = FPlayer.Titles();
+    if (FMetadataValid && file == FMetadataFile && length == FMetadataLength && titles == FMetadataTitles)
         return FMetadata;
-    FMetadata = makeMetadata(stream);
+    FMetadata = makeMetadata(file, length, titles);
     FMetadataFile = file;
-    FMetadataTitle = name;
     FMetadataLength = length;
-    FMetadataStream = stream;
+    FMetadataTitles = titles;
     FMetadataValid = true;
     return FMetadata;
 }
 
-QVariantMap MprisService::makeMetadata(const TStreamInfo& stream)
+QVariantMap MprisService::makeMetadata(const QString& file, int length, const TrackTitles& titles)
 {
     QVariantMap metadata;
-    const QDBusObjectPath id = trackId();
-    metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(id));
-    const QString file = FForm.player().GetFileName();
+    metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(file)));
     if (file.isEmpty())
         return metadata;
-    const int length = FForm.player().GetLength();
     if (length > 0)
         metadata.insert(QStringLiteral("mpris:length"), qint64(length) * 1000);
-    // A title megabytes long (a playlist line) is cut as the window cuts
-    // it; such a name is no address a sound menu could use.
-    // A radio stream's song on air is the title, its station the album.
-    metadata.insert(QStringLiteral("xesam:title"), ShownText(stream.Song.isEmpty() ? title() : stream.Song));
-    if (!stream.Station.isEmpty() || !stream.Song.isEmpty())
-        metadata.insert(QStringLiteral("xesam:album"), ShownText(stream.Station.isEmpty() ? title() : stream.Station));
+    // The titles come cut as the window shows them (a playlist line may be
+    // megabytes long). A radio stream's song on air is the title, its
+    // station the album.
+    metadata.insert(QStringLiteral("xesam:title"), titles.Song.isEmpty() ? titles.Title : titles.Song);
+    if (!titles.Station.isEmpty() || !titles.Song.isEmpty())
+        metadata.insert(QStringLiteral("xesam:album"), titles.Station.isEmpty() ? titles.Title : titles.Station);
+    // A name longer than any address is none a sound menu could use.
     if (file.size() <= TAudioEngine::LongestAddress) {
         // An address keeps its password to itself.
         const QUrl url = isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo) : QUrl::fromLocalFile(file);
@@ -296,7 +270,7 @@ QVariantMap MprisService::makeMetadata(const TStreamInfo& stream)
 
 double MprisService::Volume() const
 {
-    return double(FForm.KnobVol->Position()) / 100.0;
+    return double(FPlayer.Volume()) / 100.0;
 }
 
 // Through the knob, so the window shows it and the engine hears it.
@@ -304,29 +278,28 @@ void MprisService::SetVolume(double volume)
 {
     if (std::isnan(volume))
         return;
-    FForm.KnobVol->SetPosition(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0)));
+    FPlayer.SetVolume(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0)));
 }
 
 qint64 MprisService::Position() const
 {
-    return qint64(FForm.player().GetPosition()) * 1000;
+    return qint64(FPlayer.Position()) * 1000;
 }
 
 bool MprisService::CanPlay() const
 {
-    return !FForm.player().GetFileName().isEmpty();
+    return !FPlayer.FileName().isEmpty();
 }
 
 bool MprisService::CanGoNext() const
 {
-    return FForm.player().GetCount() > 0;
+    return FPlayer.TrackCount() > 0;
 }
 
 bool MprisService::CanSeek() const
 {
-    const int state = FForm.player().State;
-    return (state == TAudioEngine::StatePlaying || state == TAudioEngine::StatePaused)
-           && FForm.player().GetLength() > 0;
+    const int state = FPlayer.State();
+    return (state == TAudioEngine::StatePlaying || state == TAudioEngine::StatePaused) && FPlayer.Length() > 0;
 }
 
 MprisService::Snapshot MprisService::snapshot()
@@ -372,7 +345,7 @@ void MprisService::poll()
     }
 
     // A jump within one track that playing alone does not explain.
-    const int position = FForm.player().GetPosition();
+    const int position = FPlayer.Position();
     const bool sameTrack = now.metadata.value(QStringLiteral("mpris:trackid"))
                            == FLast.metadata.value(QStringLiteral("mpris:trackid"));
     const bool playing = now.status == QLatin1String("Playing");
@@ -394,7 +367,7 @@ void MprisService::poll()
 
 void MprisService::announceSeek()
 {
-    const int position = FForm.player().GetPosition();
+    const int position = FPlayer.Position();
     FPlayerAdaptor->Seeked(qint64(position) * 1000);
     FLastPosition = position;
     FSinceLastPoll.restart();

@@ -1,9 +1,10 @@
 #pragma once
 // Desktop media controls: the player on the session bus under the names
 // that media keys, the desktop's sound menu and playerctl look for. Their
-// commands run the window's own handlers, as its buttons and keys do. The
-// player keeps no change signals, so its state is read four times a second
-// and every change is announced on the bus. Runs on the GUI thread.
+// commands go to the player's own commands, which do what its buttons do.
+// The player tells only a change of play state, so the rest is read four
+// times a second and every change is announced on the bus. Runs on the GUI
+// thread.
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -14,10 +15,9 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include "engine/AudioEngine.h"
+#include "ui/PlayerCommands.h"
 
 class MprisPlayerAdaptor;
-class TForm1;
 
 class MprisService : public QObject {
     Q_OBJECT
@@ -29,15 +29,19 @@ public:
     static QStringList UriSchemes();
     static QStringList MimeTypes();
 
-    // Puts the window's player on the bus; Registered() tells whether the
-    // bus took it. The window outlives the service.
-    MprisService(TForm1& form, const QDBusConnection& bus);
+    // Puts the player on the bus; Registered() tells whether the bus took
+    // it. The player outlives the service.
+    MprisService(PlayerCommands& player, const QDBusConnection& bus);
     ~MprisService() override;
     MprisService(const MprisService&) = delete;
     MprisService& operator=(const MprisService&) = delete;
 
     bool Registered() const { return FRegistered; }
     QString ServiceName() const { return FServiceName; }
+
+    // The player's state changed: the new state is told at once, once the
+    // change that caused it is done.
+    void PlayerStateChanged();
 
     // The window.
     void Raise();
@@ -80,22 +84,20 @@ private:
     Snapshot snapshot();
     void poll();
     void announceSeek();
-    QDBusObjectPath trackId();
-    QString title() const;
+    QDBusObjectPath trackId(const QString& file);
+    QVariantMap makeMetadata(const QString& file, int length, const TrackTitles& titles);
 
-    TForm1& FForm;
+    PlayerCommands& FPlayer;
     QDBusConnection FBus;
     QString FServiceName;
     bool FRegistered = false;
     MprisPlayerAdaptor* FPlayerAdaptor = nullptr;  // owned by this object
     QTimer FPoll;
     Snapshot FLast;
-    QVariantMap makeMetadata(const TStreamInfo& stream);
     QVariantMap FMetadata;   // what Metadata made last, and from what
     QString FMetadataFile;
-    QString FMetadataTitle;
     int FMetadataLength = 0;
-    TStreamInfo FMetadataStream;
+    TrackTitles FMetadataTitles;
     bool FMetadataValid = false;
     QString FTrackFile;      // the file the track number stands for
     int FTrackNumber = 0;

@@ -112,13 +112,7 @@ int main(int argc, char** argv)
         options.arguments << DecodeFileName(argv[i]);
     TForm1 form(options);
     if (instance) {
-        instance->OnActivate = [&form] {
-            if (form.Quitting())
-                return;
-            form.showNormal();
-            form.raise();
-            form.activateWindow();
-        };
+        instance->OnActivate = [&form] { form.Raise(); };
     }
     // Ends the main loop and every nested one at once; none can start
     // afterwards. Before the main loop runs, main ends instead (below).
@@ -137,7 +131,9 @@ int main(int argc, char** argv)
     // Media keys and the sound menu, where a session bus runs; the player
     // is the same without one.
     std::unique_ptr<MprisService> mpris;
-    if (MprisService::SessionBusExists())
+    if (MprisService::SessionBusExists()) {
         mpris = std::make_unique<MprisService>(form, QDBusConnection::sessionBus());
+        QObject::connect(&form, &TForm1::PlayerStateChanged, mpris.get(), &MprisService::PlayerStateChanged);
+    }
     return app.exec();
 }

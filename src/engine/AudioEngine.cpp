@@ -35,6 +35,43 @@ bool namesAddress(const QString& name)
            || upper.startsWith(QLatin1String("FTP://"));
 }
 
+// How a name opens, by its extension in any letter case.
+enum class OpenKind { Wma, CdTrack, Other };
+
+OpenKind openKind(const QString& name)
+{
+    const QString ext = UpperCaseAscii(ExtractFileExt(name));
+    if (ext == QLatin1String(".WMA"))
+        return OpenKind::Wma;
+    if (ext == QLatin1String(".CDA"))
+        return OpenKind::CdTrack;
+    return OpenKind::Other;
+}
+
+enum class Origin { LocalFile, Address };
+
+// The library's call for a name of this kind; 0 when it fails. An address
+// opens in the background, and any other kind from there is a network
+// stream; a local file that is no stream may be a module.
+uint32_t openChannel(snd::SoundLibrary& library, const QString& name, OpenKind kind, Origin origin)
+{
+    const bool address = origin == Origin::Address;
+    const std::string path = localName(name);
+    switch (kind) {
+    case OpenKind::Wma:
+        return library.WMA_StreamCreateFile(path, 0, 0, kFileFlags | (address ? snd::STREAM_ASYNC : 0));
+    case OpenKind::CdTrack:
+        return library.CD_StreamCreateFile(path, kAutoFreeFlags);
+    case OpenKind::Other:
+        break;
+    }
+    if (address)
+        return library.StreamCreateURL(name.toStdString(), 0, kAutoFreeFlags | snd::STREAM_ASYNC);
+    if (const uint32_t stream = library.StreamCreateFile(path, 0, 0, kFileFlags))
+        return stream;
+    return library.MusicLoad(path, 0, 0, kFileFlags, 0);
+}
+
 }  // namespace
 
 TAudioEngine::TAudioEngine(void* window, snd::SoundLibrary* library)
@@ -53,8 +90,7 @@ TAudioEngine::~TAudioEngine()
 {
     // The end watch goes first so it never runs on a half-destroyed engine.
     FEndWatch.reset();
-    FLibrary.MusicFree(FChannel);
-    FLibrary.StreamFree(FChannel);
+    freeChannel();
     FLibrary.Free();
 }
 
@@ -79,26 +115,17 @@ void TAudioEngine::Play(const QString& name)
         PlayUrl(name);
         return;
     }
-    FLibrary.MusicFree(FChannel);
-    FLibrary.StreamFree(FChannel);
-    FOpening = false;
-    FReopenOnResume = false;
-    const std::string path = localName(FFileName);
-    const QString ext = UpperCaseAscii(ExtractFileExt(FFileName));
-    if (ext == QLatin1String(".WMA")) {
-        FChannel = FLibrary.WMA_StreamCreateFile(path, 0, 0, kFileFlags);
-    } else if (ext == QLatin1String(".CDA")) {
-        FChannel = FLibrary.CD_StreamCreateFile(path, kAutoFreeFlags);
-    } else {
-        FChannel = FLibrary.StreamCreateFile(path, 0, 0, kFileFlags);
-        if (FChannel == 0)
-            FChannel = FLibrary.MusicLoad(path, 0, 0, kFileFlags, 0);
-        if (FChannel == 0) {
-            // Nothing of the freed channel stays in use: a playing list moves on.
-            FLength = 0;
-            noteOpen(false);
-            return;
-        }
+    freeChannel();
+    const OpenKind kind = openKind(FFileName);
+    FChannel = openChannel(FLibrary, FFileName, kind, Origin::LocalFile);
+    // A WMA file or CD track that fails plays on without a channel and ends
+    // at the next look. Any other name that is neither stream nor module
+    // leaves the state as it was, and nothing of the freed channel stays in
+    // use: a playing list moves on.
+    if (FChannel == 0 && kind == OpenKind::Other) {
+        FLength = 0;
+        noteOpen(false);
+        return;
     }
     attachEffects();
     FLibrary.ChannelPlay(FChannel, false);
@@ -115,10 +142,7 @@ void TAudioEngine::Play(const QString& name)
 bool TAudioEngine::PlayUrl(const QString& url)
 {
     FFileName = url;
-    FLibrary.MusicFree(FChannel);
-    FLibrary.StreamFree(FChannel);
-    FReopenOnResume = false;
-    FOpening = false;
+    freeChannel();
     if (url.size() > LongestAddress) {
         FChannel = 0;
         FLength = 0;  // ends on the next look, as any address that fails
@@ -126,14 +150,7 @@ bool TAudioEngine::PlayUrl(const QString& url)
         setState(StatePlaying);
         return false;
     }
-    const std::string name = localName(url);
-    const QString ext = UpperCaseAscii(ExtractFileExt(url));
-    if (ext == QLatin1String(".WMA"))
-        FChannel = FLibrary.WMA_StreamCreateFile(name, 0, 0, kFileFlags | snd::STREAM_ASYNC);
-    else if (ext == QLatin1String(".CDA"))
-        FChannel = FLibrary.CD_StreamCreateFile(name, kAutoFreeFlags);
-    else
-        FChannel = FLibrary.StreamCreateURL(url.toStdString(), 0, kAutoFreeFlags | snd::STREAM_ASYNC);
+    FChannel = openChannel(FLibrary, url, openKind(url), Origin::Address);
     attachEffects();
     const bool started = FChannel != 0 && FLibrary.ChannelPlay(FChannel, false);
     FOpening = FChannel != 0 && FLibrary.ChannelOpenState(FChannel) == snd::OpenState::Opening;
@@ -142,6 +159,15 @@ bool TAudioEngine::PlayUrl(const QString& url)
         noteOpen(FChannel != 0);
     setState(StatePlaying);
     return started;
+}
+
+// Whatever the channel was, and however far its open came.
+void TAudioEngine::freeChannel()
+{
+    FLibrary.MusicFree(FChannel);
+    FLibrary.StreamFree(FChannel);
+    FOpening = false;
+    FReopenOnResume = false;
 }
 
 bool TAudioEngine::Opening()

@@ -97,6 +97,7 @@ protected:
     snd::SoundLibrary& library() { return FLibrary; }
 
 private:
+    void freeChannel();
     void attachEffects();
     void setState(int state);
     void scheduleEndWatch();

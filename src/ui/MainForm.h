@@ -5,7 +5,8 @@
 // show, destruction, settings, timers), FormControls (building the
 // controls), FormTransport (buttons and status ticks), FormSound (equaliser,
 // reverb, knobs), FormLayout (panel layouts and window options), FormKeys
-// (the key table), FormPlaylist (the playlist panel).
+// (the key table), FormPlaylist (the playlist panel), FormCommands (the
+// player's commands as other controllers see them).
 
 #include <array>
 #include <functional>
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+
+#include "ui/PlayerCommands.h"
 
 class QAction;
 class QActionGroup;
@@ -50,7 +53,7 @@ struct TFormOptions {
     snd::SoundLibrary* library = nullptr;  // the process-wide one when null
 };
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public PlayerCommands {
     Q_OBJECT
 
 public:
@@ -73,7 +76,7 @@ public:
     // Every way of quitting ends here: a running search and any dialog are
     // given up, nothing plays any more, the window goes and QuitRequested
     // tells the application to end its event loops.
-    void Quit();
+    void Quit() override;
     bool Quitting() const { return FQuitting; }
     void ReadSettings();
     void WriteSettings();
@@ -124,6 +127,27 @@ public:
     void pmReadmeClick();
     void pmReadmeHyojClick();
     void pmSyuryoClick();
+
+    // The player's commands for other controllers, each through the
+    // handler its button or control calls.
+    void Raise() override;
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    void Next() override;
+    void Previous() override;
+    void SeekTo(int ms) override;
+    void Open(const QString& name) override;
+    int State() const override;
+    QString FileName() const override;
+    TrackTitles Titles() const override;
+    int Position() const override;
+    int Length() const override;
+    int TrackCount() const override;
+    int Volume() const override;
+    void SetVolume(int volume) override;
+    bool SingleRepeatOn() const override;
+    void SetSingleRepeat(bool on) override;
 
     // Keyboard: runs the command of a virtual key code; true when taken.
     bool KeyCommand(int virtualKey);
