@@ -21,7 +21,6 @@
 #include "app/TerminationSignals.h"
 #include "base/FileNameCodec.h"
 #include "ui/MainForm.h"
-#include "ui/WindowFont.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ int main(int argc, char** argv)
     // No display name: the platform would append it to every window's
     // caption ("名前の変更 — Quavix V4.2"); each window carries its own.
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
-    InstallWindowFont();
+    TForm1::InstallFont();
 
     // Without a folder only this user can enter, this start runs on its own
     // rather than trust names another user could take.

@@ -28,6 +28,7 @@
 #include "ui/ScreenPlace.h"
 #include "ui/TrackPosImage.h"
 #include "ui/UpDown.h"
+#include "ui/WindowFont.h"
 #include "visual/SpectrumDisplay.h"
 
 namespace {
@@ -52,6 +53,11 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
 TForm1::~TForm1()
 {
     FormDestroy();
+}
+
+void TForm1::InstallFont()
+{
+    InstallWindowFont();
 }
 
 void TForm1::FormCreate()

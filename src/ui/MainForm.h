@@ -61,6 +61,9 @@ public:
     static constexpr int ListHeightBase = 2110;
 
     explicit TForm1(const TFormOptions& options, QWidget* parent = nullptr);
+    // The window's face and its Japanese substitutes as the application's
+    // font; called once, before any window is made.
+    static void InstallFont();
     ~TForm1() override;
 
 signals:
