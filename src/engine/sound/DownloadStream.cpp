@@ -8,16 +8,13 @@
 
 #include <strings.h>
 
-#include <curl/curl.h>
-
+#include "engine/sound/CurlSettings.h"
 #include "engine/sound/SoundConstants.h"
 
 namespace snd {
 
 namespace {
 
-constexpr const char* kProtocols = "http,https,ftp";
-constexpr long kMaxRedirects = 8;
 constexpr int kTickMs = 100;   // how often the download thread looks at the clock
 // A broken connection is made again at once, then after 2 s, then every
 // 5 s until the stall time since the last bytes has passed.
@@ -26,53 +23,8 @@ constexpr int kRetryDelaysMs[] = {0, 2000, 5000};
 constexpr auto kSteadyAfter = std::chrono::seconds(10);
 // A live stream silent this long has dropped, though its socket stays open.
 constexpr auto kQuietDrop = std::chrono::seconds(10);
-constexpr int64_t kLongestMetaInt = int64_t(1) << 20;
 constexpr size_t kTitlesKept = 64;
 constexpr size_t kBreaksKept = 64;   // a reader is never further behind than that many reconnections
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Settings every transfer shares. Only http, https and ftp are spoken, also
-// after a redirect (never file:// or anything else), certificates are always
-// verified, and nothing is ever printed: addresses may carry a password.
-bool configure(CURL* easy, const std::string& url, const NetOptions& options)
-{
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    if (!options.caFile.empty())
-        ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK;
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);  // a 404 page is no audio
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectMs));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // Freeing a transfer still looking up its host must not wait for the lookup.
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quavix/4.2");
-    return ok;
-}
 
 }  // namespace
 
@@ -87,7 +39,7 @@ std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, co
     CURLM* multi = curl_multi_init();
     stream->FEasy = easy;
     stream->FMulti = multi;
-    if (!easy || !multi || !configure(easy, url, options))
+    if (!easy || !multi || !configureTransfer(easy, url, options))
         return nullptr;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadStream::onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, stream.get());
@@ -281,47 +233,17 @@ size_t DownloadStream::onHeader(char* data, size_t size, size_t count, void* sel
     return size * count;
 }
 
-// Download thread, inside curl: one header line of a response. Redirects
-// and interim answers bring blocks of their own; the last one before the
-// body counts.
+// Download thread, inside curl: one header line of a response.
 void DownloadStream::header(const char* data, size_t size)
 {
-    const std::string_view line = trimmed(std::string_view(data, size));
-    if (startsWithNoCase(line, "HTTP/") || startsWithNoCase(line, "ICY ")) {
-        FHeaderMetaInt = 0;
-        FHeaderChunked = false;
-        FHeaderStation.clear();
+    if (!FHeaders.line(std::string_view(data, size)))
         return;
-    }
-    if (line.empty()) {
-        FIcy.reset(FOptions.askTitles ? FHeaderMetaInt : 0);
-        FChunked = FHeaderChunked;
-        if (!FHeaderStation.empty()) {
-            std::lock_guard lk(FLock);
-            FStation = FHeaderStation;
-        }
-        return;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return;
-    const std::string_view name = line.substr(0, colon);
-    const std::string_view value = trimmed(line.substr(colon + 1));
-    const auto is = [&](std::string_view key) { return name.size() == key.size() && startsWithNoCase(name, key); };
-    if (is("icy-metaint")) {
-        int64_t interval = 0;
-        for (const char c : value) {
-            if (c < '0' || c > '9' || interval > kLongestMetaInt) {
-                interval = 0;
-                break;
-            }
-            interval = interval * 10 + (c - '0');
-        }
-        FHeaderMetaInt = interval <= kLongestMetaInt ? interval : 0;
-    } else if (is("transfer-encoding")) {
-        FHeaderChunked = value.find("chunked") != std::string_view::npos;
-    } else if (is("icy-name")) {
-        FHeaderStation = std::string(value.substr(0, 512));
+    const ResponseHeaders::Response& response = FHeaders.response();
+    FIcy.reset(FOptions.askTitles ? response.metaInt : 0);
+    FChunked = response.chunked;
+    if (!response.station.empty()) {
+        std::lock_guard lk(FLock);
+        FStation = response.station;
     }
 }
 
@@ -501,7 +423,7 @@ bool DownloadStream::fetchTail(int64_t bytes)
         return false;
     TailSink sink{easy, {}, size_t(bytes)};
     const std::string range = std::to_string(from) + "-" + std::to_string(total - 1);
-    bool ok = configure(easy, url, FOptions);
+    bool ok = configureTransfer(easy, url, FOptions);
     curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(left));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onTailWrite);

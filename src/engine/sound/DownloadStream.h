@@ -23,6 +23,7 @@
 
 #include "engine/sound/Download.h"
 #include "engine/sound/IcyBlocks.h"
+#include "engine/sound/ResponseHeaders.h"
 
 namespace snd {
 
@@ -93,9 +94,7 @@ private:
 
     // Download thread only: the response coming in.
     IcyBlocks FIcy;
-    int64_t FHeaderMetaInt = 0;
-    bool FHeaderChunked = false;
-    std::string FHeaderStation;
+    ResponseHeaders FHeaders;
     bool FChunked = false;          // the body ends by itself, not by a close
     Clock::time_point FConnectedAt;
     size_t FTries = 0;              // reconnections since one last ran steadily
