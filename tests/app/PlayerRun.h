@@ -1,7 +1,7 @@
 #pragma once
-// One player process for a test: offscreen, with no sound card, its
-// runtime, configuration, cache and home folders inside a folder of the
-// test's own, on a test bus or on none.
+// One player process for a test: offscreen or on an X display of the
+// test's own, with no sound card, its runtime, configuration, cache and
+// home folders inside a folder of the test's own, on a test bus or on none.
 
 #include <QProcess>
 #include <QString>
@@ -15,6 +15,7 @@ public:
         QString folder;       // gets run/, config/, cache/ and home/
         QString busAddress;   // empty: no session bus at all
         bool asNobody = false;  // when the test runs as root: as user nobody, so folder rights count
+        QString display = {};   // empty: offscreen; else the X display it shows its windows on
     };
 
     explicit PlayerRun(const Options& options);
