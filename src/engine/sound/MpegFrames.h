@@ -5,6 +5,8 @@
 // Bytes between frames (garbage, zeros, tags) are passed over cheaply, and
 // a long run of them ends the audio: what follows an unfinished download or
 // a damaged file never plays as noise, and no scan reads through it.
+// Fewer frames count where they run to the end of the bytes and their
+// content says they are audio as surely (see shortRunIsAudio).
 
 #include <cstdint>
 #include <optional>
@@ -36,17 +38,39 @@ struct MpegHeader {
 // -1 when its header is broken.
 int64_t id3v2Size(const uint8_t* p);
 
+// Where a Xing or Info tag starts in a layer III frame; -1 when there is none.
+int infoTagOffset(const uint8_t* frame, const MpegHeader& h);
+
+// True when the n bytes at p, all that follow the last frame, are zeros
+// then an APE tag then an ID3v1 tag (each optional): the end of a file.
+bool onlyEndTags(const uint8_t* p, size_t n);
+
+// Whether `bytes` at run, frames of one stream each where the one before
+// ends and nothing after them but end tags, are MPEG audio. Four headers in
+// a row come by chance once in 2^67 places; fewer frames are taken only when
+// random bytes would pass every check theirs pass as rarely: headers, an end
+// just where the bytes end, and codes within the frames that no encoder
+// writes. One layer II frame at 96 kbit/s or more is mostly that sure, and
+// so is a layer III file with its Info frame; a lone layer III frame, or a
+// single small frame at a low bitrate, never is.
+// `before` is the stream before a loss of sync (the run must go on with it);
+// `fileStart` says the run starts the file (no bit reservoir before it).
+bool shortRunIsAudio(const uint8_t* run, size_t bytes, const MpegHeader* before, bool fileStart);
+
 // Runs on one thread at a time: the opening one, then the decoding one.
 class MpegFrames {
 public:
     // Frames in a row that make MPEG audio, at the start and after a loss
-    // of sync alike. Random bytes give four by chance about once in 10^19
-    // places.
+    // of sync alike, unless fewer run to the end. Random bytes give four by
+    // chance about once in 10^20 places.
     static constexpr int kChain = 4;
     // Bytes without a frame after which the audio has ended. Damage in the
     // middle of a file is passed over up to this; far more than any gap a
     // real file holds, and scanned in about a millisecond.
     static constexpr int64_t kMaxGap = 1 << 20;
+    // Bytes of zeros and tags after the last frame that are looked through
+    // to find the end of a short run.
+    static constexpr int64_t kMaxTail = 32 * 1024;
 
     struct Frame {
         int64_t offset = 0;
@@ -70,7 +94,8 @@ public:
     // audio: the bytes ended or failed, or kMaxGap of them held no frame.
     bool next(Frame& frame);
     // True when kChain whole frames of one stream lie where the next frame
-    // is due, read as far as needed: a stream that stops before that is no
+    // is due, read as far as needed, or fewer that run to the end of the
+    // bytes and pass shortRunIsAudio: a stream that stops before that is no
     // stream to play.
     bool chainAhead();
     // Where the next read starts: after the last frame given.
@@ -81,6 +106,7 @@ public:
 private:
     size_t fill(size_t wanted);
     bool skipTag(int64_t size);
+    bool endsAfter(size_t need);
     bool resync(Frame& frame);
     bool FAfterBreak = false;
     bool give(Frame& frame, const MpegHeader& header);

@@ -46,17 +46,9 @@ struct InfoTag {
 InfoTag readInfoTag(const uint8_t* frame, const MpegHeader& h)
 {
     InfoTag tag;
-    if (h.layer != 3)
-        return tag;
     const int size = h.bytes;
-    const auto isTag = [&](int at) {
-        return size - at >= 8 && (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0);
-    };
-    // After the side information, and its CRC if the header says there is one.
-    int at = 4 + (h.version == 1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17));
-    if (!(frame[1] & 1) && !isTag(at))
-        at += 2;
-    if (!isTag(at))
+    int at = infoTagOffset(frame, h);
+    if (at < 0)
         return tag;
     tag.present = true;
     const uint32_t flags = bigEndian32(frame + at + 4);
@@ -92,11 +84,14 @@ public:
             FData.resize(n);
             const int got = FBytes.read(FData.data() + had, int(n - had));
             FData.resize(had + size_t(std::max(got, 0)));
+            FFailed = FFailed || got < 0;
             if (got <= 0)
                 return false;
         }
         return true;
     }
+    // A read failed (the bytes stopped coming), as against a plain end.
+    bool failed() const { return FFailed; }
     // Drops what was read and goes on at `to`; a download that does not
     // hold it yet is read up to it instead.
     bool moveTo(int64_t to)
@@ -125,6 +120,7 @@ private:
     ByteStream& FBytes;
     int64_t FAt;
     std::vector<uint8_t> FData;  // the bytes from FAt on
+    bool FFailed = false;
 };
 
 void initLibrary()
@@ -141,13 +137,35 @@ struct MpegSource::Layout {
     int64_t start = 0;  // offset of the first frame
     MpegHeader first;
     InfoTag info;
+    bool whole = false; // fewer than MpegFrames::kChain frames, and all there is
 };
 
 namespace {
 
+// True when the frames from `begin` to `end` of what the probe read are
+// followed by nothing but zeros and end tags, and are surely audio. Where
+// the bytes do not say their size, only their very end counts: a live
+// stream is never read ahead for it.
+bool wholeShortRun(ProbeReader& probe, ByteStream& bytes, size_t begin, size_t end)
+{
+    size_t wanted = end + 1;
+    if (bytes.size() >= 0) {
+        const int64_t left = bytes.size() - probe.offset() - int64_t(end);
+        if (left < 0 || left > MpegFrames::kMaxTail)
+            return false;
+        wanted = end + size_t(left);
+    }
+    probe.ensure(wanted);
+    if (probe.failed() || probe.size() < end || (bytes.size() < 0 && probe.size() >= wanted))
+        return false;
+    return onlyEndTags(probe.data() + end, probe.size() - end)
+           && shortRunIsAudio(probe.data() + begin, end - begin, nullptr, true);
+}
+
 // MPEG audio only when it starts right after any ID3v2 tags (and the zeros
 // some taggers leave) with consecutive frames of one stream, each where the
-// one before ends. Anything less sure is left to FFmpeg.
+// one before ends: kChain of them, or fewer that make the whole file. Anything
+// less sure is left to FFmpeg.
 std::optional<MpegSource::Layout> findAudio(ByteStream& bytes)
 {
     if (bytes.seek(0, SEEK_SET) != 0)
@@ -174,15 +192,22 @@ std::optional<MpegSource::Layout> findAudio(ByteStream& bytes)
 
     MpegSource::Layout layout;
     layout.start = probe.offset() + int64_t(at);
-    for (int i = 0; i < MpegFrames::kChain; ++i) {
+    const size_t begin = at;
+    int frames = 0;
+    for (; frames < MpegFrames::kChain; ++frames) {
         if (!probe.ensure(at + 4))
-            return std::nullopt;
+            break;
         const auto h = MpegHeader::parse(probe.data() + at);
-        if (!h || (i > 0 && !h->sameStream(layout.first)))
-            return std::nullopt;
-        if (i == 0)
+        if (!h || (frames > 0 && !h->sameStream(layout.first)))
+            break;
+        if (frames == 0)
             layout.first = *h;
         at += size_t(h->bytes);
+    }
+    if (frames < MpegFrames::kChain) {
+        if (frames == 0 || !wholeShortRun(probe, bytes, begin, at))
+            return std::nullopt;
+        layout.whole = true;
     }
     layout.info = readInfoTag(probe.data() + (layout.start - probe.offset()), layout.first);
     if (bytes.seek(layout.start, SEEK_SET) != layout.start)
@@ -277,7 +302,8 @@ bool MpegSource::init(ByteStream& bytes, const Layout& layout)
     if (FLength < 0 && size >= 0 && layout.first.bitrate > 0)
         FLength = (size - layout.start) * 8 * layout.first.rate / layout.first.bitrate;
 
-    if (!FFrames->start(firstAudio) || (streamed && !FFrames->chainAhead()))
+    // A short file was read to its end already.
+    if (!FFrames->start(firstAudio) || (streamed && !layout.whole && !FFrames->chainAhead()))
         return false;
     FRaw = 0;
     FDropUntil = FSkip;

@@ -135,7 +135,32 @@ INSTANTIATE_TEST_SUITE_P(Http, Streams, ::testing::Values(
     StreamCase{"chunked/tone.ogg", "tone.ogg", -1, 88200},
     StreamCase{"redirect/files/tone.mp3", "tone.mp3", 2037.6, 88200},
     StreamCase{"slow/tone.mp3?rate=64000", "tone.mp3", 2037.6, 88200},
-    StreamCase{"slow/tone.ogg?rate=16000", "tone.ogg", 2000.0, 88200}));
+    StreamCase{"slow/tone.ogg?rate=16000", "tone.ogg", 2000.0, 88200},
+    // Shorter than four frames: it opens once its whole body is here.
+    StreamCase{"slow/two-frames.mp3?rate=2000", "two-frames.mp3", 52.2, 1152}));
+
+// One frame, 24 ms: it opens once the whole body has come, with a size or
+// without, however slowly, and plays its tone to its end. (A live stream
+// has no end to wait for: it opens on four frames in a row, as ever.)
+TEST_F(UrlStreams, OneFrameFileOpensOnceItsWholeBodyIsHere)
+{
+    for (const std::string path : {"files/one-frame.mp2", "chunked/one-frame.mp2", "slow/one-frame.mp2?rate=2000"}) {
+        const uint32_t h = lib.StreamCreateURL(url(path), 0, SAMPLE_FX);
+        ASSERT_NE(h, 0u) << path;
+        if (path.starts_with("chunked"))
+            EXPECT_EQ(lib.ChannelGetLength(h), -1);
+        else
+            EXPECT_NEAR(lengthMs(h), 24.0, 0.01) << path;
+        ASSERT_TRUE(lib.ChannelPlay(h, false));
+        const auto heard = playToEnd(h);
+        EXPECT_EQ(lib.ChannelIsActive(h), Activity::Stopped) << path;
+        EXPECT_EQ(positionFrames(h), 1152) << path;
+        // After the filterbank's delay.
+        const std::vector<float> tone(heard.begin() + ptrdiff_t(heard.size() / 2), heard.end());
+        EXPECT_NEAR(amplitudeAt(tone, 1000), 0.5, 0.05) << path;
+        EXPECT_TRUE(lib.StreamFree(h));
+    }
+}
 
 struct FailCase {
     const char* path;
