@@ -153,6 +153,9 @@ QString TPlaylist::ResolvePath(const QString& entry)
     QString e = TrimControl(entry);
     if (IsInternetAddress(e))
         return e;
+    // Stands for an absolute path, in a downloaded list as in a file.
+    if (IsFileUri(e))
+        return LocalPathOfFileUri(e);
     e.replace(u'\\', u'/');
     if (!BaseFolder.endsWith(u'/'))
         BaseFolder += u'/';
