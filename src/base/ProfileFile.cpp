@@ -349,17 +349,22 @@ QStringList ProfileFile::keys(const QString& section) const
     return result;
 }
 
-std::vector<ProfileFile::KeyValueView> ProfileFile::values(const QString& section) const
+std::vector<ProfileFile::KeyValueView> ProfileFile::values(const QString& section, Cut cut) const
 {
     std::vector<KeyValueView> result;
     if (const Section* found = findSection(section)) {
         result.reserve(found->lines.size());
         for (const Line& line : found->lines) {
             if (!line.key.isEmpty())
-                result.emplace_back(line.key, cutToUtf8Bytes(line.value, MaxValueBytes));
+                result.emplace_back(line.key, cut == Cut::None ? line.value : cutValue(line.value));
         }
     }
     return result;
+}
+
+QStringView ProfileFile::cutValue(QStringView value)
+{
+    return cutToUtf8Bytes(value, MaxValueBytes);
 }
 
 bool ProfileFile::readValue(const QString& section, const QString& key, QString& value) const

@@ -42,10 +42,13 @@ public:
     bool valueExists(const QString& section, const QString& key) const;
     // Key names of a section in file order, as written in the file.
     QStringList keys(const QString& section) const;
-    // Every key of a section with its value (cut as readString cuts it), in
-    // file order and repeated keys included: for readers that walk a whole
-    // section instead of asking for each key.
-    std::vector<KeyValueView> values(const QString& section) const;
+    enum class Cut { AtMaxValueBytes, None };
+    // Every key of a section with its value (cut as readString cuts it, or
+    // whole), in file order and repeated keys included: for readers that walk
+    // a whole section instead of asking for each key.
+    std::vector<KeyValueView> values(const QString& section, Cut cut = Cut::AtMaxValueBytes) const;
+    // The value as readString would give it: at most MaxValueBytes bytes.
+    static QStringView cutValue(QStringView value);
 
     // The default for a missing key; the empty text for a key present with an
     // empty value. Blanks around a value are not part of it.

@@ -63,7 +63,12 @@ public:
     bool ReadM3U(const QByteArray& bytes, const QString& address);
     // Writes a fresh [playlist] section (other sections of an existing file
     // are kept) and replaces the file whole; a failure leaves the old file
-    // and is not reported.
+    // and is not reported. Reading it back gives the same entries: a local
+    // path that a plain value would not give back (bytes that are not
+    // UTF-8, a line break, a '\', a blank at its end) is written as a
+    // file:// URI of its bytes, and a title made from such a path is left
+    // for the reader to derive again. Any other list is written as plain
+    // values.
     void SavePLS(const QString& fileName);
 
 private:
