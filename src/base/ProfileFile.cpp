@@ -3,13 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileNameCodec.h"
 #include "PathRules.h"
 #include "UniqueFd.h"
 
@@ -30,6 +33,14 @@ QStringView trimBlanks(QStringView text)
     while (end > begin && isBlank(text.at(end - 1)))
         --end;
     return text.sliced(begin, end - begin);
+}
+
+// Appends a line read from bytes that are not UTF-8 as those bytes again.
+char* appendAsRead(char* end, QStringView asRead)
+{
+    const QByteArray bytes = EncodeFileName(asRead);
+    std::memcpy(end, bytes.constData(), size_t(bytes.size()));
+    return end + bytes.size();
 }
 
 // The name without blanks around it; shares the text when there are none.
@@ -197,22 +208,88 @@ bool ProfileFile::NameEqual::operator()(QStringView a, QStringView b) const noex
 ProfileFile::ProfileFile(const QString& fileName, const QString& sectionToReplace)
     : FFileName(fileName)
 {
-    FLoadStatus = ReadTextFile(fileName, FText);
+    QByteArray bytes;
+    FLoadStatus = ReadFileBytes(fileName, bytes);
     FSections.push_back(Section{});  // the lines before the first section
     if (FLoadStatus == TextFileStatus::Read)
-        parse(FText, trimBlanks(sectionToReplace));
+        load(bytes, trimBlanks(sectionToReplace));
 }
 
-ProfileFile::ProfileFile(InMemory, const QString& text)
-    : FLoadStatus(TextFileStatus::Read), FText(text)
+ProfileFile::ProfileFile(InMemory, const QByteArray& bytes)
+    : FLoadStatus(TextFileStatus::Read)
 {
     FSections.push_back(Section{});
-    parse(FText, QStringView());
+    load(bytes, QStringView());
 }
 
-ProfileFile ProfileFile::fromText(const QString& text)
+ProfileFile ProfileFile::fromBytes(const QByteArray& bytes)
 {
-    return ProfileFile(InMemory{}, text);
+    return ProfileFile(InMemory{}, bytes);
+}
+
+void ProfileFile::load(const QByteArray& bytes, QStringView skipped)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    // The one mark is gone; a U+FEFF after it is a character of the text.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    FText = utf8.decode(view);
+    if (!utf8.hasError()) {
+        parse(SplitLineViews(FText), {}, skipped);
+        return;
+    }
+
+    // Line by line, split at the same line ends as the text would be. Where
+    // each line starts in FText and FAsRead: the views come once both stop
+    // growing.
+    struct Piece {
+        qsizetype text, textSize;
+        qsizetype asRead = -1, asReadSize = 0;  // -1: the line is UTF-8
+    };
+    std::vector<Piece> pieces;
+    FText.clear();
+    FText.reserve(view.size());
+    Cp932Decoder cp932;
+    const auto addLine = [&](qsizetype begin, qsizetype end) {
+        const QByteArrayView line = view.sliced(begin, end - begin);
+        Piece piece{FText.size(), 0};
+        if (line.isValidUtf8()) {
+            FText += utf8.decode(line);
+        } else {
+            FText += cp932(line);
+            piece.asRead = FAsRead.size();
+            FAsRead += DecodeFileName(line);
+            piece.asReadSize = FAsRead.size() - piece.asRead;
+        }
+        piece.textSize = FText.size() - piece.text;
+        pieces.push_back(piece);
+    };
+    const qsizetype size = view.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = view.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        addLine(start, i);
+        if (c == '\r' && i + 1 < size && view.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        addLine(start, size);
+
+    std::vector<QStringView> lines;
+    std::vector<QStringView> asRead;
+    lines.reserve(pieces.size());
+    asRead.reserve(pieces.size());
+    for (const Piece& piece : pieces) {
+        lines.push_back(QStringView(FText).sliced(piece.text, piece.textSize));
+        asRead.push_back(piece.asRead < 0 ? QStringView()
+                                          : QStringView(FAsRead).sliced(piece.asRead, piece.asReadSize));
+    }
+    parse(lines, asRead, skipped);
 }
 
 QStringView ProfileFile::own(const QString& text)
@@ -221,9 +298,9 @@ QStringView ProfileFile::own(const QString& text)
     return FOwned.back();
 }
 
-void ProfileFile::parse(QStringView text, QStringView skipped)
+void ProfileFile::parse(const std::vector<QStringView>& lines, const std::vector<QStringView>& asRead,
+                        QStringView skipped)
 {
-    const std::vector<QStringView> lines = SplitLineViews(text);
     // Count the lines of each section first, so a section of many lines is
     // allocated once rather than grown and copied again and again.
     std::vector<size_t> counts(1, 0);
@@ -236,9 +313,10 @@ void ProfileFile::parse(QStringView text, QStringView skipped)
     size_t section = 0;
     FSections.back().lines.reserve(counts[0]);
     bool keep = true;
-    for (QStringView line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
         const size_t before = FSections.size();
-        keep = parseLine(line, skipped, keep);
+        keep = parseLine(line, asRead.empty() ? QStringView() : asRead[i], skipped, keep);
         if (trimBlanks(line).startsWith(u'[')) {
             ++section;
             if (FSections.size() != before && keep)
@@ -247,7 +325,7 @@ void ProfileFile::parse(QStringView text, QStringView skipped)
     }
 }
 
-bool ProfileFile::parseLine(QStringView raw, QStringView skipped, bool keep)
+bool ProfileFile::parseLine(QStringView raw, QStringView asRead, QStringView skipped, bool keep)
 {
     const QStringView line = trimBlanks(raw);
     if (line.startsWith(u'[')) {
@@ -255,6 +333,7 @@ bool ProfileFile::parseLine(QStringView raw, QStringView skipped, bool keep)
         Section section;
         section.name = trimBlanks(close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).toString();
         section.hasHeader = true;
+        section.headerAsRead = asRead;
         const bool replaced = !skipped.isEmpty() && NameEqual()(section.name, skipped);
         // Only the first of several equal sections has a place to keep.
         if (FSectionIndex.try_emplace(section.name, qsizetype(FSections.size())).second || !replaced)
@@ -267,9 +346,9 @@ bool ProfileFile::parseLine(QStringView raw, QStringView skipped, bool keep)
     const bool comment = line.startsWith(u';') || line.startsWith(u'#');
     const QStringView key = equals > 0 && !comment ? trimBlanks(line.first(equals)) : QStringView();
     if (key.isEmpty())
-        FSections.back().lines.push_back(Line{QStringView(), raw});
+        FSections.back().lines.push_back(Line{QStringView(), raw, asRead});
     else
-        FSections.back().lines.push_back(Line{key, trimBlanks(line.sliced(equals + 1))});
+        FSections.back().lines.push_back(Line{key, trimBlanks(line.sliced(equals + 1)), asRead});
     return true;
 }
 
@@ -437,10 +516,12 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     const QString name = oneLine(trimmedName(key));
     const auto it = target.keyIndex.find(QStringView(name));
     if (it != target.keyIndex.end()) {
-        target.lines[size_t(it->second)].value = own(oneLine(value));
+        Line& line = target.lines[size_t(it->second)];
+        line.value = own(oneLine(value));
+        line.asRead = QStringView();  // ours now: written as UTF-8
         return;
     }
-    const Line line{own(name), own(oneLine(value))};
+    const Line line{own(name), own(oneLine(value)), QStringView()};
     target.keyIndex.try_emplace(line.key, qsizetype(target.lines.size()));
     target.lines.push_back(line);
 }
@@ -459,7 +540,7 @@ void ProfileFile::writeSection(const QString& section, std::vector<KeyValue> ent
     for (KeyValue& entry : entries) {
         entry.first = oneLine(trimmedName(entry.first));
         entry.second = oneLine(entry.second);
-        target.lines.push_back(Line{entry.first, entry.second});
+        target.lines.push_back(Line{entry.first, entry.second, QStringView()});
     }
     // The lines view these texts: keep them, without copying each one.
     FOwnedSections.push_back(std::move(entries));
@@ -500,9 +581,9 @@ QByteArray ProfileFile::serialize() const
 {
     qsizetype length = 0;
     for (const Section& section : FSections) {
-        length += section.name.size() + 3;
+        length += section.name.size() + section.headerAsRead.size() + 3;
         for (const Line& line : section.lines)
-            length += line.key.size() + line.value.size() + 2;
+            length += line.key.size() + line.value.size() + line.asRead.size() + 2;
     }
     // Encoded straight into one buffer: a large list is not held a third
     // time as one long string.
@@ -511,17 +592,24 @@ QByteArray ProfileFile::serialize() const
     char* end = bytes.data();
     const auto put = [&](QStringView text) { end = utf8.appendToBuffer(end, text); };
     for (const Section& section : FSections) {
-        if (section.hasHeader) {
+        if (section.hasHeader && !section.headerAsRead.isNull()) {
+            end = appendAsRead(end, section.headerAsRead);
+            put(u"\n");
+        } else if (section.hasHeader) {
             put(u"[");
             put(section.name);
             put(u"]\n");
         }
         for (const Line& line : section.lines) {
-            if (!line.key.isEmpty()) {
-                put(line.key);
-                put(u"=");
+            if (!line.asRead.isNull()) {
+                end = appendAsRead(end, line.asRead);
+            } else {
+                if (!line.key.isEmpty()) {
+                    put(line.key);
+                    put(u"=");
+                }
+                put(line.value);
             }
-            put(line.value);
             put(u"\n");
         }
     }

@@ -248,7 +248,7 @@ bool TPlaylist::ReadPLS(const QByteArray& bytes, const QString& address)
 {
     try {
         BaseAddress = address;
-        appendPLS(ProfileFile::fromText(DecodeText(bytes)));
+        appendPLS(ProfileFile::fromBytes(bytes));
         return true;
     } catch (...) {
         return false;

@@ -116,6 +116,29 @@ TEST_F(ProfileFileTest, AFirstLineStartingWithU_FEFFKeepsItsMeaningWhenSaved)
     }
 }
 
+// Lines of other programs in other encodings come back as the bytes they
+// were; a UTF-8 line among them still reads as UTF-8; what we write is UTF-8.
+TEST_F(ProfileFileTest, KeepsLinesThatAreNotUtf8ByteForByte)
+{
+    ProfileFile ini = load("; Einstellungen f\xFCr alle\n[other]\nname=J\xFCrgen\n  odd \t= caf\xE9 \n"
+                           "city=K\xF6ln\n[j\xE4ger]\nk=v\n[form]\nleft=1\ntitle=\xE6\x9B\xB2\n");
+    EXPECT_EQ(ini.readString("form", "title"), QString::fromUtf8("曲"));
+    EXPECT_EQ(ini.readInteger("form", "left", 0), 1);
+    ini.writeInteger("form", "left", 640);
+    ini.writeString("other", "city", QString::fromUtf8("Köln"));
+    ini.writeString("other", "added", QString::fromUtf8("ü"));
+    ASSERT_TRUE(ini.save());
+    const std::string expected = "; Einstellungen f\xFCr alle\n[other]\nname=J\xFCrgen\n  odd \t= caf\xE9 \n"
+                                 "city=K\xC3\xB6ln\nadded=\xC3\xBC\n[j\xE4ger]\nk=v\n[form]\nleft=640\n"
+                                 "title=\xE6\x9B\xB2\n";
+    EXPECT_EQ(testing_support::hexBytes(readFile(path())), testing_support::hexBytes(expected));
+    const ProfileFile again(q(path()));
+    EXPECT_EQ(again.readInteger("form", "left", 0), 640);
+    EXPECT_EQ(again.readString("other", "city"), QString::fromUtf8("Köln"));
+    ASSERT_TRUE(ProfileFile(q(path())).save());
+    EXPECT_EQ(readFile(path()), expected);
+}
+
 TEST_F(ProfileFileTest, IgnoresCommentsAndStrayLinesWhenReading)
 {
     const ProfileFile ini = load("stray before=1\n[s]\n;k=comment\n#k=hash\nno equals sign\n=v\nk=v\n");
@@ -412,5 +435,6 @@ TEST_F(ProfileFileTest, SaveIntoAFolderWithoutWriteRightsFailsAndLeavesTheOldFil
     EXPECT_EQ(readFile(path()), old);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"profile.ini"});
 }
+
 
 }  // namespace

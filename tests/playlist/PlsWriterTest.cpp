@@ -10,6 +10,7 @@
 
 #include "PlaylistFixture.h"
 #include "base/FileNameCodec.h"
+#include "base/ProfileFile.h"
 
 namespace {
 
@@ -129,6 +130,28 @@ TEST_F(PlsWriter, GivesBackEveryNameTheDiskCanHold)
     EXPECT_EQ(again.Files, FList.Files);
     EXPECT_EQ(again.Titles, FList.Titles);
     EXPECT_EQ(again.Lengths, FList.Lengths);
+}
+
+// A list made on a Japanese desktop, saved over: the lines kept from it
+// stay CP932 byte for byte, and the new entries read back as written.
+TEST_F(PlsWriter, SavingOverACp932ListKeepsItsOtherLinesAndReadsBack)
+{
+    const std::string comment = "; \x83\x76\x83\x8C\x83\x43\x83\x8A\x83\x58\x83\x67\n";  // プレイリスト
+    const std::string memo = "[memo]\nnote=\x93\xFA\x96\x7B\x8C\xEA\n";                      // 日本語
+    const QString pls = writeList("jp.pls", comment + "[playlist]\r\nFile1=\x8B\xC8.mp3\r\nNumberOfEntries=1\r\n" + memo);
+    ASSERT_TRUE(FList.LoadPLS(pls));
+    FList.Add(at("lists/ソング.mp3"), QString::fromUtf8("ソング、日本語"));
+    FList.SavePLS(pls);
+
+    EXPECT_EQ(readFile(bytesAt("lists/jp.pls")),
+              comment + "[playlist]\nFile1=" + at("lists/曲.mp3").toStdString() + "\nTitle1=\xE6\x9B\xB2\nLength1=0\n"
+              "File2=" + at("lists/ソング.mp3").toStdString() + "\nTitle2=" + QString::fromUtf8("ソング、日本語").toStdString()
+              + "\nLength2=0\nNumberOfEntries=2\nVersion=2\n" + memo);
+    TPlaylist again;
+    EXPECT_TRUE(again.LoadPLS(pls));
+    EXPECT_EQ(again.Files, FList.Files);
+    EXPECT_EQ(again.Titles, FList.Titles);
+    EXPECT_EQ(ProfileFile(pls).readString("memo", "note"), QString::fromUtf8("日本語"));
 }
 
 TEST_F(PlsWriter, LeavesNoStaleEntriesOverALongerFileAndKeepsOtherSections)
