@@ -41,7 +41,8 @@ void checkPath(const QString& p)
     TPlaylist list;
     list.BaseFolder = QStringLiteral("/music/");
     const QString resolved = list.ResolvePath(p);
-    FUZZ_CHECK(IsInternetAddress(resolved) || resolved.startsWith(u'/'));
+    // A file: URI that names no local path (another host) resolves to nothing.
+    FUZZ_CHECK(IsInternetAddress(resolved) || resolved.startsWith(u'/') || (resolved.isEmpty() && IsFileUri(p)));
 
     for (QStringView line : SplitLineViews(p))
         FUZZ_CHECK(!line.contains(u'\n') && !line.contains(u'\r'));
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString name = DecodeFileName(bytes);
     FUZZ_CHECK(EncodeFileName(name) == bytes);
     checkPath(name);
+
+    // A path written as a file:// URI reads back as the same path.
+    if (name.startsWith(u'/') && !bytes.contains('\0'))
+        FUZZ_CHECK(LocalPathOfFileUri(FileUriOfPath(name)) == name);
 
     // The same bytes as UTF-16 code units, lone surrogates included.
     const QString units(reinterpret_cast<const QChar*>(data), qsizetype(size / 2));

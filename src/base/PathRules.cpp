@@ -1,5 +1,9 @@
 #include "PathRules.h"
 
+#include <QByteArray>
+
+#include "FileNameCodec.h"
+
 namespace {
 
 // Compares as UpperCaseAscii(text).startsWith(prefix) would, without a copy;
@@ -27,6 +31,35 @@ bool trimmedStartsWithAny(QStringView text, std::initializer_list<const char*> p
             return true;
     }
     return false;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A '%' not followed by two hex digits stands for itself.
+QByteArray percentDecoded(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int high = text.at(i) == '%' && i + 2 < text.size() ? hexDigit(text.at(i + 1)) : -1;
+        const int low = high < 0 ? -1 : hexDigit(text.at(i + 2));
+        if (low < 0) {
+            out += text.at(i);
+            continue;
+        }
+        out += char(high * 16 + low);
+        i += 2;
+    }
+    return out;
 }
 
 // Index of the '.' that starts the extension of the name part, or -1.
@@ -93,6 +126,39 @@ QString TrimControl(const QString& text)
 bool IsInternetAddress(const QString& text)
 {
     return trimmedStartsWithAny(text, {"HTTP://", "HTTPS://", "FTP://"});
+}
+
+bool IsFileUri(const QString& text)
+{
+    return trimmedStartsWithAny(text, {"FILE:"});
+}
+
+QString LocalPathOfFileUri(const QString& uri)
+{
+    const QStringView trimmed = TrimControlView(uri);
+    if (!startsWithUpper(trimmed, "FILE:"))
+        return {};
+    QStringView path = trimmed.sliced(5);
+    if (path.startsWith(u"//")) {
+        const qsizetype slash = path.indexOf(u'/', 2);
+        const QStringView host = path.sliced(2, (slash < 0 ? path.size() : slash) - 2);
+        if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
+            return {};
+        path = slash < 0 ? QStringView() : path.sliced(slash);
+    }
+    if (!path.startsWith(u'/'))
+        return {};
+    // The whole rest is the path: a '?' or '#' in a file name is no query.
+    const QByteArray bytes = percentDecoded(EncodeFileName(path));
+    if (bytes.contains('\0'))
+        return {};
+    return DecodeFileName(bytes);
+}
+
+QString FileUriOfPath(const QString& path)
+{
+    return QStringLiteral("file://")
+           + QString::fromLatin1(EncodeFileName(path).toPercentEncoding("/!$&'()*+,;=:@"));
 }
 
 QString TitleFromPath(const QString& path)

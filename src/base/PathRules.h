@@ -29,6 +29,20 @@ QStringView TrimControlView(QStringView text);
 // letter case.
 bool IsInternetAddress(const QString& text);
 
+// True when the text, trimmed, begins with "file:" in any letter case.
+bool IsFileUri(const QString& text);
+
+// The local path a file: URI names (file:///path, file://localhost/path or
+// file:/path): its %xx escapes decoded to bytes, and those read as a name
+// from the disk is (FileNameCodec), so bytes that are not UTF-8 are kept.
+// The empty text when it names no local path: another host, no absolute
+// path, or a NUL byte.
+QString LocalPathOfFileUri(const QString& uri);
+
+// The file:// URI of a local path, every byte but letters, digits, '/' and
+// the few others a URI path may hold percent-encoded.
+QString FileUriOfPath(const QString& path);
+
 // Display title of a path or address. An address (trimmed, it begins with
 // "http:", "https:" or "ftp:") gives the text behind its last '/' without its
 // extension; any other path gives its name part without its extension.

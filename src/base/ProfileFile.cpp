@@ -1,15 +1,21 @@
 #include "ProfileFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileNameCodec.h"
 #include "PathRules.h"
 #include "UniqueFd.h"
 
@@ -30,6 +36,14 @@ QStringView trimBlanks(QStringView text)
     while (end > begin && isBlank(text.at(end - 1)))
         --end;
     return text.sliced(begin, end - begin);
+}
+
+// Appends a line read from bytes that are not UTF-8 as those bytes again.
+char* appendAsRead(char* end, QStringView asRead)
+{
+    const QByteArray bytes = EncodeFileName(asRead);
+    std::memcpy(end, bytes.constData(), size_t(bytes.size()));
+    return end + bytes.size();
 }
 
 // The name without blanks around it; shares the text when there are none.
@@ -92,29 +106,103 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+const QByteArray TemporarySuffix = QByteArrayLiteral(".tmp");
+
+// Whether no process of that id is running here. A process we may not
+// signal still runs.
+bool processIsGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The process id in a temporary's name behind its prefix, 0 when there is
+// none.
+pid_t pidInTemporaryName(QByteArrayView rest)
+{
+    qint64 pid = 0;
+    qsizetype i = 0;
+    for (; i < rest.size() && rest.at(i) >= '0' && rest.at(i) <= '9' && i < 10; ++i)
+        pid = pid * 10 + (rest.at(i) - '0');
+    if (i == 0 || i >= rest.size() || rest.at(i) != '-' || pid > INT_MAX)
+        return 0;
+    return pid_t(pid);
+}
+
+// Removes the temporaries that saves of one file left when they were killed:
+// ours (a regular file of our user, never followed through a link), named
+// for that file, whose process is gone and which no save holds locked (a
+// save holds its temporary locked while it writes it, even from another
+// machine or another process-id space, where the id means nothing).
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix)
+{
+    DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        if (!name.startsWith(prefix) || !name.endsWith(TemporarySuffix))
+            continue;
+        const pid_t pid = pidInTemporaryName(name.sliced(prefix.size()));
+        if (pid <= 0 || pid == ::getpid() || !processIsGone(pid))
+            continue;
+        struct stat named {};
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != me)
+            continue;
+        const UniqueFd file(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (!file.valid() || ::fstat(file.get(), &opened) != 0 || opened.st_dev != named.st_dev
+            || opened.st_ino != named.st_ino)
+            continue;
+        // Shared: it needs only the right to read, and fails all the same
+        // while a save holds its lock.
+        if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
+            continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The file a save writes: a symbolic link's target rather than the link.
+QString saveTarget(const QString& path)
+{
+    const QByteArray name = EncodeFileName(path);
+    struct stat link {};
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    char* resolved = ::realpath(name.constData(), nullptr);
+    if (!resolved)
+        return path;  // a dangling link is replaced, as a missing file is made
+    const QString target = DecodeFileName(QByteArrayView(resolved, qsizetype(std::strlen(resolved))));
+    std::free(resolved);
+    return target;
+}
+
 // Writes bytes to path by way of a temporary file in the same folder, so the
 // rename either puts the whole new file in place or leaves the old one.
 bool replaceFile(const QString& path, const QByteArray& bytes)
 {
-    QString target = path;
-    // Write through a symbolic link rather than replace the link itself.
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath();
-    const QByteArray targetName = QFile::encodeName(target);
-    QString folder = ExtractFilePath(target);
+    const QString target = saveTarget(path);
+    const QByteArray targetName = EncodeFileName(target);
+    const QString folder = ExtractFilePath(target);
 
     struct stat old {};
     const bool hadOld = ::stat(targetName.constData(), &old) == 0;
     if (hadOld && S_ISDIR(old.st_mode))
         return false;
 
+    // Before writing: a disk that a killed save filled gets its room back.
+    const QByteArray folderName = EncodeFileName(folder);
+    const QByteArray prefix = EncodeFileName(ProfileFile::temporaryPrefix(target));
+    removeStaleTemporaries(folderName, prefix);
+
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = QFile::encodeName(
-            folder + QStringLiteral(".quavix-%1.tmp")
-                         .arg(QRandomGenerator::global()->generate64(), 0, 36));
+        tempName = folderName + prefix + QByteArray::number(qint64(::getpid())) + '-'
+                   + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -122,6 +210,11 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     if (fd < 0)
         return false;
     UniqueFd file(fd);
+    // Held until the rename is done (by a second descriptor, as the first is
+    // closed before), so no other save takes it for one that a killed save
+    // left. Where locks are not kept, the process id in the name still is.
+    ::flock(file.get(), LOCK_EX | LOCK_NB);
+    const UniqueFd lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
 
     bool ok = true;
     if (hadOld) {
@@ -141,9 +234,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     }
 
     // Make the rename itself durable; the new file is in place either way.
-    if (folder.isEmpty())
-        folder = QStringLiteral(".");
-    const UniqueFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dir(::open(folderName.isEmpty() ? "." : folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
     return true;
@@ -197,22 +288,98 @@ bool ProfileFile::NameEqual::operator()(QStringView a, QStringView b) const noex
 ProfileFile::ProfileFile(const QString& fileName, const QString& sectionToReplace)
     : FFileName(fileName)
 {
-    FLoadStatus = ReadTextFile(fileName, FText);
+    QByteArray bytes;
+    FLoadStatus = ReadFileBytes(fileName, bytes);
     FSections.push_back(Section{});  // the lines before the first section
     if (FLoadStatus == TextFileStatus::Read)
-        parse(FText, trimBlanks(sectionToReplace));
+        load(bytes, trimBlanks(sectionToReplace));
 }
 
-ProfileFile::ProfileFile(InMemory, const QString& text)
-    : FLoadStatus(TextFileStatus::Read), FText(text)
+ProfileFile::ProfileFile(InMemory, const QByteArray& bytes)
+    : FLoadStatus(TextFileStatus::Read)
 {
     FSections.push_back(Section{});
-    parse(FText, QStringView());
+    load(bytes, QStringView());
 }
 
-ProfileFile ProfileFile::fromText(const QString& text)
+ProfileFile ProfileFile::fromBytes(const QByteArray& bytes)
 {
-    return ProfileFile(InMemory{}, text);
+    return ProfileFile(InMemory{}, bytes);
+}
+
+QString ProfileFile::temporaryPrefix(const QString& fileName)
+{
+    // A hash stands for the file's name, which may be as long as a name can
+    // be: with more around it, the temporary could not be made.
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (const char c : EncodeFileName(ExtractFileName(fileName)))
+        hash = (hash ^ quint8(c)) * 0x100000001b3ULL;
+    return QStringLiteral(".quavix-%1-").arg(hash, 16, 16, QLatin1Char('0'));
+}
+
+void ProfileFile::load(const QByteArray& bytes, QStringView skipped)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    // The one mark is gone; a U+FEFF after it is a character of the text.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    FText = utf8.decode(view);
+    if (!utf8.hasError()) {
+        parse(SplitLineViews(FText), {}, skipped);
+        return;
+    }
+
+    // Line by line, split at the same line ends as the text would be. Where
+    // each line starts in FText and FAsRead: the views come once both stop
+    // growing.
+    struct Piece {
+        qsizetype text, textSize;
+        qsizetype asRead = -1, asReadSize = 0;  // -1: the line is UTF-8
+    };
+    std::vector<Piece> pieces;
+    FText.clear();
+    FText.reserve(view.size());
+    Cp932Decoder cp932;
+    const auto addLine = [&](qsizetype begin, qsizetype end) {
+        const QByteArrayView line = view.sliced(begin, end - begin);
+        Piece piece{FText.size(), 0};
+        if (line.isValidUtf8()) {
+            FText += utf8.decode(line);
+        } else {
+            FText += cp932(line);
+            piece.asRead = FAsRead.size();
+            FAsRead += DecodeFileName(line);
+            piece.asReadSize = FAsRead.size() - piece.asRead;
+        }
+        piece.textSize = FText.size() - piece.text;
+        pieces.push_back(piece);
+    };
+    const qsizetype size = view.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = view.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        addLine(start, i);
+        if (c == '\r' && i + 1 < size && view.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        addLine(start, size);
+
+    std::vector<QStringView> lines;
+    std::vector<QStringView> asRead;
+    lines.reserve(pieces.size());
+    asRead.reserve(pieces.size());
+    for (const Piece& piece : pieces) {
+        lines.push_back(QStringView(FText).sliced(piece.text, piece.textSize));
+        asRead.push_back(piece.asRead < 0 ? QStringView()
+                                          : QStringView(FAsRead).sliced(piece.asRead, piece.asReadSize));
+    }
+    parse(lines, asRead, skipped);
 }
 
 QStringView ProfileFile::own(const QString& text)
@@ -221,9 +388,9 @@ QStringView ProfileFile::own(const QString& text)
     return FOwned.back();
 }
 
-void ProfileFile::parse(QStringView text, QStringView skipped)
+void ProfileFile::parse(const std::vector<QStringView>& lines, const std::vector<QStringView>& asRead,
+                        QStringView skipped)
 {
-    const std::vector<QStringView> lines = SplitLineViews(text);
     // Count the lines of each section first, so a section of many lines is
     // allocated once rather than grown and copied again and again.
     std::vector<size_t> counts(1, 0);
@@ -236,9 +403,10 @@ void ProfileFile::parse(QStringView text, QStringView skipped)
     size_t section = 0;
     FSections.back().lines.reserve(counts[0]);
     bool keep = true;
-    for (QStringView line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
         const size_t before = FSections.size();
-        keep = parseLine(line, skipped, keep);
+        keep = parseLine(line, asRead.empty() ? QStringView() : asRead[i], skipped, keep);
         if (trimBlanks(line).startsWith(u'[')) {
             ++section;
             if (FSections.size() != before && keep)
@@ -247,7 +415,7 @@ void ProfileFile::parse(QStringView text, QStringView skipped)
     }
 }
 
-bool ProfileFile::parseLine(QStringView raw, QStringView skipped, bool keep)
+bool ProfileFile::parseLine(QStringView raw, QStringView asRead, QStringView skipped, bool keep)
 {
     const QStringView line = trimBlanks(raw);
     if (line.startsWith(u'[')) {
@@ -255,6 +423,7 @@ bool ProfileFile::parseLine(QStringView raw, QStringView skipped, bool keep)
         Section section;
         section.name = trimBlanks(close < 0 ? line.sliced(1) : line.sliced(1, close - 1)).toString();
         section.hasHeader = true;
+        section.headerAsRead = asRead;
         const bool replaced = !skipped.isEmpty() && NameEqual()(section.name, skipped);
         // Only the first of several equal sections has a place to keep.
         if (FSectionIndex.try_emplace(section.name, qsizetype(FSections.size())).second || !replaced)
@@ -267,9 +436,9 @@ bool ProfileFile::parseLine(QStringView raw, QStringView skipped, bool keep)
     const bool comment = line.startsWith(u';') || line.startsWith(u'#');
     const QStringView key = equals > 0 && !comment ? trimBlanks(line.first(equals)) : QStringView();
     if (key.isEmpty())
-        FSections.back().lines.push_back(Line{QStringView(), raw});
+        FSections.back().lines.push_back(Line{QStringView(), raw, asRead});
     else
-        FSections.back().lines.push_back(Line{key, trimBlanks(line.sliced(equals + 1))});
+        FSections.back().lines.push_back(Line{key, trimBlanks(line.sliced(equals + 1)), asRead});
     return true;
 }
 
@@ -349,17 +518,22 @@ QStringList ProfileFile::keys(const QString& section) const
     return result;
 }
 
-std::vector<ProfileFile::KeyValueView> ProfileFile::values(const QString& section) const
+std::vector<ProfileFile::KeyValueView> ProfileFile::values(const QString& section, Cut cut) const
 {
     std::vector<KeyValueView> result;
     if (const Section* found = findSection(section)) {
         result.reserve(found->lines.size());
         for (const Line& line : found->lines) {
             if (!line.key.isEmpty())
-                result.emplace_back(line.key, cutToUtf8Bytes(line.value, MaxValueBytes));
+                result.emplace_back(line.key, cut == Cut::None ? line.value : cutValue(line.value));
         }
     }
     return result;
+}
+
+QStringView ProfileFile::cutValue(QStringView value)
+{
+    return cutToUtf8Bytes(value, MaxValueBytes);
 }
 
 bool ProfileFile::readValue(const QString& section, const QString& key, QString& value) const
@@ -432,10 +606,12 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     const QString name = oneLine(trimmedName(key));
     const auto it = target.keyIndex.find(QStringView(name));
     if (it != target.keyIndex.end()) {
-        target.lines[size_t(it->second)].value = own(oneLine(value));
+        Line& line = target.lines[size_t(it->second)];
+        line.value = own(oneLine(value));
+        line.asRead = QStringView();  // ours now: written as UTF-8
         return;
     }
-    const Line line{own(name), own(oneLine(value))};
+    const Line line{own(name), own(oneLine(value)), QStringView()};
     target.keyIndex.try_emplace(line.key, qsizetype(target.lines.size()));
     target.lines.push_back(line);
 }
@@ -454,7 +630,7 @@ void ProfileFile::writeSection(const QString& section, std::vector<KeyValue> ent
     for (KeyValue& entry : entries) {
         entry.first = oneLine(trimmedName(entry.first));
         entry.second = oneLine(entry.second);
-        target.lines.push_back(Line{entry.first, entry.second});
+        target.lines.push_back(Line{entry.first, entry.second, QStringView()});
     }
     // The lines view these texts: keep them, without copying each one.
     FOwnedSections.push_back(std::move(entries));
@@ -495,9 +671,9 @@ QByteArray ProfileFile::serialize() const
 {
     qsizetype length = 0;
     for (const Section& section : FSections) {
-        length += section.name.size() + 3;
+        length += section.name.size() + section.headerAsRead.size() + 3;
         for (const Line& line : section.lines)
-            length += line.key.size() + line.value.size() + 2;
+            length += line.key.size() + line.value.size() + line.asRead.size() + 2;
     }
     // Encoded straight into one buffer: a large list is not held a third
     // time as one long string.
@@ -506,17 +682,24 @@ QByteArray ProfileFile::serialize() const
     char* end = bytes.data();
     const auto put = [&](QStringView text) { end = utf8.appendToBuffer(end, text); };
     for (const Section& section : FSections) {
-        if (section.hasHeader) {
+        if (section.hasHeader && !section.headerAsRead.isNull()) {
+            end = appendAsRead(end, section.headerAsRead);
+            put(u"\n");
+        } else if (section.hasHeader) {
             put(u"[");
             put(section.name);
             put(u"]\n");
         }
         for (const Line& line : section.lines) {
-            if (!line.key.isEmpty()) {
-                put(line.key);
-                put(u"=");
+            if (!line.asRead.isNull()) {
+                end = appendAsRead(end, line.asRead);
+            } else {
+                if (!line.key.isEmpty()) {
+                    put(line.key);
+                    put(u"=");
+                }
+                put(line.value);
             }
-            put(line.value);
             put(u"\n");
         }
     }

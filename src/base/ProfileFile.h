@@ -4,6 +4,12 @@
 // wins. Lines that are neither (comments, blank lines, stray text) are kept as
 // they stand. The file is read once, when the object is made, and written
 // whole by save().
+//
+// Encoding: a file that is valid UTF-8 is read as UTF-8. In any other file
+// each line that is valid UTF-8 is read as UTF-8 and every other line as
+// CP932 (files made on a Japanese desktop); such a line, unless changed, is
+// written back as the very bytes it was read from, so lines of other programs
+// in other encodings survive a save. What this class writes is UTF-8.
 
 #include <QString>
 #include <QStringList>
@@ -31,9 +37,9 @@ public:
     // for a caller about to give that section new contents with writeSection;
     // its place in the file stays.
     explicit ProfileFile(const QString& fileName, const QString& sectionToReplace = QString());
-    // A profile of text already in memory (a playlist downloaded), read as
-    // a file of that text would be; it has no file name to save to.
-    static ProfileFile fromText(const QString& text);
+    // A profile of bytes already in memory (a playlist downloaded), read as
+    // a file of those bytes would be; it has no file name to save to.
+    static ProfileFile fromBytes(const QByteArray& bytes);
 
     const QString& fileName() const { return FFileName; }
     TextFileStatus loadStatus() const { return FLoadStatus; }
@@ -42,10 +48,13 @@ public:
     bool valueExists(const QString& section, const QString& key) const;
     // Key names of a section in file order, as written in the file.
     QStringList keys(const QString& section) const;
-    // Every key of a section with its value (cut as readString cuts it), in
-    // file order and repeated keys included: for readers that walk a whole
-    // section instead of asking for each key.
-    std::vector<KeyValueView> values(const QString& section) const;
+    enum class Cut { AtMaxValueBytes, None };
+    // Every key of a section with its value (cut as readString cuts it, or
+    // whole), in file order and repeated keys included: for readers that walk
+    // a whole section instead of asking for each key.
+    std::vector<KeyValueView> values(const QString& section, Cut cut = Cut::AtMaxValueBytes) const;
+    // The value as readString would give it: at most MaxValueBytes bytes.
+    static QStringView cutValue(QStringView value);
 
     // The default for a missing key; the empty text for a key present with an
     // empty value. Blanks around a value are not part of it.
@@ -74,15 +83,22 @@ public:
 
     // Writes the complete file to a temporary file in the same folder, flushes
     // it to disk and renames it over the old one: on failure the old file is
-    // untouched and no temporary is left. Written as UTF-8 with LF line ends.
+    // untouched and no temporary is left. Written with LF line ends. A save
+    // also removes the temporaries that killed saves of the same file left.
     bool save() const;
+
+    // Temporaries of a save of the file at fileName (a symbolic link's target
+    // when it is one) lie beside it, named this prefix, the id of the saving
+    // process, '-', a random part and ".tmp". A later save removes those of
+    // ours whose process is gone and that nobody holds locked.
+    static QString temporaryPrefix(const QString& fileName);
 
     // Parses "0x1F", "$1F", "-12"; false for anything else.
     static bool parseInteger(QStringView text, int& value);
 
 private:
     struct InMemory {};
-    ProfileFile(InMemory, const QString& text);
+    ProfileFile(InMemory, const QByteArray& bytes);
 
     // Section and key names hash and compare without regard to case, and
     // are looked up by view, without a folded copy for every lookup. (Not
@@ -104,10 +120,15 @@ private:
     struct Line {
         QStringView key;    // empty for a line kept as it stands
         QStringView value;  // the value, or the whole kept line
+        // A line read from bytes that are not UTF-8: those bytes, escaped as
+        // FileNameCodec escapes a file name (a view into FAsRead), to write
+        // back unchanged; null for any other line.
+        QStringView asRead;
     };
     struct Section {
         QString name;   // empty for the lines before the first section
         bool hasHeader = false;
+        QStringView headerAsRead;  // as Line::asRead, for the [section] line
         std::vector<Line> lines;
         // Built on the first lookup: a section that is only walked or
         // replaced never needs one.
@@ -115,9 +136,12 @@ private:
         mutable bool indexed = false;
     };
 
-    void parse(QStringView text, QStringView skipped);
+    void load(const QByteArray& bytes, QStringView skipped);
+    // asRead is empty or holds Line::asRead of each line.
+    void parse(const std::vector<QStringView>& lines, const std::vector<QStringView>& asRead,
+               QStringView skipped);
     // Returns whether the lines that follow are to be kept.
-    bool parseLine(QStringView raw, QStringView skipped, bool keep);
+    bool parseLine(QStringView raw, QStringView asRead, QStringView skipped, bool keep);
     static const NameIndex<QStringView>& keyIndexOf(const Section& section);
     // Keeps a written text alive for as long as the profile and views it.
     QStringView own(const QString& text);
@@ -130,6 +154,7 @@ private:
     QString FFileName;
     TextFileStatus FLoadStatus = TextFileStatus::Missing;
     QString FText;                // the file as read
+    QString FAsRead;              // its lines that are not UTF-8, as their bytes
     std::vector<QString> FOwned;  // texts written since; their data never moves
     std::vector<std::vector<KeyValue>> FOwnedSections;  // likewise, from writeSection
     std::vector<Section> FSections;

@@ -70,15 +70,16 @@ std::optional<QString> decodeCp932Strictly(const QByteArray& bytes)
     return QString(reinterpret_cast<const QChar*>(out.constData()), (outPtr - out.data()) / 2);
 }
 
-QString decodeCp932(const QByteArray& bytes)
-{
-    QStringDecoder decoder("windows-31j");
-    if (!decoder.isValid())
-        return decodeCp932WithIconv(bytes);
-    return decoder.decode(bytes);
-}
-
 }  // namespace
+
+Cp932Decoder::Cp932Decoder() : FDecoder("windows-31j", QStringConverter::Flag::Stateless) {}
+
+QString Cp932Decoder::operator()(QByteArrayView bytes)
+{
+    if (!FDecoder.isValid())
+        return decodeCp932WithIconv(bytes.toByteArray());
+    return FDecoder.decode(bytes);
+}
 
 QString DecodeText(const QByteArray& bytes)
 {
@@ -91,7 +92,7 @@ QString DecodeText(const QByteArray& bytes)
     QString text = utf8.decode(view);
     if (!utf8.hasError())
         return text;
-    return decodeCp932(view.toByteArray());
+    return Cp932Decoder()(view);
 }
 
 QString DecodeSentText(const QByteArray& bytes)
@@ -108,6 +109,16 @@ QString DecodeSentText(const QByteArray& bytes)
 TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBytes)
 {
     text.clear();
+    QByteArray bytes;
+    const TextFileStatus status = ReadFileBytes(fileName, bytes, maxBytes);
+    if (status == TextFileStatus::Read)
+        text = DecodeText(bytes);
+    return status;
+}
+
+TextFileStatus ReadFileBytes(const QString& fileName, QByteArray& bytes, qint64 maxBytes)
+{
+    bytes.clear();
     const QByteArray name = EncodeFileName(fileName);
     const UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
@@ -119,7 +130,6 @@ TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBy
     if (st.st_size > maxBytes)
         return TextFileStatus::TooLarge;
 
-    QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -129,14 +139,16 @@ TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBy
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            bytes.clear();
             return TextFileStatus::Unreadable;
         }
         // The file may grow while we read it.
-        if (bytes.size() + got > maxBytes)
+        if (bytes.size() + got > maxBytes) {
+            bytes.clear();
             return TextFileStatus::TooLarge;
+        }
         bytes.append(buffer, qsizetype(got));
     }
-    text = DecodeText(bytes);
     return TextFileStatus::Read;
 }
 

@@ -4,7 +4,9 @@
 // Japanese desktop are.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <vector>
@@ -24,6 +26,21 @@ inline constexpr qint64 MaxTextFileBytes = 64 * 1024 * 1024;
 // so a FIFO or a device never blocks the caller.
 TextFileStatus ReadTextFile(const QString& fileName, QString& text,
                             qint64 maxBytes = MaxTextFileBytes);
+// The same file's bytes, not decoded.
+TextFileStatus ReadFileBytes(const QString& fileName, QByteArray& bytes,
+                             qint64 maxBytes = MaxTextFileBytes);
+
+// CP932 as DecodeText reads a file that is not UTF-8; a byte it cannot read
+// shows as U+FFFD. Each call stands alone; a reader of many short pieces
+// keeps one object rather than opening the converter for each.
+class Cp932Decoder {
+public:
+    Cp932Decoder();
+    QString operator()(QByteArrayView bytes);
+
+private:
+    QStringDecoder FDecoder;
+};
 
 QString DecodeText(const QByteArray& bytes);
 // Text a server sent without saying its encoding (song titles, station

@@ -73,7 +73,7 @@ std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& v
         if (kind == PlsKey::Other && !countSeen &&
             key.compare(u"NumberOfEntries", Qt::CaseInsensitive) == 0) {
             countSeen = true;
-            if (!ProfileFile::parseInteger(value, count))
+            if (!ProfileFile::parseInteger(ProfileFile::cutValue(value), count))
                 count = 0;  // no whole number
         }
     }
@@ -95,10 +95,33 @@ std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& v
                                                : keys[at].second == PlsKey::Title ? entry.title
                                                                                   : entry.length;
             if (!slot)
-                slot = values[at].second;
+                slot = keys[at].second == PlsKey::File ? values[at].second : ProfileFile::cutValue(values[at].second);
         }
     }
     return entries;
+}
+
+// A local path that a plain File value would not give back: bytes that are
+// not UTF-8 (held as lone surrogates), a line break, a '\' (read as a folder
+// separator) or a blank or control character at its end (trimmed). Such a
+// path is written as a file:// URI of its bytes, which other players read
+// as well; any other as it is.
+bool needsFileUri(QStringView file)
+{
+    if (!file.startsWith(u'/'))
+        return false;
+    if (file.back().unicode() <= 32)
+        return true;
+    for (qsizetype i = 0; i < file.size(); ++i) {
+        const char16_t c = file.at(i).unicode();
+        if (c == u'\n' || c == u'\r' || c == u'\\')
+            return true;
+        if (QChar::isHighSurrogate(c) && i + 1 < file.size() && file.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (QChar::isSurrogate(c))
+            return true;
+    }
+    return false;
 }
 
 // A relative link on the page at base, resolved as a browser resolves it.
@@ -153,6 +176,9 @@ QString TPlaylist::ResolvePath(const QString& entry)
     QString e = TrimControl(entry);
     if (IsInternetAddress(e))
         return e;
+    // Stands for an absolute path, in a downloaded list as in a file.
+    if (IsFileUri(e))
+        return LocalPathOfFileUri(e);
     e.replace(u'\\', u'/');
     if (!BaseFolder.endsWith(u'/'))
         BaseFolder += u'/';
@@ -226,7 +252,7 @@ bool TPlaylist::ReadPLS(const QByteArray& bytes, const QString& address)
 {
     try {
         BaseAddress = address;
-        appendPLS(ProfileFile::fromText(DecodeText(bytes)));
+        appendPLS(ProfileFile::fromBytes(bytes));
         return true;
     } catch (...) {
         return false;
@@ -247,7 +273,7 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
 void TPlaylist::appendPLS(const ProfileFile& pls)
 {
     ExistingFiles existing;
-    for (const PlsEntry& entry : plsEntries(pls.values(PlaylistSection))) {
+    for (const PlsEntry& entry : plsEntries(pls.values(PlaylistSection, ProfileFile::Cut::None))) {
         if (!entry.file)
             continue;
         // A title is shown as written; only a missing one comes from the path.
@@ -275,8 +301,16 @@ void TPlaylist::SavePLS(const QString& fileName)
         entries.reserve(size_t(Count()) * 3 + 2);
         for (int i = 0; i < Count(); ++i) {
             const QString number = QString::number(i + 1);
-            entries.emplace_back(QStringLiteral("File") + number, Files.at(i));
-            entries.emplace_back(QStringLiteral("Title") + number, Titles.value(i));
+            const QString& file = Files.at(i);
+            const QString title = Titles.value(i);
+            const bool uri = needsFileUri(file);
+            entries.emplace_back(QStringLiteral("File") + number, uri ? FileUriOfPath(file) : file);
+            // The title made from such a path would not come back either
+            // (bytes, line breaks, blanks at its end): left out, reading
+            // derives the same again. Any other is written, a line break as
+            // a blank: a title is no path.
+            if (!uri || title != TitleFromPath(file))
+                entries.emplace_back(QStringLiteral("Title") + number, title);
             entries.emplace_back(QStringLiteral("Length") + number, Lengths.value(i, QStringLiteral("0")));
         }
         entries.emplace_back(QStringLiteral("NumberOfEntries"), QString::number(Count()));

@@ -43,6 +43,8 @@ public:
     // The entry, trimmed, made absolute against BaseFolder: internet addresses
     // and absolute paths stay as they are, anything else lies below
     // BaseFolder. A '\' is taken as '/' (playlists made on other systems).
+    // A file: URI is the absolute path it names (LocalPathOfFileUri), taken
+    // as it stands; the empty text when it names none (another host).
     // With a BaseAddress, a relative entry is resolved against it as a link
     // on that page would be; the empty text when that gives no http, https
     // or ftp address.
@@ -58,12 +60,18 @@ public:
     bool LoadM3U(const QString& fileName);
     // The same readers over the bytes of a playlist downloaded from address
     // (decoded as a file's): relative entries resolve against the address,
-    // absolute paths name local files as in a file on disk.
+    // absolute paths and file: URIs name local files as in a file on disk
+    // (a server can name no file it could not name by its path).
     bool ReadPLS(const QByteArray& bytes, const QString& address);
     bool ReadM3U(const QByteArray& bytes, const QString& address);
     // Writes a fresh [playlist] section (other sections of an existing file
     // are kept) and replaces the file whole; a failure leaves the old file
-    // and is not reported.
+    // and is not reported. Reading it back gives the same entries: a local
+    // path that a plain value would not give back (bytes that are not
+    // UTF-8, a line break, a '\', a blank at its end) is written as a
+    // file:// URI of its bytes, and a title made from such a path is left
+    // for the reader to derive again. Any other list is written as plain
+    // values.
     void SavePLS(const QString& fileName);
 
 private:

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "QtPrinters.h"
 
@@ -127,5 +130,49 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"http:/x", false}, AddressCase{"http:x", false},
                       AddressCase{"file:///music/a.mp3", false}, AddressCase{"/http://x", false},
                       AddressCase{"mms://x", false}, AddressCase{"", false}));
+
+struct FileUriCase {
+    const char* uri;
+    std::string path;  // bytes of the local path it names; empty: none
+    friend void PrintTo(const FileUriCase& c, std::ostream* os) { *os << '"' << c.uri << '"'; }
+};
+
+class FileUri : public ::testing::TestWithParam<FileUriCase> {};
+
+TEST_P(FileUri, NamesTheLocalPathOfItsDecodedBytes)
+{
+    const QString uri = QString::fromUtf8(GetParam().uri);
+    EXPECT_TRUE(IsFileUri(uri));
+    EXPECT_EQ(EncodeFileName(LocalPathOfFileUri(uri)).toStdString(), GetParam().path) << GetParam().uri;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, FileUri,
+    ::testing::Values(FileUriCase{"file:///home/u/Music/A%20B.mp3", "/home/u/Music/A B.mp3"},
+                      FileUriCase{"file://localhost/a.mp3", "/a.mp3"},
+                      FileUriCase{"FILE://LocalHost/a.mp3", "/a.mp3"},
+                      FileUriCase{"file:/a/b.mp3", "/a/b.mp3"},
+                      FileUriCase{" \tfile:///a.mp3 ", "/a.mp3"},
+                      FileUriCase{"file:///%E3%81%82.mp3", "/\xE3\x81\x82.mp3"},
+                      FileUriCase{"file:///%e3%81%82.mp3", "/\xE3\x81\x82.mp3"},
+                      // Not UTF-8: the byte itself, as the disk holds it.
+                      FileUriCase{"file:///J%FCrgen.mp3", "/J\xFCrgen.mp3"},
+                      FileUriCase{"file:///\xE6\x9B\xB2.mp3", "/\xE6\x9B\xB2.mp3"},
+                      FileUriCase{"file:///a%0Ab%5Cc%25", "/a\nb\\c%"},
+                      FileUriCase{"file:///a#b?c.mp3", "/a#b?c.mp3"},
+                      FileUriCase{"file:///50%zz%4", "/50%zz%4"},
+                      FileUriCase{"file://server/share/a.mp3", ""},
+                      FileUriCase{"file://localhost", ""}, FileUriCase{"file://", ""},
+                      FileUriCase{"file:a.mp3", ""}, FileUriCase{"file:///a%00b.mp3", ""}));
+
+TEST(FileUriOfPath, GivesBackTheSameNameAndEncodesWhatAUriPathCannotHold)
+{
+    const QString name = DecodeFileName("/m/J\xFCrgen/a b\n%#?\\\xE3\x81\x82~(1);x=y:z@w.mp3 ");
+    EXPECT_EQ(FileUriOfPath(name),
+              "file:///m/J%FCrgen/a%20b%0A%25%23%3F%5C%E3%81%82~(1);x=y:z@w.mp3%20");
+    EXPECT_EQ(LocalPathOfFileUri(FileUriOfPath(name)), name);
+    EXPECT_FALSE(IsFileUri("/file:/x"));
+    EXPECT_FALSE(IsInternetAddress(FileUriOfPath(name)));
+}
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/ProfileFile.h"
@@ -114,6 +117,29 @@ TEST_F(ProfileFileTest, AFirstLineStartingWithU_FEFFKeepsItsMeaningWhenSaved)
         ASSERT_TRUE(ProfileFile(q(path())).save());
         EXPECT_EQ(readFile(path()), saved);
     }
+}
+
+// Lines of other programs in other encodings come back as the bytes they
+// were; a UTF-8 line among them still reads as UTF-8; what we write is UTF-8.
+TEST_F(ProfileFileTest, KeepsLinesThatAreNotUtf8ByteForByte)
+{
+    ProfileFile ini = load("; Einstellungen f\xFCr alle\n[other]\nname=J\xFCrgen\n  odd \t= caf\xE9 \n"
+                           "city=K\xF6ln\n[j\xE4ger]\nk=v\n[form]\nleft=1\ntitle=\xE6\x9B\xB2\n");
+    EXPECT_EQ(ini.readString("form", "title"), QString::fromUtf8("曲"));
+    EXPECT_EQ(ini.readInteger("form", "left", 0), 1);
+    ini.writeInteger("form", "left", 640);
+    ini.writeString("other", "city", QString::fromUtf8("Köln"));
+    ini.writeString("other", "added", QString::fromUtf8("ü"));
+    ASSERT_TRUE(ini.save());
+    const std::string expected = "; Einstellungen f\xFCr alle\n[other]\nname=J\xFCrgen\n  odd \t= caf\xE9 \n"
+                                 "city=K\xC3\xB6ln\nadded=\xC3\xBC\n[j\xE4ger]\nk=v\n[form]\nleft=640\n"
+                                 "title=\xE6\x9B\xB2\n";
+    EXPECT_EQ(testing_support::hexBytes(readFile(path())), testing_support::hexBytes(expected));
+    const ProfileFile again(q(path()));
+    EXPECT_EQ(again.readInteger("form", "left", 0), 640);
+    EXPECT_EQ(again.readString("other", "city"), QString::fromUtf8("Köln"));
+    ASSERT_TRUE(ProfileFile(q(path())).save());
+    EXPECT_EQ(readFile(path()), expected);
 }
 
 TEST_F(ProfileFileTest, IgnoresCommentsAndStrayLinesWhenReading)
@@ -411,6 +437,91 @@ TEST_F(ProfileFileTest, SaveIntoAFolderWithoutWriteRightsFailsAndLeavesTheOldFil
     EXPECT_FALSE(ini.save());
     EXPECT_EQ(readFile(path()), old);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"profile.ini"});
+}
+
+// A process id no process has (any more).
+pid_t deadPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+enum class StaleKind { File, Locked, Link, Folder, Fifo, OtherUser };
+
+struct StaleCase {
+    const char* why;
+    std::string name;
+    StaleKind kind;
+    bool removed;
+};
+
+// What a save removes beside its file: only temporaries that killed saves of
+// that very file left, never a link, another kind of file, another user's or
+// one that a live save still writes.
+TEST_F(ProfileFileTest, ASaveRemovesOnlyTheStaleTemporariesOfItsOwnFile)
+{
+    const std::string mine = ProfileFile::temporaryPrefix(q(path())).toStdString();
+    const std::string other = ProfileFile::temporaryPrefix(q(FDir.file("other.ini"))).toStdString();
+    const std::string dead = std::to_string(deadPid());
+    const bool root = ::geteuid() == 0;
+    std::vector<StaleCase> table = {
+        {"left by a killed save", mine + dead + "-a1.tmp", StaleKind::File, true},
+        {"another left by it", mine + dead + "-b2.tmp", StaleKind::File, true},
+        {"written by this live process", mine + std::to_string(::getpid()) + "-c3.tmp", StaleKind::File, false},
+        {"written by another live process", mine + std::to_string(::getppid()) + "-d4.tmp", StaleKind::File, false},
+        {"held locked by a live save", mine + dead + "-e5.tmp", StaleKind::Locked, false},
+        {"of another file", other + dead + "-f6.tmp", StaleKind::File, false},
+        {"a symbolic link", mine + dead + "-g7.tmp", StaleKind::Link, false},
+        {"a folder", mine + dead + "-h8.tmp", StaleKind::Folder, false},
+        {"a FIFO", mine + dead + "-i9.tmp", StaleKind::Fifo, false},
+        {"no process id", mine + "x" + dead + "-j0.tmp", StaleKind::File, false},
+        {"another ending", mine + dead + "-k1.tmpx", StaleKind::File, false},
+        {"the name of older versions", ".quavix-2x7fq1.tmp", StaleKind::File, false},
+    };
+    if (root)  // only root can give a file to another user
+        table.push_back({"another user's", mine + dead + "-l2.tmp", StaleKind::OtherUser, false});
+
+    writeFile(FDir.file("elsewhere"), "kept");
+    int lockFd = -1;
+    for (const StaleCase& c : table) {
+        const std::string at = FDir.file(c.name);
+        switch (c.kind) {
+        case StaleKind::Link:
+            std::filesystem::create_symlink(FDir.file("elsewhere"), at);
+            break;
+        case StaleKind::Folder:
+            std::filesystem::create_directory(at);
+            break;
+        case StaleKind::Fifo:
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+            break;
+        default:
+            writeFile(at, std::string(1000, 'x'));
+        }
+        if (c.kind == StaleKind::Locked) {
+            lockFd = ::open(at.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+        }
+        if (c.kind == StaleKind::OtherUser) {
+            ASSERT_EQ(::chown(at.c_str(), 12345, 12345), 0);
+        }
+    }
+
+    ProfileFile ini(q(path()));
+    ini.writeString("s", "k", "v");
+    ASSERT_TRUE(ini.save());
+    ::close(lockFd);
+
+    for (const StaleCase& c : table) {
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(FDir.file(c.name)));
+        EXPECT_EQ(there, !c.removed) << c.why << ": " << c.name;
+    }
+    EXPECT_EQ(readFile(FDir.file("elsewhere")), "kept");
+    EXPECT_EQ(readFile(path()), "[s]\nk=v\n");
 }
 
 }  // namespace

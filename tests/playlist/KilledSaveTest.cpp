@@ -2,6 +2,8 @@
 // leaves the old file or the new one, never a broken one: a child saves two
 // versions in turn as fast as it can and is killed at random moments; after
 // each kill the file is one of the two versions, byte for byte, and reads.
+// The temporary a killed save leaves is removed by the next save: there is
+// never more than the last one's.
 
 #include <gtest/gtest.h>
 
@@ -96,12 +98,6 @@ protected:
             n += entry.path().filename().string().ends_with(".tmp") ? 1 : 0;
         return n;
     }
-    void removeLeftovers() const
-    {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().filename().string().ends_with(".tmp"))
-                std::filesystem::remove(entry.path());
-    }
 
     testing_support::TempDir dir;
 };
@@ -142,11 +138,15 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewFile)
         ASSERT_TRUE(now == version0 || now == version1)
             << "kill " << kill << " left a file of " << now.size() << " bytes that is neither version";
         ASSERT_TRUE(c.readsAs(path, now == version0 ? 0 : 1)) << "kill " << kill;
-        struckMidSave += leftovers() > 0 ? 1 : 0;
-        removeLeftovers();
+        const int left = leftovers();
+        ASSERT_LE(left, 1) << "kill " << kill << " found the temporaries of earlier killed saves";
+        struckMidSave += left;
     }
     // The kills did land inside saves, not only between them.
     EXPECT_GT(struckMidSave, 0);
+    c.save(0, path);
+    EXPECT_EQ(readFile(dir.file("target")), version0);
+    EXPECT_EQ(leftovers(), 0) << "a save left what a killed one had left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KilledSave, ::testing::Values(

@@ -34,8 +34,9 @@ TEST_F(LongLine, M3uKeepsTheWholeLine)
     EXPECT_EQ(FList.Files[2], at("lists/sub/a.mp3"));
 }
 
-// A value of the settings-file form is read as its first 2047 bytes.
-TEST_F(LongLine, PlsReadsTheLineAsItsValueCap)
+// A value of the settings-file form is read as its first 2047 bytes, but a
+// File value whole: a path or address is never cut.
+TEST_F(LongLine, PlsReadsAFileValueWholeAndCutsOtherValues)
 {
     const QString pls = writeList("long.pls", "[playlist]\nFile1=song.mp3\nFile2=" + longAddress() +
                                                   "\nTitle2=" + longAddress() + "\nFile3=sub/a.mp3\n"
@@ -45,7 +46,7 @@ TEST_F(LongLine, PlsReadsTheLineAsItsValueCap)
     EXPECT_TRUE(FList.LoadPLS(pls));
     EXPECT_LT(clock.elapsed(), 3000) << "reading two 10 MB lines";
     ASSERT_EQ(FList.Count(), 3);
-    EXPECT_EQ(FList.Files[1].size(), 2047);
+    EXPECT_EQ(FList.Files[1].size(), qsizetype(kLineBytes));
     EXPECT_EQ(FList.Titles[1].size(), 2047);
     EXPECT_EQ(FList.Files[2], at("lists/sub/a.mp3"));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PlaylistFixture.h"
+#include "base/FileNameCodec.h"
 
 namespace {
 
@@ -133,5 +136,74 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkEntryCase{"ftp://other.example/y.mp3", "ftp://other.example/y.mp3"},
                       LinkEntryCase{"/no/such/file.mp3", ""},
                       LinkEntryCase{"mailto:x@example.org", ""}));
+
+// file: URIs, as players on this system write them, name local files in
+// M3U, M3U8 and PLS lists alike. "${DIR}" stands for the temporary folder.
+struct FileUriCase {
+    const char* label;
+    std::string uri;
+    std::string file;  // below the temporary folder; empty: dropped
+    friend void PrintTo(const FileUriCase& c, std::ostream* os) { *os << '"' << c.label << '"'; }
+};
+
+class FileUriEntry : public PlaylistFixture, public ::testing::WithParamInterface<FileUriCase> {
+protected:
+    void SetUp() override
+    {
+        PlaylistFixture::SetUp();
+        for (const char* name : {"lists/A B.mp3", "lists/\xE3\x81\x82.mp3", "lists/J\xFCrgen.mp3", "lists/a\\b.mp3"})
+            testing_support::writeFile(FDir.file(name), "");
+    }
+};
+
+TEST_P(FileUriEntry, IsTheLocalFileItNamesInEveryListKind)
+{
+    const FileUriCase& c = GetParam();
+    std::string uri = c.uri;
+    uri.replace(uri.find("${DIR}"), 6, FDir.path().string());
+    const QStringList expected =
+        c.file.empty() ? QStringList{} : QStringList{DecodeFileName(QByteArray::fromStdString(bytesAt(c.file)))};
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool (TPlaylist::*load)(const QString&);
+    } kinds[] = {{"a.m3u", "#EXTM3U\n" + uri + "\n", &TPlaylist::LoadM3U},
+                 {"a.m3u8", "#EXTM3U\r\n#EXTINF:1,x\r\n" + uri + "\r\n", &TPlaylist::LoadM3U},
+                 {"a.pls", "[playlist]\nFile1=" + uri + "\nNumberOfEntries=1\n", &TPlaylist::LoadPLS}};
+    for (const auto& kind : kinds) {
+        TPlaylist list;
+        EXPECT_TRUE((list.*kind.load)(writeList(kind.name, kind.bytes)));
+        EXPECT_EQ(list.Files, expected) << c.label << " in " << kind.name;
+        EXPECT_EQ(list.Titles, expected.isEmpty() ? QStringList{} : QStringList{TPlaylist::TitleFromPath(expected[0])})
+            << c.label << " in " << kind.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, FileUriEntry,
+    ::testing::Values(FileUriCase{"encoded blank", "file://${DIR}/lists/A%20B.mp3", "lists/A B.mp3"},
+                      FileUriCase{"encoded UTF-8", "file://${DIR}/lists/%E3%81%82.mp3", "lists/\xE3\x81\x82.mp3"},
+                      FileUriCase{"localhost", "FILE://localhost${DIR}/lists/song.mp3", "lists/song.mp3"},
+                      FileUriCase{"byte that is not UTF-8", "file://${DIR}/lists/J%FCrgen.mp3", "lists/J\xFCrgen.mp3"},
+                      FileUriCase{"backslash in the name", "file://${DIR}/lists/a%5Cb.mp3", "lists/a\\b.mp3"},
+                      FileUriCase{"missing file", "file://${DIR}/lists/gone%20away.mp3", ""},
+                      FileUriCase{"folder", "file://${DIR}/lists/sub", ""},
+                      FileUriCase{"another host", "file://server${DIR}/lists/song.mp3", ""}));
+
+// A downloaded list names local files by a file: URI as by an absolute path:
+// only existing ones, and nothing more than its path could name.
+TEST_F(M3uReader, DownloadedListsTakeFileUrisAsTheAbsolutePathsTheyName)
+{
+    const QByteArray song = EncodeFileName(at("lists/song.mp3")).toPercentEncoding("/");
+    const QByteArray body = "file://" + song + "\nfile://localhost" + song + "\nfile://server" + song
+                            + "\nfile://" + EncodeFileName(at("lists/gone.mp3")) + "\n";
+    TPlaylist m3u;
+    ASSERT_TRUE(m3u.ReadM3U(body, QStringLiteral("http://h/radio/list.m3u")));
+    EXPECT_EQ(m3u.Files, QStringList({at("lists/song.mp3"), at("lists/song.mp3")}));
+    TPlaylist pls;
+    ASSERT_TRUE(pls.ReadPLS("[playlist]\nNumberOfEntries=2\nFile1=file://" + song + "\nFile2=file://server" + song + "\n",
+                            QStringLiteral("http://h/radio/list.pls")));
+    EXPECT_EQ(pls.Files, QStringList{at("lists/song.mp3")});
+}
 
 }  // namespace

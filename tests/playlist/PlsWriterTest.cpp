@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -7,6 +9,8 @@
 #include <unistd.h>
 
 #include "PlaylistFixture.h"
+#include "base/FileNameCodec.h"
+#include "base/ProfileFile.h"
 
 namespace {
 
@@ -58,6 +62,96 @@ TEST_F(PlsWriter, ReadsBackWhatItWrote)
     EXPECT_EQ(again.Files, FList.Files);
     EXPECT_EQ(again.Titles, FList.Titles);
     EXPECT_EQ(again.Lengths, FList.Lengths);
+}
+
+// Names that valid UTF-8 of ordinary length holds are written as plain
+// values, byte for byte as other players write and read them: blanks, '%',
+// '#', '=' and Japanese included, and a 2047-byte path.
+TEST_F(PlsWriter, WritesOrdinaryNamesAsPlainValues)
+{
+    const std::string longPath = "/" + std::string(2046, 'p');
+    FList.Add(QString::fromUtf8("/music/My Song 100% #1 a=b;c.mp3"), QString::fromUtf8("  Artist - Title  "));
+    FList.Add(QString::fromUtf8("/音楽/ソング.mp3"), "two\nlines");
+    FList.Add(QString::fromStdString(longPath), "");
+    FList.Add("https://server/a b.ogg?x=1#y", QString::fromUtf8("ラジオ"));
+    FList.Lengths[0] = "-1";
+    FList.SavePLS(at("lists/new.pls"));
+    EXPECT_EQ(readFile(bytesAt("lists/new.pls")),
+              "[playlist]\nFile1=/music/My Song 100% #1 a=b;c.mp3\nTitle1=  Artist - Title  \nLength1=-1\n"
+              "File2=/\xE9\x9F\xB3\xE6\xA5\xBD/\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3\nTitle2=two lines\nLength2=0\n"
+              "File3=" + longPath + "\nTitle3=\nLength3=0\n"
+              "File4=https://server/a b.ogg?x=1#y\nTitle4=\xE3\x83\xA9\xE3\x82\xB8\xE3\x82\xAA\nLength4=0\n"
+              "NumberOfEntries=4\nVersion=2\n");
+}
+
+// Every name a disk can hold comes back: bytes that are not UTF-8, line
+// breaks, a '\\', a blank at the end, and a path far over 2047 bytes. Such
+// names are written as file:// URIs; titles made from them are left out
+// for the reader to derive again.
+TEST_F(PlsWriter, GivesBackEveryNameTheDiskCanHold)
+{
+    std::string deep = bytesAt("lists");
+    while (deep.size() < 3100)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::vector<std::string> names = {
+        bytesAt("lists/J\xFCrgen.mp3"),
+        bytesAt("lists/\x80\x81\xFE\xFF \xC3(\xE3\x81.mp3"),  // bytes 0x80-0xFF that are no UTF-8
+        bytesAt("lists/line\nbreak.mp3"),
+        bytesAt("lists/cr\rand\r\n.mp3"),
+        bytesAt("lists/back\\slash.mp3"),
+        bytesAt("lists/blank at the end "),
+        deep + "/long \xE6\x9B\xB2.mp3",
+        deep + "/long J\xFCrgen\n.mp3",
+    };
+    for (const std::string& name : names) {
+        writeFile(name, "");
+        const QString file = DecodeFileName(QByteArray::fromStdString(name));
+        FList.Add(file, TPlaylist::TitleFromPath(file));
+    }
+    // Beside them, a title given for a foreign name, and ordinary entries.
+    FList.Add(DecodeFileName(QByteArray::fromStdString(names[0])), "Given title");
+    FList.Add(at("lists/song.mp3"), "Mr. Jones");
+    FList.Add("http://server/live", "Radio");
+    for (int i = 0; i < FList.Count(); ++i)
+        FList.Lengths[i] = QString::number(100 + i);
+    ASSERT_GT(EncodeFileName(FList.Files[6]).size(), 3000);
+
+    FList.SavePLS(at("lists/round.pls"));
+    const std::string saved = readFile(bytesAt("lists/round.pls"));
+    EXPECT_TRUE(QByteArray::fromStdString(saved).isValidUtf8()) << saved;
+    EXPECT_NE(saved.find("\nFile1=file://" + QUrl::toPercentEncoding(QString::fromStdString(bytesAt("lists")), "/").toStdString()
+                         + "/J%FCrgen.mp3\nLength1=100\n"),
+              std::string::npos)
+        << saved;
+
+    TPlaylist again;
+    EXPECT_TRUE(again.LoadPLS(at("lists/round.pls")));
+    EXPECT_EQ(again.Files, FList.Files);
+    EXPECT_EQ(again.Titles, FList.Titles);
+    EXPECT_EQ(again.Lengths, FList.Lengths);
+}
+
+// A list made on a Japanese desktop, saved over: the lines kept from it
+// stay CP932 byte for byte, and the new entries read back as written.
+TEST_F(PlsWriter, SavingOverACp932ListKeepsItsOtherLinesAndReadsBack)
+{
+    const std::string comment = "; \x83\x76\x83\x8C\x83\x43\x83\x8A\x83\x58\x83\x67\n";  // プレイリスト
+    const std::string memo = "[memo]\nnote=\x93\xFA\x96\x7B\x8C\xEA\n";                      // 日本語
+    const QString pls = writeList("jp.pls", comment + "[playlist]\r\nFile1=\x8B\xC8.mp3\r\nNumberOfEntries=1\r\n" + memo);
+    ASSERT_TRUE(FList.LoadPLS(pls));
+    FList.Add(at("lists/ソング.mp3"), QString::fromUtf8("ソング、日本語"));
+    FList.SavePLS(pls);
+
+    EXPECT_EQ(readFile(bytesAt("lists/jp.pls")),
+              comment + "[playlist]\nFile1=" + at("lists/曲.mp3").toStdString() + "\nTitle1=\xE6\x9B\xB2\nLength1=0\n"
+              "File2=" + at("lists/ソング.mp3").toStdString() + "\nTitle2=" + QString::fromUtf8("ソング、日本語").toStdString()
+              + "\nLength2=0\nNumberOfEntries=2\nVersion=2\n" + memo);
+    TPlaylist again;
+    EXPECT_TRUE(again.LoadPLS(pls));
+    EXPECT_EQ(again.Files, FList.Files);
+    EXPECT_EQ(again.Titles, FList.Titles);
+    EXPECT_EQ(ProfileFile(pls).readString("memo", "note"), QString::fromUtf8("日本語"));
 }
 
 TEST_F(PlsWriter, LeavesNoStaleEntriesOverALongerFileAndKeepsOtherSections)
