@@ -94,6 +94,21 @@ protected:
         return samples;
     }
 
+    // Records in short pieces until one is as heard says, within limit.
+    template <class Heard>
+    bool waitHeard(Heard heard, std::chrono::milliseconds limit = 5s)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            const auto piece = record(100ms);
+            if (!piece.empty() && heard(piece))
+                return true;
+        }
+        return false;
+    }
+    static bool tone(const std::vector<float>& sound) { return testing_support::amplitudeAt(sound, 1000, 0) > 0.4; }
+    static bool silence(const std::vector<float>& sound) { return testing_support::amplitudeAt(sound, 1000, 0) < 0.01; }
+
     TempDir FDir;
     pid_t FServer = 0;
 };
@@ -107,20 +122,20 @@ TEST_F(SoundServer, PlaysPausesAndPlaysOn)
     SoundLibrary lib;
     uint32_t track = 0;
     ASSERT_NO_FATAL_FAILURE(playTone(lib, track));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitHeard(tone)) << "the tone never reached the server";
     const auto playing = record(300ms);
     ASSERT_GT(playing.size(), 44100u / 4);
     EXPECT_NEAR(amplitudeAt(playing, 1000, 0), 0.5, 0.05);
     EXPECT_NEAR(amplitudeAt(playing, 1000, 1), 0.5, 0.05);
 
     ASSERT_TRUE(lib.ChannelPause(track));
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(waitHeard(silence)) << "still heard after the pause";
     const auto paused = record(200ms);
     ASSERT_GT(paused.size(), 44100u / 10);
     EXPECT_LT(amplitudeAt(paused, 1000, 0), 0.01);
 
     ASSERT_TRUE(lib.ChannelPlay(track, false));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitHeard(tone)) << "not heard again";
     const auto again = record(300ms);
     ASSERT_GT(again.size(), 44100u / 4);
     EXPECT_NEAR(amplitudeAt(again, 1000, 0), 0.5, 0.05);
@@ -133,7 +148,7 @@ TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway)
     SoundLibrary lib;
     uint32_t track = 0;
     ASSERT_NO_FATAL_FAILURE(playTone(lib, track));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitHeard(tone)) << "the tone never reached the server";
     kill(FServer, SIGKILL);
     waitpid(FServer, nullptr, 0);
     FServer = 0;
