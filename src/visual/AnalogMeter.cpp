@@ -166,29 +166,33 @@ int TAnalogMeter::HighZone() const
 
 // --- Writes ----------------------------------------------------------------
 
+// A property written with the value it holds draws nothing.
+template <typename T>
+void TAnalogMeter::setProperty(T& field, const T& value, Redraw redraw)
+{
+    if (value == field)
+        return;
+    field = value;
+    if (redraw == Redraw::Foreground)
+        foregroundRedraw();
+    else
+        fullRedraw();
+}
+
 void TAnalogMeter::SetCaption(const QString& value)
 {
-    const QString trimmed = value.trimmed();
-    if (trimmed == FCaption)
-        return;
-    FCaption = trimmed;
-    foregroundRedraw();
+    setProperty(FCaption, value.trimmed(), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetCaptionPosition(TCaptionPos value)
 {
-    if (value == FCaptionPosition)
-        return;
-    FCaptionPosition = value;
-    fullRedraw();
+    setProperty(FCaptionPosition, value, Redraw::All);
 }
 
 void TAnalogMeter::SetCaptionVertAdj(int value)
 {
-    if (value < -30 || value > 30 || value == FCaptionVertAdj)
-        return;
-    FCaptionVertAdj = value;
-    fullRedraw();
+    if (value >= -30 && value <= 30)
+        setProperty(FCaptionVertAdj, value, Redraw::All);
 }
 
 void TAnalogMeter::SetMin(float value)
@@ -267,38 +271,22 @@ void TAnalogMeter::SetValue(float value)
 
 void TAnalogMeter::SetTickPrecision(int value)
 {
-    value = ToByte(value);
-    if (value == FTickPrecision)
-        return;
-    FTickPrecision = value;
-    foregroundRedraw();
+    setProperty(FTickPrecision, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetTickDigits(int value)
 {
-    value = ToByte(value);
-    if (value == FTickDigits)
-        return;
-    FTickDigits = value;
-    foregroundRedraw();
+    setProperty(FTickDigits, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetValuePrecision(int value)
 {
-    value = ToByte(value);
-    if (value == FValuePrecision)
-        return;
-    FValuePrecision = value;
-    fullRedraw();
+    setProperty(FValuePrecision, ToByte(value), Redraw::All);
 }
 
 void TAnalogMeter::SetValueDigits(int value)
 {
-    value = ToByte(value);
-    if (value == FValueDigits)
-        return;
-    FValueDigits = value;
-    fullRedraw();
+    setProperty(FValueDigits, ToByte(value), Redraw::All);
 }
 
 void TAnalogMeter::SetAngularRange(int value)
@@ -316,11 +304,7 @@ void TAnalogMeter::SetAngularRange(int value)
 
 void TAnalogMeter::SetTickCount(int value)
 {
-    value = std::clamp(value, 0, 100);
-    if (value == FTickCount)
-        return;
-    FTickCount = value;
-    foregroundRedraw();
+    setProperty(FTickCount, std::clamp(value, 0, 100), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetLowZone(int percent)
@@ -374,100 +358,62 @@ void TAnalogMeter::SetHighZoneValue(float value)
 
 void TAnalogMeter::SetHighZoneColor(const QColor& value)
 {
-    if (value == FHighZoneColor)
-        return;
-    FHighZoneColor = value;
-    fullRedraw();
+    setProperty(FHighZoneColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetLowZoneColor(const QColor& value)
 {
-    if (value == FLowZoneColor)
-        return;
-    FLowZoneColor = value;
-    fullRedraw();
+    setProperty(FLowZoneColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetOKZoneColor(const QColor& value)
 {
-    if (value == FOKZoneColor)
-        return;
-    FOKZoneColor = value;
-    fullRedraw();
+    setProperty(FOKZoneColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetTickColor(const QColor& value)
 {
-    if (value == FTickColor)
-        return;
-    FTickColor = value;
-    foregroundRedraw();
+    setProperty(FTickColor, value, Redraw::Foreground);
 }
 
 void TAnalogMeter::SetColor(const QColor& value)
 {
-    if (value == FColor)
-        return;
-    FColor = value;
-    fullRedraw();
+    setProperty(FColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetKnobSize(int value)
 {
-    value = ToByte(value);
-    if (value == FKnobSize)
-        return;
-    FKnobSize = value;
-    foregroundRedraw();
+    setProperty(FKnobSize, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetNeedleWidth(int value)
 {
-    value = ToByte(value);
-    if (value == FNeedleWidth)
-        return;
-    FNeedleWidth = value;
-    foregroundRedraw();
+    setProperty(FNeedleWidth, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetShowTicks(bool value)
 {
-    if (value == FShowTicks)
-        return;
-    FShowTicks = value;
-    fullRedraw();
+    setProperty(FShowTicks, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowTicksScale(bool value)
 {
-    if (value == FShowTicksScale)
-        return;
-    FShowTicksScale = value;
-    fullRedraw();
+    setProperty(FShowTicksScale, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowZones(bool value)
 {
-    if (value == FShowZones)
-        return;
-    FShowZones = value;
-    fullRedraw();
+    setProperty(FShowZones, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowFrame(bool value)
 {
-    if (value == FShowFrame)
-        return;
-    FShowFrame = value;
-    fullRedraw();
+    setProperty(FShowFrame, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowValue(bool value)
 {
-    if (value == FShowValue)
-        return;
-    FShowValue = value;
-    fullRedraw();
+    setProperty(FShowValue, value, Redraw::All);
 }
 
 void TAnalogMeter::SetFont(const QFont& value)

@@ -164,6 +164,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a property's change draws again: the face and needle over the
+    // zone wedges kept beneath them, or everything.
+    enum class Redraw { Foreground, All };
+    template <typename T>
+    void setProperty(T& field, const T& value, Redraw redraw);
+
     void Paint();
     void foregroundRedraw();
     void valueRedraw();
