@@ -17,10 +17,6 @@ namespace {
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int kDefaultWidth = 121;
 constexpr int kDefaultHeight = 117;
-// A meter of the window's size has about 60 needle positions (13 kB each);
-// a big or dense one has more and larger frames, which are dropped together
-// once they hold this many bytes.
-constexpr qsizetype kNeedleFrameBytes = 2 * 1024 * 1024;
 
 int ToByte(int value)
 {
@@ -206,7 +202,7 @@ void TAnalogMeter::SetMin(float value)
     const int low = LowZone();
     const int high = HighZone();
     FMin = value;
-    FFaceValid = false;
+    FFrames.Clear();
     if (FValue < value)
         SetValue(value);
     writeZonesBack(low, high);
@@ -223,7 +219,7 @@ void TAnalogMeter::SetMax(float value)
     const int low = LowZone();
     const int high = HighZone();
     FMax = value;
-    FFaceValid = false;
+    FFrames.Clear();
     if (FValue > value)
         SetValue(value);
     writeZonesBack(low, high);
@@ -436,7 +432,7 @@ void TAnalogMeter::Paint()
 
 void TAnalogMeter::foregroundRedraw()
 {
-    FFaceValid = false;  // a property of the face may have changed
+    FFrames.Clear();  // a property of the face may have changed
     if (FBitmap.isNull())
         return;  // nothing to draw on before the first resize
     {
@@ -446,11 +442,12 @@ void TAnalogMeter::foregroundRedraw()
     Paint();
 }
 
-// Only the value changed. The face is drawn over whatever lies beneath it
-// in opaque colours without smoothing, so the same pixels every time: it
-// is drawn once into a clear layer, and laying that layer over the image
-// leaves exactly what drawing the face again would. The needle, the knob
-// and the read-out are drawn as ever.
+// Only the value changed. The face is laid over the image from its kept
+// layer instead of being drawn again (see MeterFrames), and a needle shown
+// before over the same face is taken from its kept frame; the needle, the
+// knob and the read-out are drawn as ever. A see-through face blends with
+// what lies beneath it, which a layer drawn on clear cannot repeat: it is
+// drawn each time.
 void TAnalogMeter::valueRedraw()
 {
     if (FBitmap.isNull())
@@ -459,52 +456,26 @@ void TAnalogMeter::valueRedraw()
         foregroundRedraw();
         return;
     }
-    if (!FFaceValid || FFace.size() != FBitmap.size() || FFace.devicePixelRatio() != FBitmap.devicePixelRatio()) {
-        FFace = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
-        FFace.setDevicePixelRatio(FBitmap.devicePixelRatio());
-        FFace.fill(Qt::transparent);
-        {
-            PixelCanvas canvas(FFace);
-            drawFace(canvas);
-        }
-        FFaced = QImage();
-        FNeedleFrames.clear();
-        FFaceValid = true;
+    if (!FFrames.FaceFits(FBitmap)) {
+        FFrames.MakeFace(FBitmap, [this](PixelCanvas& canvas) { drawFace(canvas); });
         FDrawnNeedle.reset();
     }
     const NeedleLook look = needleLook();
     if (FDrawnNeedle == look)
         return;
-    const quint64 frameKey = (quint64(quint16(look.tip.x())) << 48) | (quint64(quint16(look.tip.y())) << 32) | look.zone;
-    if (!FFaced.isNull()) {
-        if (const auto kept = FNeedleFrames.find(frameKey); kept != FNeedleFrames.end()) {
-            FBitmap = kept->second;
-            showNeedle(look);
-            return;
-        }
-        FBitmap = FFaced;   // shared until the needle is drawn on it
+    const quint64 frameKey = MeterFrames::Key(look.tip, look.zone);
+    if (const QImage* kept = FFrames.Frame(frameKey)) {
+        FBitmap = *kept;
     } else {
-        {
-            QPainter painter(&FBitmap);
-            painter.drawImage(QPoint(0, 0), FFace);
-        }
         // Without a read-out (which is erased by drawing over the last one,
-        // so it carries from frame to frame) the faced bitmap never changes:
-        // every needle after this starts from a copy of it.
-        if (!FShowValue) {
-            FFaced = FBitmap.copy();
-            FFaced.setDevicePixelRatio(FBitmap.devicePixelRatio());
+        // so it carries from frame to frame) the faced image never changes:
+        // every needle after this one starts from a copy of it.
+        FFrames.LayFace(FBitmap, !FShowValue);
+        {
+            PixelCanvas canvas(FBitmap);
+            drawNeedle(canvas);
         }
-    }
-    {
-        PixelCanvas canvas(FBitmap);
-        drawNeedle(canvas);
-    }
-    if (!FFaced.isNull()) {
-        // Kept as shared: the next frame replaces the bitmap, never draws on it.
-        if (qsizetype(FNeedleFrames.size() + 1) * FBitmap.sizeInBytes() > kNeedleFrameBytes)
-            FNeedleFrames.clear();
-        FNeedleFrames.emplace(frameKey, FBitmap);
+        FFrames.Keep(frameKey, FBitmap);
     }
     showNeedle(look);
 }
@@ -549,7 +520,7 @@ bool TAnalogMeter::faceIsOpaque() const
 
 void TAnalogMeter::fullRedraw()
 {
-    FFaceValid = false;
+    FFrames.Clear();
     if (FBitmap.isNull())
         return;
     {
@@ -584,7 +555,7 @@ void TAnalogMeter::resizeEvent(QResizeEvent*)
         onResize(this);
     layOut();
     sizeBitmap();
-    FFaceValid = false;
+    FFrames.Clear();
     PixelCanvas canvas(FBitmap);
     drawBackground(canvas);
     drawForeground(canvas);
@@ -596,7 +567,7 @@ void TAnalogMeter::paintEvent(QPaintEvent*)
     if (!FBitmap.isNull() && FBitmap.devicePixelRatio() != devicePixelRatioF()) {
         // Moved to a screen of another density: the same picture, finer or coarser.
         sizeBitmap();
-        FFaceValid = false;
+        FFrames.Clear();
         PixelCanvas canvas(FBitmap);
         drawBackground(canvas);
         drawForeground(canvas);

@@ -16,17 +16,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
-
-#include <optional>
-#include <unordered_map>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include "visual/MeterFrames.h"
 
 class PixelCanvas;
 
@@ -157,7 +157,7 @@ public:
     const QImage& Bitmap() const { return FBitmap; }
     // Needle moves lay a once-drawn face over the image instead of drawing
     // it again; on by default, off to compare against drawing it each time.
-    void SetFaceLayer(bool on) { FUseFaceLayer = on; FFaceValid = false; }
+    void SetFaceLayer(bool on) { FUseFaceLayer = on; FFrames.Clear(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -187,11 +187,10 @@ private:
     void writeZonesBack(int low, int high);
 
     QImage FBitmap;
-    QImage FFace;             // the face alone, clear around it
-    QImage FFaced;            // the bitmap with the face laid over, needle-free
-    bool FFaceValid = false;
-    // What the last needle drawn over FFaced looked like: a value that moves
-    // the needle by less than a pixel (and changes no read-out) draws nothing.
+    MeterFrames FFrames;
+    // What the last needle drawn over the face looked like: a value that
+    // moves the needle by less than a pixel (and changes no read-out) draws
+    // nothing.
     struct NeedleLook {
         QPoint tip;
         QRgb zone = 0;
@@ -202,9 +201,6 @@ private:
     QRect needleBounds(const NeedleLook& look) const;
     void showNeedle(const NeedleLook& look);
     std::optional<NeedleLook> FDrawnNeedle;
-    // Frames already drawn over FFaced, by needle tip and knob colour: a
-    // needle swinging over music shows the same few dozen again and again.
-    std::unordered_map<quint64, QImage> FNeedleFrames;
     bool FUseFaceLayer = true;
     QSize FLayoutSize;  // the control's size the layout was made for
     float FStartAngle = 45.0f;
