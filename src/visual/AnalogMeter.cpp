@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "visual/FloatFormat.h"
+#include "visual/MeterDial.h"
 #include "visual/NamedColors.h"
 #include "visual/PixelCanvas.h"
 
@@ -102,7 +103,7 @@ float TAnalogMeter::AngleOf(float value) const
     return float((double(value) - FMin) * FAngularRange / (double(FMax) - FMin) + FStartAngle);
 }
 
-QPoint TAnalogMeter::pointAt(QSize axes, float theta) const
+QPoint TAnalogMeter::PointAt(QSize axes, float theta) const
 {
     return FLayout.centre + EllipsePoint(axes.width(), axes.height(), theta);
 }
@@ -457,7 +458,7 @@ void TAnalogMeter::valueRedraw()
         return;
     }
     if (!FFrames.FaceFits(FBitmap)) {
-        FFrames.MakeFace(FBitmap, [this](PixelCanvas& canvas) { drawFace(canvas); });
+        FFrames.MakeFace(FBitmap, [this](PixelCanvas& canvas) { MeterDial(*this).DrawFace(canvas); });
         FDrawnNeedle.reset();
     }
     const NeedleLook look = needleLook();
@@ -473,7 +474,7 @@ void TAnalogMeter::valueRedraw()
         FFrames.LayFace(FBitmap, !FShowValue);
         {
             PixelCanvas canvas(FBitmap);
-            drawNeedle(canvas);
+            MeterDial(*this).DrawNeedle(canvas);
         }
         FFrames.Keep(frameKey, FBitmap);
     }
@@ -504,7 +505,7 @@ QRect TAnalogMeter::needleBounds(const NeedleLook& look) const
 TAnalogMeter::NeedleLook TAnalogMeter::needleLook() const
 {
     NeedleLook look;
-    look.tip = pointAt(NeedleAxes(), AngleOf(FValue));
+    look.tip = PointAt(NeedleAxes(), AngleOf(FValue));
     look.zone = ZoneColor(FValue).rgba();
     if (FShowValue)
         look.readOut = FloatToStrF(FPreviousValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits) + QLatin1Char('|')
@@ -515,7 +516,7 @@ TAnalogMeter::NeedleLook TAnalogMeter::needleLook() const
 bool TAnalogMeter::faceIsOpaque() const
 {
     return FColor.alpha() == 255 && FTickColor.alpha() == 255 && FFontColor.alpha() == 255
-           && outlineColor().alpha() == 255;
+           && MeterDial::OutlineColor(FColor).alpha() == 255;
 }
 
 void TAnalogMeter::fullRedraw()
@@ -579,181 +580,14 @@ void TAnalogMeter::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(0, 0), FBitmap);
 }
 
-QColor TAnalogMeter::outlineColor() const
+void TAnalogMeter::drawBackground(PixelCanvas& canvas) const
 {
-    const QColor shadow = named_color::BtnShadow();
-    return FColor == shadow ? named_color::Light3D() : shadow;
+    MeterDial(*this).DrawBackground(canvas);
 }
 
-void TAnalogMeter::drawBackground(PixelCanvas& canvas)
+void TAnalogMeter::drawForeground(PixelCanvas& canvas) const
 {
-    const int w = FLayoutSize.width();
-    const int h = FLayoutSize.height();
-    canvas.SetBrush(FColor);
-    canvas.FillRect(QRect(0, 0, w, h));
-    if (!FShowZones)
-        return;
-    const QPoint c = FLayout.centre;
-    const QSize outer = FLayout.outer;
-    const int left = c.x() - outer.width();
-    const int top = c.y() - outer.height();
-    const int right = c.x() + outer.width();
-    const int bottom = c.y() + outer.height();
-    const QPoint start = pointAt(outer, FStartAngle);
-    const QPoint end(2 * c.x() - start.x(), start.y());  // the start mirrored about the vertical axis
-    canvas.SetPen(outlineColor(), 2);
-    if (FLowZoneValue > FMin) {
-        canvas.SetBrush(FLowZoneColor);
-        canvas.Pie(left, top, right, bottom, pointAt(outer, AngleOf(FLowZoneValue)), start);
-    }
-    if (FHighZoneValue > FLowZoneValue) {
-        canvas.SetBrush(FOKZoneColor);
-        canvas.Pie(left, top, right, bottom, pointAt(outer, AngleOf(FHighZoneValue)),
-                   pointAt(outer, AngleOf(FLowZoneValue)));
-    }
-    if (FHighZoneValue < FMax) {
-        canvas.SetBrush(FHighZoneColor);
-        canvas.Pie(left, top, right, bottom, end, pointAt(outer, AngleOf(FHighZoneValue)));
-    }
-}
-
-void TAnalogMeter::drawForeground(PixelCanvas& canvas)
-{
-    drawFace(canvas);
-    drawNeedle(canvas);
-}
-
-// The scale's arc, the face, the ticks, their labels and the caption.
-void TAnalogMeter::drawFace(PixelCanvas& canvas)
-{
-    const QPoint c = FLayout.centre;
-    const QSize inner = FLayout.inner;
-
-    // Face: the scale's arc, then a filled ellipse that leaves a ring of the
-    // zone wedges and wipes what the last drawing left inside it.
-    if (FShowZones) {
-        const QPoint start = pointAt(FLayout.outer, FStartAngle);
-        const QPoint end(2 * c.x() - start.x(), start.y());
-        canvas.SetPen(outlineColor(), 2);
-        canvas.Arc(c.x() - inner.width(), c.y() - inner.height(), c.x() + inner.width(),
-                   c.y() + inner.height(), end, start);
-    }
-    canvas.SetPen(FColor, 2);
-    canvas.SetBrush(FColor);
-    canvas.Ellipse(c.x() - inner.width() + 2, c.y() - inner.height() + 2, c.x() + inner.width() - 2,
-                   c.y() + inner.height() - 2);
-
-    const int t = TickLength();
-    const QSize tickInner = inner - QSize(t, t);
-    const auto tickValue = [this](int i) {
-        return float(double(FMin) + (double(FMax) - FMin) * i / (FTickCount - 1));
-    };
-    if (FShowTicks && FTickCount > 1) {
-        canvas.SetPen(FTickColor, 1);
-        for (int i = 0; i < FTickCount; ++i) {
-            const float theta = AngleOf(tickValue(i));
-            const QPoint from = pointAt(inner, theta);
-            const QPoint to = pointAt(tickInner, theta);
-            canvas.MoveTo(from.x(), from.y());
-            canvas.LineTo(to.x(), to.y());
-        }
-    }
-    if (FShowTicksScale && FTickCount > 1)
-        drawTickLabels(canvas);
-
-    if (!FCaption.isEmpty()) {
-        canvas.SetFont(FFont, FFontColor);
-        canvas.SetBrush(FColor);
-        canvas.SetTextBackground(false);
-        canvas.TextOut(c.x() - canvas.TextWidth(FCaption) / 2, CaptionTop(), FCaption);
-    }
-
-}
-
-// The read-out, the needle and its knob, and the frame.
-void TAnalogMeter::drawNeedle(PixelCanvas& canvas)
-{
-    const int w = FLayoutSize.width();
-    const int h = FLayoutSize.height();
-    const QPoint c = FLayout.centre;
-    const int readOutTop = h - FLayout.margin - FTextHeight - 1;
-    if (FShowValue) {
-        // The old read-out drawn again in the face colour erases it.
-        const QString old = FloatToStrF(FPreviousValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits);
-        canvas.SetFont(FFont, FColor);
-        canvas.SetTextBackground(true);
-        canvas.TextOut(c.x() - canvas.TextWidth(old) / 2, readOutTop, old);
-    }
-
-    canvas.SetPen(FTickColor, FNeedleWidth);
-    canvas.MoveTo(c.x(), c.y());
-    const QPoint tip = pointAt(NeedleAxes(), AngleOf(FValue));
-    canvas.LineTo(tip.x(), tip.y());
-    const int k = KnobRadius();
-    canvas.SetPen(named_color::BtnShadow(), 3);
-    canvas.ClearBrush();
-    canvas.Ellipse(c.x() - k + 1, c.y() - k, c.x() + k + 1, c.y() + k);  // shadow one pixel right
-    const QColor zone = ZoneColor(FValue);
-    canvas.SetPen(zone, 1);
-    canvas.SetBrush(zone);
-    canvas.Ellipse(c.x() - k, c.y() - k, c.x() + k, c.y() + k);
-
-    if (FShowValue) {
-        const QString text = FloatToStrF(FValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits);
-        canvas.SetFont(FFont, FFontColor);
-        canvas.SetTextBackground(true);
-        canvas.TextOut(c.x() - canvas.TextWidth(text) / 2, readOutTop, text);
-    }
-
-    if (FShowFrame) {
-        // Sunken: dark at the top and left, light at the bottom and right.
-        canvas.SetPen(named_color::BtnShadow(), 1);
-        canvas.MoveTo(0, h);
-        canvas.LineTo(0, 0);
-        canvas.LineTo(w - 1, 0);
-        canvas.SetPen(named_color::BtnHighlight(), 1);
-        canvas.LineTo(w - 1, h - 1);
-        canvas.LineTo(0, h - 1);
-    }
-}
-
-// Each label sits inside the dial beside the inner end of its tick, shifted
-// by how far round the dial it lies.
-void TAnalogMeter::drawTickLabels(PixelCanvas& canvas)
-{
-    const QPoint c = FLayout.centre;
-    const int t = TickLength();
-    const QSize axes = FLayout.inner - QSize(t, t);
-    canvas.SetFont(FFont, FTickColor);
-    canvas.SetTextBackground(true);
-    for (int i = 0; i < FTickCount; ++i) {
-        const float v = float(double(FMin) + (double(FMax) - FMin) * i / (FTickCount - 1));
-        const QString text = FloatToStrF(v, TFloatFormat::ffFixed, FTickPrecision, FTickDigits);
-        const int w = canvas.TextWidth(text);
-        const int h = canvas.TextHeight(text);
-        const float theta = AngleOf(v);
-        const QPoint off = EllipsePoint(axes.width(), axes.height(), theta);
-        const auto part = [](int size, float q) { return int(std::trunc(double(size) * q)); };
-        int left;
-        int top;
-        if (theta <= 45.0f || theta >= 315.0f) {
-            const float q = theta <= 45.0f ? (45.0f - theta) / 90.0f : 1.0f - (theta - 315.0f) / 90.0f;
-            left = c.x() + off.x() - part(w, q);
-            top = c.y() + off.y() - h;
-        } else if (theta < 135.0f) {
-            const float q = 1.0f - (theta - 45.0f) / 90.0f;
-            left = c.x() + off.x();
-            top = c.y() + off.y() - part(h, q);
-        } else if (theta <= 225.0f) {
-            const float q = (theta - 135.0f) / 90.0f;
-            left = c.x() + off.x() - part(w, q);
-            top = c.y() + off.y();
-        } else {
-            const float q = (theta - 225.0f) / 90.0f;
-            left = c.x() + off.x() - w;
-            top = c.y() + off.y() - part(h, q);
-        }
-        canvas.TextOut(left, top, text);
-    }
-    canvas.SetFont(FFont, FFontColor);
+    const MeterDial dial(*this);
+    dial.DrawFace(canvas);
+    dial.DrawNeedle(canvas);
 }

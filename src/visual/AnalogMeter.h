@@ -4,11 +4,12 @@
 // needle whose knob takes the colour of the value's zone, an optional
 // read-out and a sunken frame. Reports crossings of the two zone thresholds.
 //
-// Everything is drawn into an off-screen image of the control's size that
-// painting copies in one block. The background layer (face colour and zone
-// wedges) is drawn again only when the layout or a zone setting changes; the
-// foreground layer (face, ticks, labels, caption, read-out, needle, knob,
-// frame) is drawn over it on every change of the value.
+// Everything is drawn (by MeterDial) into an off-screen image of the
+// control's size that painting copies in one block. The background layer
+// (face colour and zone wedges) is drawn again only when the layout or a zone
+// setting changes; the foreground layer (face, ticks, labels, caption,
+// read-out, needle, knob, frame) is drawn over it on every change of the
+// value, from the pictures MeterFrames keeps where it can.
 //
 // Angles are degrees from straight down, clockwise on screen: 90 is nine
 // o'clock, 180 twelve o'clock. The scale runs clockwise from the start angle
@@ -66,6 +67,8 @@ public:
     void SetMax(float value);
     float Value() const { return FValue; }
     void SetValue(float value);
+    // The value before the latest change, whose read-out the next drawing erases.
+    float PreviousValue() const { return FPreviousValue; }
 
     int TickPrecision() const { return FTickPrecision; }
     void SetTickPrecision(int value);
@@ -127,6 +130,7 @@ public:
     const QFont& Font() const { return FFont; }
     void SetFont(const QFont& value);
     QColor& FontColor() { return FFontColor; }
+    const QColor& FontColor() const { return FFontColor; }
 
     Notify onResize;
     Notify onChange;
@@ -143,9 +147,12 @@ public:
     static QPoint EllipsePoint(int a, int b, float theta);
 
     const TMeterLayout& Layout() const { return FLayout; }
+    QSize LayoutSize() const { return FLayoutSize; }  // the control's size at its latest layout
     float StartAngle() const { return FStartAngle; }
     int TextHeight() const { return FTextHeight; }
     float AngleOf(float value) const;
+    // The point at angle theta on the ellipse with the given semi-axes about the centre.
+    QPoint PointAt(QSize axes, float theta) const;
     int TickLength() const;
     int KnobRadius() const;
     QSize NeedleAxes() const;
@@ -176,14 +183,9 @@ private:
     void fullRedraw();
     void layOut();
     void sizeBitmap();
-    void drawBackground(PixelCanvas& canvas);
-    void drawForeground(PixelCanvas& canvas);
-    void drawFace(PixelCanvas& canvas);
-    void drawNeedle(PixelCanvas& canvas);
+    void drawBackground(PixelCanvas& canvas) const;
+    void drawForeground(PixelCanvas& canvas) const;
     bool faceIsOpaque() const;
-    void drawTickLabels(PixelCanvas& canvas);
-    QColor outlineColor() const;
-    QPoint pointAt(QSize axes, float theta) const;
     void writeZonesBack(int low, int high);
 
     QImage FBitmap;
