@@ -13,21 +13,11 @@ constexpr qsizetype kFrameBytes = 2 * 1024 * 1024;
 
 }  // namespace
 
-quint64 MeterFrames::Key(QPoint tip, QRgb knob)
-{
-    return (quint64(quint16(tip.x())) << 48) | (quint64(quint16(tip.y())) << 32) | knob;
-}
-
 void MeterFrames::Clear()
 {
     FFace = QImage();
     FFaced = QImage();
     FFrames.clear();
-}
-
-bool MeterFrames::FaceFits(const QImage& image) const
-{
-    return !FFace.isNull() && FFace.size() == image.size() && FFace.devicePixelRatio() == image.devicePixelRatio();
 }
 
 void MeterFrames::MakeFace(const QImage& image, const DrawFace& drawFace)
@@ -38,12 +28,6 @@ void MeterFrames::MakeFace(const QImage& image, const DrawFace& drawFace)
     FFace.fill(Qt::transparent);
     PixelCanvas canvas(FFace);
     drawFace(canvas);
-}
-
-const QImage* MeterFrames::Frame(quint64 key) const
-{
-    const auto kept = FFrames.find(key);
-    return kept == FFrames.end() ? nullptr : &kept->second;
 }
 
 void MeterFrames::LayFace(QImage& image, bool keepFaced)

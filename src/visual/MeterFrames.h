@@ -6,7 +6,7 @@
 //
 // The face is drawn in opaque colours without smoothing, so laying the layer
 // over an image leaves exactly what drawing the face on it again would.
-// Window thread only.
+// Window thread only. What a needle move asks on every tick is inline.
 
 #include <QImage>
 #include <QPoint>
@@ -22,18 +22,28 @@ public:
     using DrawFace = std::function<void(PixelCanvas& canvas)>;
 
     // Identifies a frame over the face: where the needle ends, the knob's colour.
-    static quint64 Key(QPoint tip, QRgb knob);
+    static quint64 Key(QPoint tip, QRgb knob)
+    {
+        return (quint64(quint16(tip.x())) << 48) | (quint64(quint16(tip.y())) << 32) | knob;
+    }
 
     // The face changed: every picture goes.
     void Clear();
     // Whether a face layer is kept for an image of this size and density.
-    bool FaceFits(const QImage& image) const;
+    bool FaceFits(const QImage& image) const
+    {
+        return !FFace.isNull() && FFace.size() == image.size() && FFace.devicePixelRatio() == image.devicePixelRatio();
+    }
     // Draws the face anew into a clear layer of the image's size and density;
     // what was kept for the old face goes.
     void MakeFace(const QImage& image, const DrawFace& drawFace);
 
     // The frame kept for the key, or null.
-    const QImage* Frame(quint64 key) const;
+    const QImage* Frame(quint64 key) const
+    {
+        const auto kept = FFrames.find(key);
+        return kept == FFrames.end() ? nullptr : &kept->second;
+    }
     // Readies the image for a new needle: the kept needle-free image when
     // there is one, else the face layer laid over what the image holds. With
     // keepFaced, that is then kept as the needle-free image; only what is
