@@ -327,12 +327,7 @@ void TAnalogMeter::SetLowZoneValue(float value)
     const float old = FLowZoneValue;
     FLowZoneValue = value;
     fullRedraw();
-    if (!FEnableZoneEvents)
-        return;
-    if (onFallBelowLow && FValue >= old && FValue < value)
-        onFallBelowLow(this);
-    if (onRiseAboveLow && FValue < old && FValue >= value)
-        onRiseAboveLow(this);
+    reportThresholdMove(old, value, onFallBelowLow, onRiseAboveLow);
 }
 
 void TAnalogMeter::SetHighZoneValue(float value)
@@ -345,12 +340,18 @@ void TAnalogMeter::SetHighZoneValue(float value)
     const float old = FHighZoneValue;
     FHighZoneValue = value;
     fullRedraw();
+    reportThresholdMove(old, value, onFallBelowHigh, onRiseAboveHigh);
+}
+
+// A threshold moved over the value: the value now lies on its other side.
+void TAnalogMeter::reportThresholdMove(float old, float now, const Notify& fellBelow, const Notify& roseAbove)
+{
     if (!FEnableZoneEvents)
         return;
-    if (onFallBelowHigh && FValue >= old && FValue < value)
-        onFallBelowHigh(this);
-    if (onRiseAboveHigh && FValue < old && FValue >= value)
-        onRiseAboveHigh(this);
+    if (fellBelow && FValue >= old && FValue < now)
+        fellBelow(this);
+    if (roseAbove && FValue < old && FValue >= now)
+        roseAbove(this);
 }
 
 void TAnalogMeter::SetHighZoneColor(const QColor& value)

@@ -187,6 +187,7 @@ private:
     void drawForeground(PixelCanvas& canvas) const;
     bool faceIsOpaque() const;
     void writeZonesBack(int low, int high);
+    void reportThresholdMove(float old, float now, const Notify& fellBelow, const Notify& roseAbove);
 
     QImage FBitmap;
     MeterFrames FFrames;
