@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "visual/FloatFormat.h"
+#include "visual/MeterDial.h"
 #include "visual/NamedColors.h"
 #include "visual/PixelCanvas.h"
 
@@ -17,10 +18,6 @@ namespace {
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int kDefaultWidth = 121;
 constexpr int kDefaultHeight = 117;
-// A meter of the window's size has about 60 needle positions (13 kB each);
-// a big or dense one has more and larger frames, which are dropped together
-// once they hold this many bytes.
-constexpr qsizetype kNeedleFrameBytes = 2 * 1024 * 1024;
 
 int ToByte(int value)
 {
@@ -106,7 +103,7 @@ float TAnalogMeter::AngleOf(float value) const
     return float((double(value) - FMin) * FAngularRange / (double(FMax) - FMin) + FStartAngle);
 }
 
-QPoint TAnalogMeter::pointAt(QSize axes, float theta) const
+QPoint TAnalogMeter::PointAt(QSize axes, float theta) const
 {
     return FLayout.centre + EllipsePoint(axes.width(), axes.height(), theta);
 }
@@ -166,29 +163,33 @@ int TAnalogMeter::HighZone() const
 
 // --- Writes ----------------------------------------------------------------
 
+// A property written with the value it holds draws nothing.
+template <typename T>
+void TAnalogMeter::setProperty(T& field, const T& value, Redraw redraw)
+{
+    if (value == field)
+        return;
+    field = value;
+    if (redraw == Redraw::Foreground)
+        foregroundRedraw();
+    else
+        fullRedraw();
+}
+
 void TAnalogMeter::SetCaption(const QString& value)
 {
-    const QString trimmed = value.trimmed();
-    if (trimmed == FCaption)
-        return;
-    FCaption = trimmed;
-    foregroundRedraw();
+    setProperty(FCaption, value.trimmed(), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetCaptionPosition(TCaptionPos value)
 {
-    if (value == FCaptionPosition)
-        return;
-    FCaptionPosition = value;
-    fullRedraw();
+    setProperty(FCaptionPosition, value, Redraw::All);
 }
 
 void TAnalogMeter::SetCaptionVertAdj(int value)
 {
-    if (value < -30 || value > 30 || value == FCaptionVertAdj)
-        return;
-    FCaptionVertAdj = value;
-    fullRedraw();
+    if (value >= -30 && value <= 30)
+        setProperty(FCaptionVertAdj, value, Redraw::All);
 }
 
 void TAnalogMeter::SetMin(float value)
@@ -202,7 +203,7 @@ void TAnalogMeter::SetMin(float value)
     const int low = LowZone();
     const int high = HighZone();
     FMin = value;
-    FFaceValid = false;
+    FFrames.Clear();
     if (FValue < value)
         SetValue(value);
     writeZonesBack(low, high);
@@ -219,7 +220,7 @@ void TAnalogMeter::SetMax(float value)
     const int low = LowZone();
     const int high = HighZone();
     FMax = value;
-    FFaceValid = false;
+    FFrames.Clear();
     if (FValue > value)
         SetValue(value);
     writeZonesBack(low, high);
@@ -267,38 +268,22 @@ void TAnalogMeter::SetValue(float value)
 
 void TAnalogMeter::SetTickPrecision(int value)
 {
-    value = ToByte(value);
-    if (value == FTickPrecision)
-        return;
-    FTickPrecision = value;
-    foregroundRedraw();
+    setProperty(FTickPrecision, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetTickDigits(int value)
 {
-    value = ToByte(value);
-    if (value == FTickDigits)
-        return;
-    FTickDigits = value;
-    foregroundRedraw();
+    setProperty(FTickDigits, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetValuePrecision(int value)
 {
-    value = ToByte(value);
-    if (value == FValuePrecision)
-        return;
-    FValuePrecision = value;
-    fullRedraw();
+    setProperty(FValuePrecision, ToByte(value), Redraw::All);
 }
 
 void TAnalogMeter::SetValueDigits(int value)
 {
-    value = ToByte(value);
-    if (value == FValueDigits)
-        return;
-    FValueDigits = value;
-    fullRedraw();
+    setProperty(FValueDigits, ToByte(value), Redraw::All);
 }
 
 void TAnalogMeter::SetAngularRange(int value)
@@ -316,11 +301,7 @@ void TAnalogMeter::SetAngularRange(int value)
 
 void TAnalogMeter::SetTickCount(int value)
 {
-    value = std::clamp(value, 0, 100);
-    if (value == FTickCount)
-        return;
-    FTickCount = value;
-    foregroundRedraw();
+    setProperty(FTickCount, std::clamp(value, 0, 100), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetLowZone(int percent)
@@ -346,12 +327,7 @@ void TAnalogMeter::SetLowZoneValue(float value)
     const float old = FLowZoneValue;
     FLowZoneValue = value;
     fullRedraw();
-    if (!FEnableZoneEvents)
-        return;
-    if (onFallBelowLow && FValue >= old && FValue < value)
-        onFallBelowLow(this);
-    if (onRiseAboveLow && FValue < old && FValue >= value)
-        onRiseAboveLow(this);
+    reportThresholdMove(old, value, onFallBelowLow, onRiseAboveLow);
 }
 
 void TAnalogMeter::SetHighZoneValue(float value)
@@ -364,110 +340,78 @@ void TAnalogMeter::SetHighZoneValue(float value)
     const float old = FHighZoneValue;
     FHighZoneValue = value;
     fullRedraw();
+    reportThresholdMove(old, value, onFallBelowHigh, onRiseAboveHigh);
+}
+
+// A threshold moved over the value: the value now lies on its other side.
+void TAnalogMeter::reportThresholdMove(float old, float now, const Notify& fellBelow, const Notify& roseAbove)
+{
     if (!FEnableZoneEvents)
         return;
-    if (onFallBelowHigh && FValue >= old && FValue < value)
-        onFallBelowHigh(this);
-    if (onRiseAboveHigh && FValue < old && FValue >= value)
-        onRiseAboveHigh(this);
+    if (fellBelow && FValue >= old && FValue < now)
+        fellBelow(this);
+    if (roseAbove && FValue < old && FValue >= now)
+        roseAbove(this);
 }
 
 void TAnalogMeter::SetHighZoneColor(const QColor& value)
 {
-    if (value == FHighZoneColor)
-        return;
-    FHighZoneColor = value;
-    fullRedraw();
+    setProperty(FHighZoneColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetLowZoneColor(const QColor& value)
 {
-    if (value == FLowZoneColor)
-        return;
-    FLowZoneColor = value;
-    fullRedraw();
+    setProperty(FLowZoneColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetOKZoneColor(const QColor& value)
 {
-    if (value == FOKZoneColor)
-        return;
-    FOKZoneColor = value;
-    fullRedraw();
+    setProperty(FOKZoneColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetTickColor(const QColor& value)
 {
-    if (value == FTickColor)
-        return;
-    FTickColor = value;
-    foregroundRedraw();
+    setProperty(FTickColor, value, Redraw::Foreground);
 }
 
 void TAnalogMeter::SetColor(const QColor& value)
 {
-    if (value == FColor)
-        return;
-    FColor = value;
-    fullRedraw();
+    setProperty(FColor, value, Redraw::All);
 }
 
 void TAnalogMeter::SetKnobSize(int value)
 {
-    value = ToByte(value);
-    if (value == FKnobSize)
-        return;
-    FKnobSize = value;
-    foregroundRedraw();
+    setProperty(FKnobSize, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetNeedleWidth(int value)
 {
-    value = ToByte(value);
-    if (value == FNeedleWidth)
-        return;
-    FNeedleWidth = value;
-    foregroundRedraw();
+    setProperty(FNeedleWidth, ToByte(value), Redraw::Foreground);
 }
 
 void TAnalogMeter::SetShowTicks(bool value)
 {
-    if (value == FShowTicks)
-        return;
-    FShowTicks = value;
-    fullRedraw();
+    setProperty(FShowTicks, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowTicksScale(bool value)
 {
-    if (value == FShowTicksScale)
-        return;
-    FShowTicksScale = value;
-    fullRedraw();
+    setProperty(FShowTicksScale, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowZones(bool value)
 {
-    if (value == FShowZones)
-        return;
-    FShowZones = value;
-    fullRedraw();
+    setProperty(FShowZones, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowFrame(bool value)
 {
-    if (value == FShowFrame)
-        return;
-    FShowFrame = value;
-    fullRedraw();
+    setProperty(FShowFrame, value, Redraw::All);
 }
 
 void TAnalogMeter::SetShowValue(bool value)
 {
-    if (value == FShowValue)
-        return;
-    FShowValue = value;
-    fullRedraw();
+    setProperty(FShowValue, value, Redraw::All);
 }
 
 void TAnalogMeter::SetFont(const QFont& value)
@@ -490,7 +434,7 @@ void TAnalogMeter::Paint()
 
 void TAnalogMeter::foregroundRedraw()
 {
-    FFaceValid = false;  // a property of the face may have changed
+    FFrames.Clear();  // a property of the face may have changed
     if (FBitmap.isNull())
         return;  // nothing to draw on before the first resize
     {
@@ -500,11 +444,12 @@ void TAnalogMeter::foregroundRedraw()
     Paint();
 }
 
-// Only the value changed. The face is drawn over whatever lies beneath it
-// in opaque colours without smoothing, so the same pixels every time: it
-// is drawn once into a clear layer, and laying that layer over the image
-// leaves exactly what drawing the face again would. The needle, the knob
-// and the read-out are drawn as ever.
+// Only the value changed. The face is laid over the image from its kept
+// layer instead of being drawn again (see MeterFrames), and a needle shown
+// before over the same face is taken from its kept frame; the needle, the
+// knob and the read-out are drawn as ever. A see-through face blends with
+// what lies beneath it, which a layer drawn on clear cannot repeat: it is
+// drawn each time.
 void TAnalogMeter::valueRedraw()
 {
     if (FBitmap.isNull())
@@ -513,52 +458,26 @@ void TAnalogMeter::valueRedraw()
         foregroundRedraw();
         return;
     }
-    if (!FFaceValid || FFace.size() != FBitmap.size() || FFace.devicePixelRatio() != FBitmap.devicePixelRatio()) {
-        FFace = QImage(FBitmap.size(), QImage::Format_ARGB32_Premultiplied);
-        FFace.setDevicePixelRatio(FBitmap.devicePixelRatio());
-        FFace.fill(Qt::transparent);
-        {
-            PixelCanvas canvas(FFace);
-            drawFace(canvas);
-        }
-        FFaced = QImage();
-        FNeedleFrames.clear();
-        FFaceValid = true;
+    if (!FFrames.FaceFits(FBitmap)) {
+        FFrames.MakeFace(FBitmap, [this](PixelCanvas& canvas) { MeterDial(*this).DrawFace(canvas); });
         FDrawnNeedle.reset();
     }
     const NeedleLook look = needleLook();
     if (FDrawnNeedle == look)
         return;
-    const quint64 frameKey = (quint64(quint16(look.tip.x())) << 48) | (quint64(quint16(look.tip.y())) << 32) | look.zone;
-    if (!FFaced.isNull()) {
-        if (const auto kept = FNeedleFrames.find(frameKey); kept != FNeedleFrames.end()) {
-            FBitmap = kept->second;
-            showNeedle(look);
-            return;
-        }
-        FBitmap = FFaced;   // shared until the needle is drawn on it
+    const quint64 frameKey = MeterFrames::Key(look.tip, look.zone);
+    if (const QImage* kept = FFrames.Frame(frameKey)) {
+        FBitmap = *kept;
     } else {
-        {
-            QPainter painter(&FBitmap);
-            painter.drawImage(QPoint(0, 0), FFace);
-        }
         // Without a read-out (which is erased by drawing over the last one,
-        // so it carries from frame to frame) the faced bitmap never changes:
-        // every needle after this starts from a copy of it.
-        if (!FShowValue) {
-            FFaced = FBitmap.copy();
-            FFaced.setDevicePixelRatio(FBitmap.devicePixelRatio());
+        // so it carries from frame to frame) the faced image never changes:
+        // every needle after this one starts from a copy of it.
+        FFrames.LayFace(FBitmap, !FShowValue);
+        {
+            PixelCanvas canvas(FBitmap);
+            MeterDial(*this).DrawNeedle(canvas);
         }
-    }
-    {
-        PixelCanvas canvas(FBitmap);
-        drawNeedle(canvas);
-    }
-    if (!FFaced.isNull()) {
-        // Kept as shared: the next frame replaces the bitmap, never draws on it.
-        if (qsizetype(FNeedleFrames.size() + 1) * FBitmap.sizeInBytes() > kNeedleFrameBytes)
-            FNeedleFrames.clear();
-        FNeedleFrames.emplace(frameKey, FBitmap);
+        FFrames.Keep(frameKey, FBitmap);
     }
     showNeedle(look);
 }
@@ -587,7 +506,7 @@ QRect TAnalogMeter::needleBounds(const NeedleLook& look) const
 TAnalogMeter::NeedleLook TAnalogMeter::needleLook() const
 {
     NeedleLook look;
-    look.tip = pointAt(NeedleAxes(), AngleOf(FValue));
+    look.tip = PointAt(NeedleAxes(), AngleOf(FValue));
     look.zone = ZoneColor(FValue).rgba();
     if (FShowValue)
         look.readOut = FloatToStrF(FPreviousValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits) + QLatin1Char('|')
@@ -598,12 +517,12 @@ TAnalogMeter::NeedleLook TAnalogMeter::needleLook() const
 bool TAnalogMeter::faceIsOpaque() const
 {
     return FColor.alpha() == 255 && FTickColor.alpha() == 255 && FFontColor.alpha() == 255
-           && outlineColor().alpha() == 255;
+           && MeterDial::OutlineColor(FColor).alpha() == 255;
 }
 
 void TAnalogMeter::fullRedraw()
 {
-    FFaceValid = false;
+    FFrames.Clear();
     if (FBitmap.isNull())
         return;
     {
@@ -638,7 +557,7 @@ void TAnalogMeter::resizeEvent(QResizeEvent*)
         onResize(this);
     layOut();
     sizeBitmap();
-    FFaceValid = false;
+    FFrames.Clear();
     PixelCanvas canvas(FBitmap);
     drawBackground(canvas);
     drawForeground(canvas);
@@ -650,7 +569,7 @@ void TAnalogMeter::paintEvent(QPaintEvent*)
     if (!FBitmap.isNull() && FBitmap.devicePixelRatio() != devicePixelRatioF()) {
         // Moved to a screen of another density: the same picture, finer or coarser.
         sizeBitmap();
-        FFaceValid = false;
+        FFrames.Clear();
         PixelCanvas canvas(FBitmap);
         drawBackground(canvas);
         drawForeground(canvas);
@@ -662,181 +581,14 @@ void TAnalogMeter::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(0, 0), FBitmap);
 }
 
-QColor TAnalogMeter::outlineColor() const
+void TAnalogMeter::drawBackground(PixelCanvas& canvas) const
 {
-    const QColor shadow = named_color::BtnShadow();
-    return FColor == shadow ? named_color::Light3D() : shadow;
+    MeterDial(*this).DrawBackground(canvas);
 }
 
-void TAnalogMeter::drawBackground(PixelCanvas& canvas)
+void TAnalogMeter::drawForeground(PixelCanvas& canvas) const
 {
-    const int w = FLayoutSize.width();
-    const int h = FLayoutSize.height();
-    canvas.SetBrush(FColor);
-    canvas.FillRect(QRect(0, 0, w, h));
-    if (!FShowZones)
-        return;
-    const QPoint c = FLayout.centre;
-    const QSize outer = FLayout.outer;
-    const int left = c.x() - outer.width();
-    const int top = c.y() - outer.height();
-    const int right = c.x() + outer.width();
-    const int bottom = c.y() + outer.height();
-    const QPoint start = pointAt(outer, FStartAngle);
-    const QPoint end(2 * c.x() - start.x(), start.y());  // the start mirrored about the vertical axis
-    canvas.SetPen(outlineColor(), 2);
-    if (FLowZoneValue > FMin) {
-        canvas.SetBrush(FLowZoneColor);
-        canvas.Pie(left, top, right, bottom, pointAt(outer, AngleOf(FLowZoneValue)), start);
-    }
-    if (FHighZoneValue > FLowZoneValue) {
-        canvas.SetBrush(FOKZoneColor);
-        canvas.Pie(left, top, right, bottom, pointAt(outer, AngleOf(FHighZoneValue)),
-                   pointAt(outer, AngleOf(FLowZoneValue)));
-    }
-    if (FHighZoneValue < FMax) {
-        canvas.SetBrush(FHighZoneColor);
-        canvas.Pie(left, top, right, bottom, end, pointAt(outer, AngleOf(FHighZoneValue)));
-    }
-}
-
-void TAnalogMeter::drawForeground(PixelCanvas& canvas)
-{
-    drawFace(canvas);
-    drawNeedle(canvas);
-}
-
-// The scale's arc, the face, the ticks, their labels and the caption.
-void TAnalogMeter::drawFace(PixelCanvas& canvas)
-{
-    const QPoint c = FLayout.centre;
-    const QSize inner = FLayout.inner;
-
-    // Face: the scale's arc, then a filled ellipse that leaves a ring of the
-    // zone wedges and wipes what the last drawing left inside it.
-    if (FShowZones) {
-        const QPoint start = pointAt(FLayout.outer, FStartAngle);
-        const QPoint end(2 * c.x() - start.x(), start.y());
-        canvas.SetPen(outlineColor(), 2);
-        canvas.Arc(c.x() - inner.width(), c.y() - inner.height(), c.x() + inner.width(),
-                   c.y() + inner.height(), end, start);
-    }
-    canvas.SetPen(FColor, 2);
-    canvas.SetBrush(FColor);
-    canvas.Ellipse(c.x() - inner.width() + 2, c.y() - inner.height() + 2, c.x() + inner.width() - 2,
-                   c.y() + inner.height() - 2);
-
-    const int t = TickLength();
-    const QSize tickInner = inner - QSize(t, t);
-    const auto tickValue = [this](int i) {
-        return float(double(FMin) + (double(FMax) - FMin) * i / (FTickCount - 1));
-    };
-    if (FShowTicks && FTickCount > 1) {
-        canvas.SetPen(FTickColor, 1);
-        for (int i = 0; i < FTickCount; ++i) {
-            const float theta = AngleOf(tickValue(i));
-            const QPoint from = pointAt(inner, theta);
-            const QPoint to = pointAt(tickInner, theta);
-            canvas.MoveTo(from.x(), from.y());
-            canvas.LineTo(to.x(), to.y());
-        }
-    }
-    if (FShowTicksScale && FTickCount > 1)
-        drawTickLabels(canvas);
-
-    if (!FCaption.isEmpty()) {
-        canvas.SetFont(FFont, FFontColor);
-        canvas.SetBrush(FColor);
-        canvas.SetTextBackground(false);
-        canvas.TextOut(c.x() - canvas.TextWidth(FCaption) / 2, CaptionTop(), FCaption);
-    }
-
-}
-
-// The read-out, the needle and its knob, and the frame.
-void TAnalogMeter::drawNeedle(PixelCanvas& canvas)
-{
-    const int w = FLayoutSize.width();
-    const int h = FLayoutSize.height();
-    const QPoint c = FLayout.centre;
-    const int readOutTop = h - FLayout.margin - FTextHeight - 1;
-    if (FShowValue) {
-        // The old read-out drawn again in the face colour erases it.
-        const QString old = FloatToStrF(FPreviousValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits);
-        canvas.SetFont(FFont, FColor);
-        canvas.SetTextBackground(true);
-        canvas.TextOut(c.x() - canvas.TextWidth(old) / 2, readOutTop, old);
-    }
-
-    canvas.SetPen(FTickColor, FNeedleWidth);
-    canvas.MoveTo(c.x(), c.y());
-    const QPoint tip = pointAt(NeedleAxes(), AngleOf(FValue));
-    canvas.LineTo(tip.x(), tip.y());
-    const int k = KnobRadius();
-    canvas.SetPen(named_color::BtnShadow(), 3);
-    canvas.ClearBrush();
-    canvas.Ellipse(c.x() - k + 1, c.y() - k, c.x() + k + 1, c.y() + k);  // shadow one pixel right
-    const QColor zone = ZoneColor(FValue);
-    canvas.SetPen(zone, 1);
-    canvas.SetBrush(zone);
-    canvas.Ellipse(c.x() - k, c.y() - k, c.x() + k, c.y() + k);
-
-    if (FShowValue) {
-        const QString text = FloatToStrF(FValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits);
-        canvas.SetFont(FFont, FFontColor);
-        canvas.SetTextBackground(true);
-        canvas.TextOut(c.x() - canvas.TextWidth(text) / 2, readOutTop, text);
-    }
-
-    if (FShowFrame) {
-        // Sunken: dark at the top and left, light at the bottom and right.
-        canvas.SetPen(named_color::BtnShadow(), 1);
-        canvas.MoveTo(0, h);
-        canvas.LineTo(0, 0);
-        canvas.LineTo(w - 1, 0);
-        canvas.SetPen(named_color::BtnHighlight(), 1);
-        canvas.LineTo(w - 1, h - 1);
-        canvas.LineTo(0, h - 1);
-    }
-}
-
-// Each label sits inside the dial beside the inner end of its tick, shifted
-// by how far round the dial it lies.
-void TAnalogMeter::drawTickLabels(PixelCanvas& canvas)
-{
-    const QPoint c = FLayout.centre;
-    const int t = TickLength();
-    const QSize axes = FLayout.inner - QSize(t, t);
-    canvas.SetFont(FFont, FTickColor);
-    canvas.SetTextBackground(true);
-    for (int i = 0; i < FTickCount; ++i) {
-        const float v = float(double(FMin) + (double(FMax) - FMin) * i / (FTickCount - 1));
-        const QString text = FloatToStrF(v, TFloatFormat::ffFixed, FTickPrecision, FTickDigits);
-        const int w = canvas.TextWidth(text);
-        const int h = canvas.TextHeight(text);
-        const float theta = AngleOf(v);
-        const QPoint off = EllipsePoint(axes.width(), axes.height(), theta);
-        const auto part = [](int size, float q) { return int(std::trunc(double(size) * q)); };
-        int left;
-        int top;
-        if (theta <= 45.0f || theta >= 315.0f) {
-            const float q = theta <= 45.0f ? (45.0f - theta) / 90.0f : 1.0f - (theta - 315.0f) / 90.0f;
-            left = c.x() + off.x() - part(w, q);
-            top = c.y() + off.y() - h;
-        } else if (theta < 135.0f) {
-            const float q = 1.0f - (theta - 45.0f) / 90.0f;
-            left = c.x() + off.x();
-            top = c.y() + off.y() - part(h, q);
-        } else if (theta <= 225.0f) {
-            const float q = (theta - 135.0f) / 90.0f;
-            left = c.x() + off.x() - part(w, q);
-            top = c.y() + off.y();
-        } else {
-            const float q = (theta - 225.0f) / 90.0f;
-            left = c.x() + off.x() - w;
-            top = c.y() + off.y() - part(h, q);
-        }
-        canvas.TextOut(left, top, text);
-    }
-    canvas.SetFont(FFont, FFontColor);
+    const MeterDial dial(*this);
+    dial.DrawFace(canvas);
+    dial.DrawNeedle(canvas);
 }

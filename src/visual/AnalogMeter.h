@@ -4,11 +4,12 @@
 // needle whose knob takes the colour of the value's zone, an optional
 // read-out and a sunken frame. Reports crossings of the two zone thresholds.
 //
-// Everything is drawn into an off-screen image of the control's size that
-// painting copies in one block. The background layer (face colour and zone
-// wedges) is drawn again only when the layout or a zone setting changes; the
-// foreground layer (face, ticks, labels, caption, read-out, needle, knob,
-// frame) is drawn over it on every change of the value.
+// Everything is drawn (by MeterDial) into an off-screen image of the
+// control's size that painting copies in one block. The background layer
+// (face colour and zone wedges) is drawn again only when the layout or a zone
+// setting changes; the foreground layer (face, ticks, labels, caption,
+// read-out, needle, knob, frame) is drawn over it on every change of the
+// value, from the pictures MeterFrames keeps where it can.
 //
 // Angles are degrees from straight down, clockwise on screen: 90 is nine
 // o'clock, 180 twelve o'clock. The scale runs clockwise from the start angle
@@ -16,17 +17,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
-
-#include <optional>
-#include <unordered_map>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include "visual/MeterFrames.h"
 
 class PixelCanvas;
 
@@ -66,6 +67,8 @@ public:
     void SetMax(float value);
     float Value() const { return FValue; }
     void SetValue(float value);
+    // The value before the latest change, whose read-out the next drawing erases.
+    float PreviousValue() const { return FPreviousValue; }
 
     int TickPrecision() const { return FTickPrecision; }
     void SetTickPrecision(int value);
@@ -127,6 +130,7 @@ public:
     const QFont& Font() const { return FFont; }
     void SetFont(const QFont& value);
     QColor& FontColor() { return FFontColor; }
+    const QColor& FontColor() const { return FFontColor; }
 
     Notify onResize;
     Notify onChange;
@@ -143,9 +147,12 @@ public:
     static QPoint EllipsePoint(int a, int b, float theta);
 
     const TMeterLayout& Layout() const { return FLayout; }
+    QSize LayoutSize() const { return FLayoutSize; }  // the control's size at its latest layout
     float StartAngle() const { return FStartAngle; }
     int TextHeight() const { return FTextHeight; }
     float AngleOf(float value) const;
+    // The point at angle theta on the ellipse with the given semi-axes about the centre.
+    QPoint PointAt(QSize axes, float theta) const;
     int TickLength() const;
     int KnobRadius() const;
     QSize NeedleAxes() const;
@@ -157,35 +164,36 @@ public:
     const QImage& Bitmap() const { return FBitmap; }
     // Needle moves lay a once-drawn face over the image instead of drawing
     // it again; on by default, off to compare against drawing it each time.
-    void SetFaceLayer(bool on) { FUseFaceLayer = on; FFaceValid = false; }
+    void SetFaceLayer(bool on) { FUseFaceLayer = on; FFrames.Clear(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a property's change draws again: the face and needle over the
+    // zone wedges kept beneath them, or everything.
+    enum class Redraw { Foreground, All };
+    template <typename T>
+    void setProperty(T& field, const T& value, Redraw redraw);
+
     void Paint();
     void foregroundRedraw();
     void valueRedraw();
     void fullRedraw();
     void layOut();
     void sizeBitmap();
-    void drawBackground(PixelCanvas& canvas);
-    void drawForeground(PixelCanvas& canvas);
-    void drawFace(PixelCanvas& canvas);
-    void drawNeedle(PixelCanvas& canvas);
+    void drawBackground(PixelCanvas& canvas) const;
+    void drawForeground(PixelCanvas& canvas) const;
     bool faceIsOpaque() const;
-    void drawTickLabels(PixelCanvas& canvas);
-    QColor outlineColor() const;
-    QPoint pointAt(QSize axes, float theta) const;
     void writeZonesBack(int low, int high);
+    void reportThresholdMove(float old, float now, const Notify& fellBelow, const Notify& roseAbove);
 
     QImage FBitmap;
-    QImage FFace;             // the face alone, clear around it
-    QImage FFaced;            // the bitmap with the face laid over, needle-free
-    bool FFaceValid = false;
-    // What the last needle drawn over FFaced looked like: a value that moves
-    // the needle by less than a pixel (and changes no read-out) draws nothing.
+    MeterFrames FFrames;
+    // What the last needle drawn over the face looked like: a value that
+    // moves the needle by less than a pixel (and changes no read-out) draws
+    // nothing.
     struct NeedleLook {
         QPoint tip;
         QRgb zone = 0;
@@ -196,9 +204,6 @@ private:
     QRect needleBounds(const NeedleLook& look) const;
     void showNeedle(const NeedleLook& look);
     std::optional<NeedleLook> FDrawnNeedle;
-    // Frames already drawn over FFaced, by needle tip and knob colour: a
-    // needle swinging over music shows the same few dozen again and again.
-    std::unordered_map<quint64, QImage> FNeedleFrames;
     bool FUseFaceLayer = true;
     QSize FLayoutSize;  // the control's size the layout was made for
     float FStartAngle = 45.0f;

@@ -7,12 +7,14 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,44 +131,125 @@ TEST(MeterAngles, ScaleRunsClockwiseFromTheStartAngle)
     EXPECT_FLOAT_EQ(meter.AngleOf(100), 44.5f);
 }
 
-// --- Defaults and clamps ---------------------------------------------------
+// --- What a new meter shows ------------------------------------------------
 
-TEST(MeterProperties, ConstructionGivesTheDefaults)
+// A meter as made, shown at its own size (121 x 117): the scale 0..100 over
+// 270 degrees from 45, the zones below 10 and from 90, the caption "mV", the
+// read-out and the frame.
+class NewMeter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        meter.show();
+        ASSERT_EQ(meter.Bitmap().size(), QSize(121, 117));
+        ASSERT_EQ(meter.Bitmap().devicePixelRatio(), 1.0);
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    QColor at(QPoint p) const { return meter.Bitmap().pixelColor(p); }
+    // The middle of the zone ring where the value lies on the scale.
+    QPoint onRing(float value) const
+    {
+        const TMeterLayout& l = meter.Layout();
+        return meter.PointAt((l.outer + l.inner) / 2, meter.AngleOf(value));
+    }
+    // Pixels of the colour in the rows, between the columns.
+    int count(const QColor& colour, int top, int bottom, int left = 0, int right = 121) const
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += at(QPoint(x, y)) == colour;
+        return n;
+    }
+
+    TAnalogMeter meter;
+};
+
+struct ZoneCase {
+    float value;
+    const char* zone;
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os)
 {
-    TAnalogMeter m;
-    EXPECT_EQ(m.size(), QSize(121, 117));
-    EXPECT_EQ(m.Caption(), "mV");
-    EXPECT_EQ(m.CaptionPosition(), TCaptionPos::cpTop);
-    EXPECT_EQ(m.CaptionVertAdj(), 0);
-    EXPECT_EQ(m.Min(), 0.0f);
-    EXPECT_EQ(m.Max(), 100.0f);
-    EXPECT_EQ(m.Value(), 0.0f);
-    EXPECT_EQ(m.TickPrecision(), 7);
-    EXPECT_EQ(m.TickDigits(), 1);
-    EXPECT_EQ(m.ValuePrecision(), 7);
-    EXPECT_EQ(m.ValueDigits(), 1);
-    EXPECT_EQ(m.AngularRange(), 270);
-    EXPECT_EQ(m.StartAngle(), 45.0f);
-    EXPECT_EQ(m.TickCount(), 11);
-    EXPECT_EQ(m.LowZone(), 10);
-    EXPECT_EQ(m.HighZone(), 90);
-    EXPECT_EQ(m.LowZoneValue(), 10.0f);
-    EXPECT_EQ(m.HighZoneValue(), 90.0f);
-    EXPECT_EQ(m.HighZoneColor(), named_color::Red);
-    EXPECT_EQ(m.LowZoneColor(), named_color::Yellow);
-    EXPECT_EQ(m.OKZoneColor(), named_color::Light3D());
-    EXPECT_EQ(m.TickColor(), named_color::Black);
-    EXPECT_EQ(m.Color(), named_color::BtnFace());
-    EXPECT_EQ(m.KnobSize(), 10);
-    EXPECT_EQ(m.NeedleWidth(), 2);
-    EXPECT_TRUE(m.ShowTicks());
-    EXPECT_FALSE(m.ShowTicksScale());
-    EXPECT_TRUE(m.ShowZones());
-    EXPECT_TRUE(m.ShowFrame());
-    EXPECT_TRUE(m.ShowValue());
-    EXPECT_TRUE(m.EnableZoneEvents());
-    EXPECT_EQ(m.TextHeight(), 8);
+    *os << c.value << " (" << c.zone << ")";
 }
+
+class NewMeterZones : public NewMeter, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(NewMeterZones, RingAndKnobShowTheZoneOfTheValue)
+{
+    const ZoneCase& c = GetParam();
+    const std::string zone = c.zone;
+    const QColor expected = zone == "low"    ? named_color::Yellow
+                            : zone == "high" ? named_color::Red
+                                             : named_color::Light3D();
+    EXPECT_EQ(at(onRing(c.value)), expected) << "ring at " << c.value;
+    meter.SetValue(c.value);
+    EXPECT_EQ(at(meter.Layout().centre), expected) << "knob at " << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, NewMeterZones,
+                         ::testing::Values(ZoneCase{1, "low"}, ZoneCase{7, "low"}, ZoneCase{13, "ok"},
+                                           ZoneCase{50, "ok"}, ZoneCase{87, "ok"}, ZoneCase{93, "high"},
+                                           ZoneCase{99, "high"}));
+
+TEST_F(NewMeter, RingLeavesTheGapBelowTheScaleInTheFaceColour)
+{
+    const TMeterLayout& l = meter.Layout();
+    const QSize middle = (l.outer + l.inner) / 2;
+    for (const float angle : {0.0f, 30.0f, 330.0f})
+        EXPECT_EQ(at(meter.PointAt(middle, angle)), named_color::BtnFace()) << "at " << angle << " degrees";
+}
+
+TEST_F(NewMeter, ElevenBlackTicksMarkEveryTenthWithoutLabels)
+{
+    // Ticks start on the face's edge.
+    const QSize edge = meter.Layout().inner;
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(at(meter.PointAt(edge, meter.AngleOf(10.0f * i))), named_color::Black) << "tick at " << 10 * i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(at(meter.PointAt(edge, meter.AngleOf(10.0f * i + 5))), named_color::Black)
+            << "between ticks at " << 10 * i + 5;
+    // A label for 50 would stand below the top tick, above the caption.
+    EXPECT_EQ(count(named_color::Black, 21, meter.CaptionTop(), 45, 76), 0);
+}
+
+TEST_F(NewMeter, NeedleOfTwoPixelsRestsAtTheStartAndSwingsClockwise)
+{
+    const QSize axes = meter.NeedleAxes();
+    EXPECT_EQ(at(meter.PointAt(axes, 45.0f)), named_color::Black) << "at rest, on the scale's start";
+    meter.SetValue(50);
+    EXPECT_EQ(at(meter.PointAt(axes, 180.0f)), named_color::Black) << "at 50, straight up";
+    // Between the knob and the caption the needle is two pixels wide.
+    EXPECT_EQ(count(named_color::Black, 52, 53, 40, 81), 2);
+    meter.SetValue(100);
+    EXPECT_EQ(at(meter.PointAt(axes, 315.0f)), named_color::Black) << "at 100, on the scale's end";
+}
+
+TEST_F(NewMeter, CaptionStandsAboveTheCentre)
+{
+    const int top = meter.CaptionTop();
+    EXPECT_GT(count(named_color::WindowText(), top, top + meter.TextHeight() + 4, 40, 81), 10);
+    meter.SetCaption(QString());
+    EXPECT_EQ(count(named_color::WindowText(), top, top + meter.TextHeight() + 4, 40, 81), 0);
+}
+
+TEST_F(NewMeter, ReadOutShowsTheValueWithOneDecimal)
+{
+    const QRect band(30, meter.ReadOutTop(), 61, meter.TextHeight() + 2);
+    meter.SetValue(12.3f);
+    const QImage shown = meter.Bitmap().copy(band);
+    EXPECT_GT(count(named_color::WindowText(), band.top(), band.bottom() + 1, band.left(), band.right() + 1), 5);
+    meter.SetValue(12.34f);
+    EXPECT_TRUE(meter.Bitmap().copy(band) == shown) << "12.34 reads as 12.3";
+    meter.SetValue(12.4f);
+    EXPECT_FALSE(meter.Bitmap().copy(band) == shown) << "12.4 reads as 12.3";
+}
+
+// --- Clamps ----------------------------------------------------------------
 
 TEST(MeterProperties, WritesAreClampedOrIgnored)
 {

@@ -81,13 +81,20 @@ INSTANTIATE_TEST_SUITE_P(Edges, SpectrumBackgroundPixels,
                                            PixelCase{1, 0, false}, PixelCase{1, 39, false},
                                            PixelCase{126, 0, false}, PixelCase{60, 20, false}));
 
-TEST_F(SpectrumTest, ImagesHaveTheirSizesAndTheBoxTakesTheDisplays)
+TEST_F(SpectrumTest, BoxShowsTheWholeDisplayAndTheLastBarFitsInIt)
 {
-    EXPECT_EQ(display.SpectrumBackground().size(), QSize(127, 41));
-    EXPECT_EQ(display.SpectrumImage().size(), QSize(127, 41));
-    EXPECT_EQ(display.BarGradient().size(), QSize(4, 40));
-    EXPECT_EQ(display.BarGradient().depth(), 32);
-    EXPECT_EQ(box.size(), QSize(127, 41));
+    display.ShowBackground();
+    EXPECT_EQ(box.size(), box.Image().size());
+    EXPECT_TRUE(box.Image() == display.SpectrumBackground());
+    // The last band at full height reaches the top row, one column short of the right edge.
+    frame({{500, 0.5f}});
+    EXPECT_EQ(box.size(), box.Image().size());
+    for (int x = 122; x < 126; ++x) {
+        EXPECT_EQ(at(x, 0), display.BarGradient().pixelColor(0, 0)) << "top of the last bar at " << x;
+        EXPECT_EQ(at(x, 39), display.BarGradient().pixelColor(0, 39)) << "foot of the last bar at " << x;
+    }
+    EXPECT_EQ(at(126, 0), kBlack);
+    EXPECT_EQ(at(126, 40), kBlue) << "the baseline's last dot";
 }
 
 struct RampCase {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace snd {
@@ -15,6 +16,7 @@ public:
 
     // Sets up the transform and every buffer; compute allocates nothing.
     Spectrum();
+    ~Spectrum();
     Spectrum(const Spectrum&) = delete;
     Spectrum& operator=(const Spectrum&) = delete;
 
@@ -28,10 +30,10 @@ public:
     static uint32_t peakLevel(const float* stereoFrames, int frames);
 
 private:
+    struct Transform;  // the real FFT's plan and its output
+    std::unique_ptr<Transform> FTransform;
     std::vector<float> FWindow;
-    std::vector<uint16_t> FReversed;   // bit-reversed order of each input frame
-    std::vector<float> FCos, FSin;     // FRAMES / 2 twiddles
-    std::vector<float> FRe, FIm;
+    std::vector<float> FMono;
 };
 
 }  // namespace snd
