@@ -63,6 +63,11 @@ struct NeedleCase {
     const char* knob;
 };
 
+void PrintTo(const NeedleCase& c, std::ostream* os)
+{
+    *os << "needle at " << c.value;
+}
+
 class VuNeedle : public VuMeterPixels, public ::testing::WithParamInterface<NeedleCase> {};
 
 TEST_P(VuNeedle, EndsAtTheEllipsePointWithTheZoneKnob)
@@ -96,6 +101,11 @@ struct TickCase {
     QPoint outer;  // drawn: the tick starts on the 26 x 32 ellipse
     QPoint inner;  // not drawn: a line leaves out its end pixel
 };
+
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << "tick from " << c.outer.x() << "," << c.outer.y();
+}
 
 class VuTick : public VuMeterPixels, public ::testing::WithParamInterface<TickCase> {};
 

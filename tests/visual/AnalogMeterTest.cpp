@@ -33,6 +33,11 @@ struct LayoutCase {
     int tick, knob, needleX, needleY, captionTop, readOutTop;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MeterLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MeterLayout, GivesTheDesignedFigures)
@@ -93,6 +98,11 @@ struct PointCase {
     float theta;
     int x, y;
 };
+
+void PrintTo(const PointCase& c, std::ostream* os)
+{
+    *os << c.a << " x " << c.b << " at " << c.theta;
+}
 
 class MeterEllipsePoint : public ::testing::TestWithParam<PointCase> {};
 
@@ -377,6 +387,11 @@ struct KnobCase {
     const char* zone;
 };
 
+void PrintTo(const KnobCase& c, std::ostream* os)
+{
+    *os << c.value << " in the " << c.zone << " zone";
+}
+
 class MeterKnobColour : public ::testing::TestWithParam<KnobCase> {};
 
 TEST_P(MeterKnobColour, FollowsTheZoneOfTheValue)
@@ -435,6 +450,11 @@ struct EventCase {
     bool fallBelowLow, riseAboveHigh, fallBelowHigh, riseAboveLow;  // which handlers are assigned
     std::vector<std::string> expected;
 };
+
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MeterValueEvents : public MeterEvents, public ::testing::WithParamInterface<EventCase> {};
 
