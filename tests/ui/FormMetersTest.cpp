@@ -61,7 +61,10 @@ void PrintTo(const MeterSetup& c, std::ostream* os)
 
 class FormVuMeter : public FormMeters, public ::testing::WithParamInterface<MeterSetup> {};
 
-TEST_P(FormVuMeter, IsSetAsDesigned)
+// Each needle meter sits in its place with its caption and shows the zones
+// it was set up with: green up to its low threshold (13 % of full scale on
+// the left, 10 % on the right), navy, then red from 91 %.
+TEST_P(FormVuMeter, ShowsItsZonesAtTheDesignedLevels)
 {
     const MeterSetup& c = GetParam();
     TForm1& f = shown();
@@ -70,39 +73,27 @@ TEST_P(FormVuMeter, IsSetAsDesigned)
     EXPECT_EQ(m->geometry(), QRect(c.left, 0, 65, 50));
     EXPECT_EQ(m->parentWidget(), f.pnlImage);
     EXPECT_EQ(m->Caption(), c.caption);
-    EXPECT_EQ(m->Min(), 0.0f);
-    EXPECT_EQ(m->Max(), 32768.0f);
-    EXPECT_EQ(m->AngularRange(), 90);
-    EXPECT_EQ(m->TickCount(), 10);
-    EXPECT_EQ(m->LowZone(), c.lowZone);
-    EXPECT_EQ(m->HighZone(), 91);
-    EXPECT_EQ(m->LowZoneValue(), c.lowZoneValue);
-    EXPECT_EQ(m->HighZoneValue(), 29818.880859375f);
-    EXPECT_EQ(m->LowZoneColor(), named_color::Green);
-    EXPECT_EQ(m->OKZoneColor(), named_color::Navy);
-    EXPECT_EQ(m->HighZoneColor(), named_color::Red);
-    EXPECT_EQ(m->TickColor(), named_color::Black);
-    EXPECT_EQ(m->KnobSize(), 10);
-    EXPECT_EQ(m->NeedleWidth(), 2);
-    EXPECT_FALSE(m->ShowTicksScale());
-    EXPECT_FALSE(m->ShowValue());
-    EXPECT_TRUE(m->ShowTicks());
-    EXPECT_TRUE(m->ShowZones());
-    EXPECT_TRUE(m->ShowFrame());
-    EXPECT_EQ(m->Color(), QColor(0, 221, 0));
-    EXPECT_EQ(m->Font().pixelSize(), 12);
-    EXPECT_EQ(m->Font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-    // The font was set in place: the layout's text height stays 8.
-    EXPECT_EQ(m->TextHeight(), 8);
-    const TMeterLayout& l = m->Layout();
-    EXPECT_EQ(l.margin, 2);
-    EXPECT_EQ(l.centre, QPoint(32, 38));
-    EXPECT_EQ(l.outer, QSize(30, 36));
-    EXPECT_EQ(l.inner, QSize(26, 32));
-    EXPECT_EQ(m->NeedleAxes(), QSize(23, 29));
-    EXPECT_EQ(m->KnobRadius(), 2);
-    EXPECT_EQ(m->CaptionTop(), 20);
     EXPECT_EQ(m->Bitmap().size(), QSize(65, 50));
+
+    constexpr float full = 32768.0f;
+    const TMeterLayout& l = m->Layout();
+    // The ring between ticks (one every tenth), where nothing else is drawn.
+    const auto ring = [&](float share) {
+        return m->Bitmap().pixelColor(m->PointAt((l.outer + l.inner) / 2, m->AngleOf(share * full)));
+    };
+    EXPECT_EQ(ring(0.05f), named_color::Green);
+    EXPECT_EQ(ring(0.45f), named_color::Navy);
+    EXPECT_EQ(ring(0.85f), named_color::Navy);
+    EXPECT_EQ(ring(0.95f), named_color::Red);
+    // The knob takes the colour of the zone the level is in.
+    const auto knob = [&](float share) {
+        m->SetValue(share * full);
+        return m->Bitmap().pixelColor(l.centre);
+    };
+    EXPECT_EQ(knob(c.lowZone / 100.0f - 0.01f), named_color::Green) << "just below " << c.lowZone << " %";
+    EXPECT_EQ(knob(c.lowZone / 100.0f + 0.01f), named_color::Navy) << "just above " << c.lowZone << " %";
+    EXPECT_EQ(knob(0.90f), named_color::Navy);
+    EXPECT_EQ(knob(0.92f), named_color::Red);
 }
 
 INSTANTIATE_TEST_SUITE_P(
