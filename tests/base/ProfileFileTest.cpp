@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/ProfileFile.h"
+#include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -382,31 +383,7 @@ TEST_F(ProfileFileTest, SaveOverAFolderFailsAndLeavesIt)
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"profile.ini"});
 }
 
-// Limits the size of files this process may write, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        FActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return FActive; }
-
-private:
-    rlimit FOld {};
-    void (*FOldHandler)(int) = nullptr;
-    bool FActive = false;
-};
+using testing_support::FileSizeLimit;
 
 TEST_F(ProfileFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNoTemporary)
 {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "PlaylistFixture.h"
 #include "base/FileNameCodec.h"
 #include "base/ProfileFile.h"
@@ -179,32 +180,7 @@ TEST_F(PlsWriter, LeavesNoStaleEntriesOverALongerFileAndKeepsOtherSections)
     EXPECT_EQ(listsFolder(), before);
 }
 
-// Limits the size of files this process may write, as a full disk would; it
-// stops root as well, for whom folder rights stop nothing.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        FActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return FActive; }
-
-private:
-    rlimit FOld {};
-    void (*FOldHandler)(int) = nullptr;
-    bool FActive = false;
-};
+using testing_support::FileSizeLimit;
 
 TEST_F(PlsWriter, AFailedWriteLeavesTheOldFileWholeAndNoTemporary)
 {

@@ -60,23 +60,21 @@ class Fetch : public ::testing::TestWithParam<FetchCase> {
 protected:
     static void SetUpTestSuite()
     {
-        root.emplace();
-        server.emplace(LoopbackServer::http(root->path().string()));
+        served.emplace();
     }
     static void TearDownTestSuite()
     {
-        server.reset();
-        root.reset();
+        served.reset();
     }
     void SetUp() override
     {
-        ASSERT_TRUE(server->running()) << "the test server did not start";
+        ASSERT_TRUE(served->server().running()) << "the test server did not start";
         testing_support::writeFile(local.file("local.wav"), "");
     }
 
     std::string expand(std::string text) const
     {
-        for (const auto& [mark, by] : {std::pair<std::string, std::string>{"@/", server->url("")},
+        for (const auto& [mark, by] : {std::pair<std::string, std::string>{"@/", served->server().url("")},
                                        std::pair<std::string, std::string>{"~/", local.path().string() + "/"}}) {
             for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
                 text.replace(at, mark.size(), by);
@@ -86,7 +84,7 @@ protected:
     void serve(const FetchCase& c) const
     {
         if (*c.file)
-            testing_support::writeFile(root->file(c.file), expand(c.body));
+            testing_support::writeFile(served->root().file(c.file), expand(c.body));
     }
     QStringList expected(const FetchCase& c) const
     {
@@ -107,8 +105,7 @@ protected:
     }
 
     testing_support::TempDir local;
-    static inline std::optional<testing_support::TempDir> root;
-    static inline std::optional<LoopbackServer> server;
+    static inline std::optional<testing_support::ServedFolder> served;
 };
 
 std::ostream& operator<<(std::ostream& os, const FetchCase& c)
@@ -120,7 +117,7 @@ TEST_P(Fetch, ReadsTheLinkAsItsEntries)
 {
     const FetchCase& c = GetParam();
     serve(c);
-    const QString address = QString::fromStdString(server->url(c.path));
+    const QString address = QString::fromStdString(served->server().url(c.path));
     const auto read = fetch({address});
     ASSERT_TRUE(read) << "never finished";
     ASSERT_EQ(read->size(), 1u);
@@ -152,26 +149,26 @@ TEST_F(Fetch, ManyLinksComeBackInTheOrderGiven)
 {
     serve(FetchCase{"", "order.pls", kThree, "", {}});
     serve(FetchCase{"", "one.m3u", "x.mp3\n", "", {}});
-    const QStringList links{QString::fromStdString(server->url("slow/order.pls?rate=400")),
-                            QString::fromStdString(server->url("files/missing.m3u")),
-                            QString::fromStdString(server->url("files/one.m3u")),
-                            QString::fromStdString(server->url("files/order.pls")),
-                            QString::fromStdString(server->url("files/missing.pls")),
-                            QString::fromStdString(server->url("files/one.m3u"))};
+    const QStringList links{QString::fromStdString(served->server().url("slow/order.pls?rate=400")),
+                            QString::fromStdString(served->server().url("files/missing.m3u")),
+                            QString::fromStdString(served->server().url("files/one.m3u")),
+                            QString::fromStdString(served->server().url("files/order.pls")),
+                            QString::fromStdString(served->server().url("files/missing.pls")),
+                            QString::fromStdString(served->server().url("files/one.m3u"))};
     const auto read = fetch(links);
     ASSERT_TRUE(read) << "never finished";
     std::vector<int> counts;
     for (const TPlaylist& list : *read)
         counts.push_back(list.Count());
     EXPECT_EQ(counts, std::vector<int>({3, 0, 1, 3, 0, 1}));
-    EXPECT_EQ(read->at(2).GetFile(0), QString::fromStdString(server->url("files/x.mp3")));
+    EXPECT_EQ(read->at(2).GetFile(0), QString::fromStdString(served->server().url("files/x.mp3")));
 }
 
 TEST_F(Fetch, ASilentServerReadsAsNothingAtTheOpenLimit)
 {
     QElapsedTimer clock;
     clock.start();
-    const auto read = fetch({QString::fromStdString(server->url("stall/list.pls"))}, 1000);
+    const auto read = fetch({QString::fromStdString(served->server().url("stall/list.pls"))}, 1000);
     ASSERT_TRUE(read) << "never finished";
     EXPECT_EQ(read->front().Count(), 0);
     EXPECT_GE(clock.elapsed(), 900);
@@ -242,13 +239,13 @@ TEST_F(PlayerLinks, AddsJoinInTheOrderTheyWereMade)
     const QString later = track("later.wav");
     int added = 0;
     player.OnAdded = [&added] { ++added; };
-    player.AddFiles({before, QString::fromStdString(server->url("slow/first.m3u?rate=40"))});
+    player.AddFiles({before, QString::fromStdString(served->server().url("slow/first.m3u?rate=40"))});
     player.AddFiles({later});
     EXPECT_EQ(player.GetCount(), 0) << "an add joined before the link of the one made earlier was read";
     ASSERT_TRUE(runUntil([&] { return !player.AddsPending(); }, 10000));
     EXPECT_EQ(player.Playlist->Files,
-              QStringList({before, QString::fromStdString(server->url("slow/a.mp3")),
-                           QString::fromStdString(server->url("slow/b.mp3")), later}));
+              QStringList({before, QString::fromStdString(served->server().url("slow/a.mp3")),
+                           QString::fromStdString(served->server().url("slow/b.mp3")), later}));
     EXPECT_EQ(added, 1);
     EXPECT_EQ(player.GetFileName(), later) << "each add plays its first entry, the last add last";
     EXPECT_EQ(player.CurrentIndex, 3);
@@ -256,7 +253,7 @@ TEST_F(PlayerLinks, AddsJoinInTheOrderTheyWereMade)
 
 TEST_F(PlayerLinks, AbandonedAddsJoinNothing)
 {
-    player.AddFiles({QString::fromStdString(server->url("stall/list.pls")), track("a.wav")});
+    player.AddFiles({QString::fromStdString(served->server().url("stall/list.pls")), track("a.wav")});
     player.AddFiles({track("b.wav")});
     player.AbandonAdds();
     EXPECT_FALSE(player.AddsPending());

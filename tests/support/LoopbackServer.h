@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include "TestFiles.h"
+
 namespace testing_support {
 
 class LoopbackServer {
@@ -37,6 +39,18 @@ private:
     std::string FCaFile;
     pid_t FPid = -1;
     int FPort = 0;
+};
+
+// A folder of the test's own, served over http while the object lives.
+class ServedFolder {
+public:
+    ServedFolder() : FServer(LoopbackServer::http(FRoot.path().string())) {}
+    const TempDir& root() const { return FRoot; }
+    const LoopbackServer& server() const { return FServer; }
+
+private:
+    TempDir FRoot;  // made before the server that serves it
+    LoopbackServer FServer;
 };
 
 // A port on loopback that nobody listens on: connecting is refused.

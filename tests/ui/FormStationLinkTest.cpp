@@ -22,24 +22,22 @@ class LinkTest : public PanelTest {
 protected:
     static void SetUpTestSuite()
     {
-        root.emplace();
-        server.emplace(LoopbackServer::http(root->path().string()));
+        served.emplace();
     }
     static void TearDownTestSuite()
     {
-        server.reset();
-        root.reset();
+        served.reset();
     }
-    void SetUp() override { ASSERT_TRUE(server->running()) << "the test server did not start"; }
+    void SetUp() override { ASSERT_TRUE(served->server().running()) << "the test server did not start"; }
 
-    static QString url(const std::string& path) { return QString::fromStdString(server->url(path)); }
+    static QString url(const std::string& path) { return QString::fromStdString(served->server().url(path)); }
 
     // A list of three at files/radio/NAME: a relative entry, an address and
     // a local file; returns its link. entries() are what it reads as.
     QString threeList(const std::string& name)
     {
         local = wav("local.wav");
-        testing_support::writeFile(root->file(name), "[playlist]\nFile1=a.mp3\nFile2=" + server->url("files/b.ogg")
+        testing_support::writeFile(served->root().file(name), "[playlist]\nFile1=a.mp3\nFile2=" + served->server().url("files/b.ogg")
                                                          + "\nFile3=" + local.toStdString() + "\nNumberOfEntries=3\n");
         return url("files/radio/" + name);
     }
@@ -85,8 +83,7 @@ protected:
 
     QString local;
     qint64 longestGapMs = 0;
-    static inline std::optional<testing_support::TempDir> root;
-    static inline std::optional<LoopbackServer> server;
+    static inline std::optional<testing_support::ServedFolder> served;
 };
 
 TEST_F(LinkTest, DroppedLinkJoinsBetweenTheTracksDroppedWithIt)
@@ -174,7 +171,7 @@ TEST_P(AudioLink, IsOneStreamEntryThatPlays)
 {
     shown();
     const std::string name = std::string("tone.") + GetParam();
-    testing_support::writeFile(root->file(name), testing_support::readFile(testing_support::dataFile("tone.mp3")));
+    testing_support::writeFile(served->root().file(name), testing_support::readFile(testing_support::dataFile("tone.mp3")));
     const QString link = url("live/" + name);
     ASSERT_TRUE(dropLinks({QUrl(link)}));
     ASSERT_TRUE(waitForAdds());
