@@ -123,7 +123,7 @@ TEST_F(Installed, ProgramAndReadmeLieSideBySideWithALinkInBin)
     EXPECT_EQ(link.canonicalFilePath(), QFileInfo(programFolder + QStringLiteral("/quavix")).canonicalFilePath());
     EXPECT_TRUE(link.isExecutable());
     EXPECT_EQ(testing_support::readFile(installed(QStringLiteral("lib/quavix/readme_quavix.txt")).toStdString()),
-              testing_support::readFile(QUAVIX_SOURCE_DIR "/src/app/readme_quavix.txt"));
+              testing_support::readFile(QUAVIX_BUILD_DIR "/src/app/readme_quavix.txt"));
 }
 
 TEST_F(Installed, DesktopEntryOpensEveryFormatAndIsValid)
