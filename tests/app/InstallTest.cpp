@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "InstalledFiles.h"
 #include "MprisClient.h"
 #include "PlayerRun.h"
 #include "PrivateBus.h"
@@ -33,29 +33,6 @@ QString makeTrack(const TempDir& dir, const std::string& name)
     const std::string path = dir.file(name);
     testing_support::writeWav(path, testing_support::sine(330.0, 20.0, 8000, 1, 0.5), 8000, 1);
     return QString::fromStdString(path);
-}
-
-// The keys of a desktop file's main group.
-QMap<QString, QString> desktopEntry(const QString& path)
-{
-    QMap<QString, QString> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return keys;
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inEntry = line == QLatin1String("[Desktop Entry]");
-        else if (inEntry && line.contains(QLatin1Char('=')))
-            keys.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
-    }
-    return keys;
-}
-
-QStringList listOf(const QString& value)
-{
-    return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
 // First words of each line of the shared MIME database's type and alias
@@ -123,7 +100,7 @@ TEST_F(Installed, ProgramAndReadmeLieSideBySideWithALinkInBin)
     EXPECT_EQ(link.canonicalFilePath(), QFileInfo(programFolder + QStringLiteral("/quavix")).canonicalFilePath());
     EXPECT_TRUE(link.isExecutable());
     EXPECT_EQ(testing_support::readFile(installed(QStringLiteral("lib/quavix/readme_quavix.txt")).toStdString()),
-              testing_support::readFile(QUAVIX_SOURCE_DIR "/src/app/readme_quavix.txt"));
+              testing_support::readFile(QUAVIX_BUILD_DIR "/src/app/readme_quavix.txt"));
 }
 
 TEST_F(Installed, DesktopEntryOpensEveryFormatAndIsValid)
@@ -149,15 +126,12 @@ TEST_F(Installed, DesktopEntryOpensEveryFormatAndIsValid)
     for (const QString& type : types)
         EXPECT_TRUE(known.contains(type)) << type.toStdString();
 
-    if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+    if (!haveTool(QStringLiteral("desktop-file-validate"))) {
         ADD_FAILURE() << "desktop-file-validate is missing (scripts/setup installs desktop-file-utils)";
         return;
     }
-    QProcess validate;
-    validate.setProcessChannelMode(QProcess::MergedChannels);
-    validate.start(QStringLiteral("desktop-file-validate"), {path});
-    ASSERT_TRUE(validate.waitForFinished(20000));
-    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+    const ToolRun validate = runTool(QStringLiteral("desktop-file-validate"), {path});
+    EXPECT_TRUE(validate.finished && validate.exitCode == 0) << validate.text();
 }
 
 TEST_F(Installed, IconComesInEverySize)
