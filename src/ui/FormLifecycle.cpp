@@ -43,7 +43,7 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
       FOptions(options)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quavix V4.2"));
+    setWindowTitle(QStringLiteral("Quavix V" QUAVIX_VERSION));
     setAutoFillBackground(true);
     createControls();
     FormCreate();

@@ -34,7 +34,7 @@ bool configureTransfer(CURL* easy, const std::string& url, const NetOptions& opt
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Freeing a transfer still looking up its host must not wait for the lookup.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quavix/4.2");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quavix/" QUAVIX_VERSION);
     return ok;
 }
 
