@@ -1,6 +1,9 @@
 #include "engine/sound/Output.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "engine/sound/Channel.h"
 
 namespace snd {
 
@@ -65,7 +68,7 @@ void NullOutput::run()
                 continue;
             }
         }
-        FMixer.render(FBlock.data(), kNullBlock, false);
+        FMixer.render(FBlock.data(), kNullBlock);
         next += period;
         const auto now = clock::now();
         if (next < now - 10 * period)
@@ -83,7 +86,21 @@ std::vector<float> ManualOutput::render(int frames)
 
 void ManualOutput::render(float* out, int frames)
 {
-    FMixer.render(out, frames, true);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(Mixer::kBlock, frames - done);
+        waitForDecoders(n);
+        FMixer.render(out + size_t(done) * 2, n);
+        done += n;
+    }
+}
+
+void ManualOutput::waitForDecoders(int frames)
+{
+    const auto channels = FMixer.channels();
+    for (const auto& channel : *channels) {
+        if (channel->activity() == Activity::Playing)
+            channel->waitForDecoder(std::min(frames, Mixer::kBlock));
+    }
 }
 
 OutputFactory manualOutputFactory()

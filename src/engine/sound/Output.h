@@ -37,8 +37,6 @@ public:
     virtual bool setIdle(bool) { return true; }
     // Frames handed out but not yet heard.
     virtual int latencyFrames() const { return 0; }
-    // True when the mixer should wait for decoders instead of playing silence.
-    virtual bool waitsForData() const { return false; }
 
 protected:
     Mixer& FMixer;
@@ -70,17 +68,21 @@ private:
     std::vector<float> FBlock;
 };
 
-// Pulled by hand: render() mixes the next frames on the calling thread and
-// waits for decoders, so tests are deterministic and faster than real time.
+// Pulled by hand: render() mixes the next frames on the calling thread
+// through the same render a device calls, after waiting for the decoders to
+// have them ready, so tests are deterministic and faster than real time.
 class ManualOutput : public Output {
 public:
     explicit ManualOutput(Mixer& mixer) : Output(mixer) {}
     bool start() override { return true; }
     void stop() override {}
-    bool waitsForData() const override { return true; }
     // Interleaved stereo frames.
     std::vector<float> render(int frames);
     void render(float* out, int frames);
+    // Blocks until each playing channel has the next `frames` (at most a
+    // mixer block) decoded, as Channel::waitForDecoder says; render does
+    // this before each block.
+    void waitForDecoders(int frames);
 };
 
 // The factory tests give the library; keeps the made output reachable.
