@@ -2,17 +2,14 @@
 // Output devices. Each pulls mixed frames from the Mixer on a thread of its
 // own (or, for ManualOutput, on the caller's thread) at OUTPUT_RATE, stereo.
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "engine/sound/Effect.h"
 #include "engine/sound/Mixer.h"
+#include "engine/sound/Pacer.h"
 
 namespace snd {
 
@@ -52,20 +49,13 @@ std::unique_ptr<Output> openDeviceOutput(Mixer& mixer, uint32_t rate);
 class NullOutput : public Output {
 public:
     explicit NullOutput(Mixer& mixer);
-    ~NullOutput() override;
     bool start() override;
     void stop() override;
     bool setIdle(bool idle) override;
     int latencyFrames() const override;
 
 private:
-    void run();
-    std::atomic<bool> FRunning{false};
-    std::mutex FIdleLock;
-    std::condition_variable FWake;
-    bool FIdle = false;
-    std::thread FThread;
-    std::vector<float> FBlock;
+    Pacer FPacer;
 };
 
 // Pulled by hand: render() mixes the next frames on the calling thread
