@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EveryEffect.h"
 #include "LoopbackServer.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
@@ -64,18 +65,10 @@ protected:
     }
     ManualOutput& output() { return *static_cast<ManualOutput*>(lib.output()); }
 
-    // A playing channel with the most the player attaches: ten bands, each
-    // boosted or cut, and the reverb on.
     uint32_t playWithEveryEffect(const char* file)
     {
         const uint32_t h = lib.StreamCreateFile(dataFile(file), 0, 0, SAMPLE_FX);
-        const float centres[10] = {80, 120, 250, 500, 750, 1000, 2000, 4000, 8000, 16000};
-        for (int i = 0; i < 10; ++i) {
-            const uint32_t fx = lib.ChannelSetFX(h, FX_PARAMEQ, 0);
-            lib.FXSetParameters(fx, ParamEqParams{centres[i], 12.0f, (i % 2) ? 6.0f : -6.0f});
-        }
-        const uint32_t reverb = lib.ChannelSetFX(h, FX_REVERB, 0);
-        lib.FXSetParameters(reverb, ReverbParams{0.0f, 0.0f, 1200.0f, 0.1f});
+        testing_support::attachEveryEffect(lib, h);
         lib.ChannelPlay(h, false);
         return h;
     }
