@@ -1,7 +1,8 @@
 // The render a device's callback calls, called as a device calls it: it
 // allocates nothing, and it keeps its period whatever the control thread
-// does meanwhile. This program counts the operator new calls made on a
-// thread that asks for it.
+// does meanwhile. This program counts the allocations made on a thread that
+// asks for it: every operator new, or under a sanitizer, whose runtime has
+// its own operator new, every allocation its allocator makes.
 
 #include <algorithm>
 #include <atomic>
@@ -19,9 +20,34 @@
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUAVIX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUAVIX_SANITIZED 1
+#endif
+#endif
+
 namespace {
 thread_local bool tCounting = false;
 std::atomic<long> gAllocations{0};
+}  // namespace
+
+#ifdef QUAVIX_SANITIZED
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+void countAllocation(const volatile void*, std::size_t)
+{
+    if (tCounting)
+        ++gAllocations;
+}
+void ignoreFree(const volatile void*) {}
+const bool gCounting = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree) != 0;
+}  // namespace
+#else
+namespace {
+const bool gCounting = true;
 }  // namespace
 
 void* operator new(std::size_t size)
@@ -44,6 +70,7 @@ void* operator new(std::size_t size)
 {
     std::free(p);
 }
+#endif
 
 namespace {
 
@@ -79,6 +106,7 @@ protected:
 
 TEST_F(DeviceCallback, AllocatesNothingWithEveryEffectOnThreeChannels)
 {
+    ASSERT_TRUE(gCounting) << "allocations cannot be counted here";
     for (const char* file : {"tone.mp3", "tone.ogg", "tone.mp2"})
         ASSERT_NE(playWithEveryEffect(file), 0u) << file;
     output().render(4096);  // the first blocks: every effect has run once
