@@ -158,9 +158,15 @@ void Reverb::process(float* frames, int count) {
     float* const lines = FLines.data();
     float* const diffusers = FDiffusers.data();
 
+    // The gains in registers, stepped each frame only while they glide.
+    const bool gliding = FInGain.gliding() || FMix.gliding();
+    float inGain = FInGain.value();
+    float mix = FMix.value();
     for (int n = 0; n < count; ++n) {
-        const float inGain = FInGain.next();
-        const float mix = FMix.next();
+        if (gliding) {
+            inGain = FInGain.next();
+            mix = FMix.next();
+        }
         float* frame = frames + 2 * n;
 
         // Allpass diffusion smears each input into a burst before the lines.
