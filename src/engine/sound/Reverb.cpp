@@ -148,6 +148,7 @@ void Reverb::process(float* frames, int count) {
         if (!FNetworkClear)
             clearNetwork();
         FInGain.settle();
+        FMix.settle();
         return;
     }
 
