@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include "EveryEffect.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 
@@ -22,18 +23,6 @@ double processCpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Ten bands boosted and cut, and the reverb on: the most the player does.
-void attachAllEffects(SoundLibrary& lib, uint32_t channel)
-{
-    const float centres[10] = {80, 120, 250, 500, 750, 1000, 2000, 4000, 8000, 16000};
-    for (int i = 0; i < 10; ++i) {
-        const uint32_t fx = lib.ChannelSetFX(channel, FX_PARAMEQ, 0);
-        lib.FXSetParameters(fx, ParamEqParams{centres[i], 18.0f, (i % 2) ? 6.0f : -6.0f});
-    }
-    const uint32_t reverb = lib.ChannelSetFX(channel, FX_REVERB, 0);
-    lib.FXSetParameters(reverb, ReverbParams{0.0f, 0.0f, 1200.0f, 0.1f});
-}
-
 // Steady playing: one open channel played over and over. CPU time of every
 // thread of the process counts (the decoder runs on its own), so the figure
 // is what one core does.
@@ -45,7 +34,7 @@ void DecodeWithEffects(benchmark::State& state, const char* file, bool music)
     auto* output = static_cast<ManualOutput*>(lib.output());
     std::vector<float> block(4096 * 2);
     const uint32_t h = music ? lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0) : lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
-    attachAllEffects(lib, h);
+    testing_support::attachEveryEffect(lib, h);
     double audioSeconds = 0;
     for (auto _ : state) {
         const double cpu0 = processCpuSeconds();
@@ -138,7 +127,7 @@ void OutputPeriod(benchmark::State& state)
             state.PauseTiming();
             lib.StreamFree(h);
             h = lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
-            attachAllEffects(lib, h);
+            testing_support::attachEveryEffect(lib, h);
             lib.ChannelPlay(h, false);
             output->render(block.data(), 1024);
             state.ResumeTiming();

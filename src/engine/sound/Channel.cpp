@@ -56,7 +56,6 @@ Channel::Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, 
       FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
       FHistory(size_t(kHistory) * 2, 0.0f)
 {
-    FEffects.reserve(16);
     FBuffering = FStreamed;
     FThread = std::thread([this] { decodeLoop(); });
 }
@@ -72,7 +71,6 @@ Channel::Channel(SourceOpener opener, uint32_t bufferMs, bool autoFree)
       FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
       FHistory(size_t(kHistory) * 2, 0.0f)
 {
-    FEffects.reserve(16);
     FBuffering = true;
     FThread = std::thread([this] { decodeLoop(); });
 }
@@ -257,25 +255,6 @@ void Channel::setVolume(int volume)
     setPan(FPan);
 }
 
-Effect* Channel::addEffect(std::unique_ptr<Effect> effect, int priority)
-{
-    Effect* raw = effect.get();
-    auto at = std::find_if(FEffects.begin(), FEffects.end(),
-                           [priority](const Attached& a) { return a.priority < priority; });
-    FEffects.insert(at, Attached{priority, std::move(effect)});
-    return raw;
-}
-
-bool Channel::removeEffect(const Effect* effect)
-{
-    auto at = std::find_if(FEffects.begin(), FEffects.end(),
-                           [effect](const Attached& a) { return a.effect.get() == effect; });
-    if (at == FEffects.end())
-        return false;
-    FEffects.erase(at);
-    return true;
-}
-
 bool Channel::buffering() const
 {
     std::lock_guard lk(FLock);
@@ -288,11 +267,11 @@ bool Channel::ended() const
     return FEnded;
 }
 
-// Audio thread (manual output), FLock held. A network stream whose decoder
-// waits for bytes is not waited for: that could take as long as the server
-// likes, and a stalled server must not hold the output.
-void Channel::waitForDecoder(std::unique_lock<std::mutex>& lk, int frames)
+// Not the audio thread. A stalled server must not hold the output, so a
+// network stream is waited for only while its decoder is not starved.
+void Channel::waitForDecoder(int frames)
 {
+    std::unique_lock lk(FLock);
     const auto ready = [&] {
         if (FQuit || (FSourceEnded && !FSeekPending))
             return true;
@@ -311,18 +290,30 @@ void Channel::waitForDecoder(std::unique_lock<std::mutex>& lk, int frames)
     FWanted = 0;
 }
 
-void Channel::renderAdd(float* mix, float* scratch, int frames, bool wait)
+// The channel's own chain, on the audio thread: decoded frames -> effects
+// -> pan and volume -> the history levels and the spectrum read -> the mix.
+void Channel::renderAdd(float* mix, float* scratch, int frames)
+{
+    takeDecoded(scratch, frames);
+    FEffects.process(scratch, frames);
+    applyPanAndVolume(scratch, frames);
+    writeHistory(scratch, frames);
+    for (int i = 0; i < 2 * frames; ++i)
+        mix[i] += scratch[i];
+}
+
+// Audio thread: the next frames from the ring, silence after what it has.
+// Notes the end of the sound, and a network stream that ran dry.
+void Channel::takeDecoded(float* out, int frames)
 {
     int got = 0;
     bool wakeDecoder = false;
     {
-        std::unique_lock lk(FLock);
-        if (wait)
-            waitForDecoder(lk, frames);
+        std::lock_guard lk(FLock);
         if (FBuffering && (FRing.space() < kChunk || FSourceEnded))
             FBuffering = false;
         if (!FBuffering) {
-            got = FRing.read(scratch, frames);
+            got = FRing.read(out, frames);
             FPlayedOut += got;
             if (got < frames && FSourceEnded && !FSeekPending && FRing.size() == 0) {
                 FEnded = true;
@@ -335,20 +326,17 @@ void Channel::renderAdd(float* mix, float* scratch, int frames, bool wait)
     }
     if (wakeDecoder)
         FChanged.notify_all();
-    std::fill(scratch + size_t(got) * 2, scratch + size_t(frames) * 2, 0.0f);
+    std::fill(out + size_t(got) * 2, out + size_t(frames) * 2, 0.0f);
+}
 
-    for (Attached& a : FEffects)
-        a.effect->process(scratch, frames);
-
+void Channel::applyPanAndVolume(float* frames, int count) const
+{
     const float gl = FGainL.load();
     const float gr = FGainR.load();
-    for (int i = 0; i < frames; ++i) {
-        scratch[2 * i] *= gl;
-        scratch[2 * i + 1] *= gr;
+    for (int i = 0; i < count; ++i) {
+        frames[2 * i] *= gl;
+        frames[2 * i + 1] *= gr;
     }
-    writeHistory(scratch, frames);
-    for (int i = 0; i < 2 * frames; ++i)
-        mix[i] += scratch[i];
 }
 
 void Channel::writeHistory(const float* frames, int count)

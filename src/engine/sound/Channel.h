@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sound/Effect.h"
+#include "engine/sound/EffectChain.h"
 #include "engine/sound/OpenCancel.h"
 #include "engine/sound/RingBuffer.h"
 #include "engine/sound/Source.h"
@@ -73,23 +73,29 @@ public:
     // The 1024 frames most recently heard, interleaved stereo.
     void recentFrames(float* out, int latency) const;
 
-    // Control thread with the mixer's lock held: the effect chain, run in
-    // order of priority (higher first).
-    Effect* addEffect(std::unique_ptr<Effect> effect, int priority);
-    bool removeEffect(const Effect* effect);
+    // Control thread: the effects, changed as EffectChain says.
+    EffectChain& effects() { return FEffects; }
 
     // Audio thread: adds `frames` of this channel's sound into mix. scratch
-    // holds at least 2 * frames floats. With wait the call blocks until the
-    // decoder has delivered (manual output), but never for a network stream
-    // whose decoder is waiting for bytes: that plays silence.
-    void renderAdd(float* mix, float* scratch, int frames, bool wait);
+    // holds at least 2 * frames floats. Frames the decoder has not yet
+    // delivered are silence.
+    void renderAdd(float* mix, float* scratch, int frames);
+
+    // An output pulled by hand, on its rendering thread before it renders:
+    // blocks until the decoder has `frames` ready (or has no more: the
+    // sound ended), so what the next render hears does not depend on the
+    // decoder's pace. A network stream whose decoder waits for bytes, or
+    // one still opening, is not waited for: that could take as long as the
+    // server likes, and it plays silence as it would on a device.
+    void waitForDecoder(int frames);
 
 private:
     bool isOpen() const { return FOpenState.load() == OpenState::Open; }
     void openOnDecodeThread();
     bool starvedLocked() const { return !FSource || FSource->starved(); }
     void decodeLoop();
-    void waitForDecoder(std::unique_lock<std::mutex>& lk, int frames);
+    void takeDecoded(float* out, int frames);
+    void applyPanAndVolume(float* frames, int count) const;
     void writeHistory(const float* frames, int count);
 
     static constexpr int kChunk = 1024;
@@ -134,12 +140,7 @@ private:
     int64_t FBaseFrame = 0;    // source frame where the ring's stream began
     int64_t FPlayedOut = 0;    // output frames taken from the ring since then
 
-    // Guarded by the mixer's lock.
-    struct Attached {
-        int priority;
-        std::unique_ptr<Effect> effect;
-    };
-    std::vector<Attached> FEffects;
+    EffectChain FEffects;
 
     // Guarded by FHistoryLock.
     mutable std::mutex FHistoryLock;

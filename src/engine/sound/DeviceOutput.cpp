@@ -16,7 +16,7 @@ namespace {
 
 void renderMixer(Mixer& mixer, float* out, int frames)
 {
-    mixer.render(out, frames, false);
+    mixer.render(out, frames);
 }
 
 // Where a sound server listens, the player speaks to it directly; SDL2 is

@@ -1,8 +1,9 @@
 #pragma once
 // A per-channel effect run by the output on the audio thread. Parameters are
-// written from the control thread while the library holds the channel's
-// effect lock, so an effect needs no locking of its own; setting parameters
-// must stay cheap (no allocation) and changes must not click.
+// written from the control thread under the lock of the channel's effect
+// chain (EffectChain::change), so an effect needs no locking of its own;
+// setting parameters must stay cheap (no allocation) and changes must not
+// click (EffectParams.h and Glide.h hold what the effects share for that).
 
 #include "engine/sound/SoundConstants.h"
 

@@ -6,27 +6,30 @@
 
 namespace snd {
 
-Mixer::Mixer() : FScratch(size_t(kBlock) * 2)
-{
-    FChannels.reserve(64);
-}
+Mixer::Mixer() : FScratch(size_t(kBlock) * 2) {}
 
-// Per block: each playing channel runs its own chain (decoded frames ->
-// effects -> pan and volume -> level/spectrum tap) and is summed; then the
-// master volume, then the clip guard.
-void Mixer::render(float* out, int frames, bool waitForData)
+// The whole output chain, block by block: each playing channel runs its own
+// chain (decoded frames -> effects -> pan and volume -> level and spectrum
+// tap) and is summed into the block; then the master volume and the clip
+// guard.
+void Mixer::render(float* out, int frames)
 {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
-    std::lock_guard lk(FLock);
+    const auto channels = FChannels.read();
     for (int done = 0; done < frames;) {
         const int n = std::min(kBlock, frames - done);
         float* block = out + size_t(done) * 2;
-        for (const auto& channel : FChannels) {
+        for (const auto& channel : *channels) {
             if (channel->activity() == Activity::Playing)
-                channel->renderAdd(block, FScratch.data(), n, waitForData);
+                channel->renderAdd(block, FScratch.data(), n);
         }
         done += n;
     }
+    applyMasterGain(out, frames);
+}
+
+void Mixer::applyMasterGain(float* out, int frames) const
+{
     const float gain = FGain.load();
     for (int i = 0; i < 2 * frames; ++i)
         out[i] = std::clamp(out[i] * gain, -1.0f, 1.0f);
@@ -34,17 +37,21 @@ void Mixer::render(float* out, int frames, bool waitForData)
 
 void Mixer::add(std::shared_ptr<Channel> channel)
 {
-    FChannels.push_back(std::move(channel));
+    ChannelList next = FChannels.current();
+    next.push_back(std::move(channel));
+    FChannels.publish(std::move(next));
 }
 
 void Mixer::remove(const Channel* channel)
 {
-    std::erase_if(FChannels, [channel](const auto& c) { return c.get() == channel; });
+    ChannelList next = FChannels.current();
+    std::erase_if(next, [channel](const auto& c) { return c.get() == channel; });
+    FChannels.publish(std::move(next));
 }
 
 void Mixer::clear()
 {
-    FChannels.clear();
+    FChannels.publish({});
 }
 
 void Mixer::setVolume(uint32_t volume)

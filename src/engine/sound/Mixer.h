@@ -1,12 +1,13 @@
 #pragma once
 // Sums the playing channels and applies the master volume. The output's
-// thread calls render; the control thread changes the channel list and the
-// effect chains only while holding lock(), which render holds throughout.
+// thread calls render; the control thread changes the channel list, which
+// render reads as a snapshot, so render never waits for the control thread.
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "engine/sound/Snapshot.h"
 
 namespace snd {
 
@@ -15,25 +16,33 @@ class Channel;
 class Mixer {
 public:
     static constexpr int kBlock = 1024;
+    using ChannelList = std::vector<std::shared_ptr<Channel>>;
 
     Mixer();
 
-    // Audio thread: the next `frames` interleaved stereo frames.
-    void render(float* out, int frames, bool waitForData);
+    // Audio thread, one render at a time: the next `frames` interleaved
+    // stereo frames. Takes no lock the control thread holds for longer than
+    // a copy, and allocates nothing.
+    void render(float* out, int frames);
 
-    // Control thread.
-    std::mutex& lock() { return FLock; }
-    void add(std::shared_ptr<Channel> channel);     // with lock() held
-    void remove(const Channel* channel);            // with lock() held
-    void clear();                                   // with lock() held
+    // The channels render sees, on the one thread that renders (a pulled
+    // output looks at them before it renders).
+    Snapshot<ChannelList>::Read channels() const { return FChannels.read(); }
+
+    // Control thread. Once remove or clear returns no render touches the
+    // channels taken out, so they may be freed.
+    void add(std::shared_ptr<Channel> channel);
+    void remove(const Channel* channel);
+    void clear();
     // 0..100 on a perceptual curve: 100 is unity, 0 silence.
     void setVolume(uint32_t volume);
     uint32_t volume() const { return FVolume.load(); }
 
 private:
-    std::mutex FLock;
-    std::vector<std::shared_ptr<Channel>> FChannels;
-    std::vector<float> FScratch;
+    void applyMasterGain(float* out, int frames) const;
+
+    Snapshot<ChannelList> FChannels;
+    std::vector<float> FScratch;  // audio thread
     std::atomic<uint32_t> FVolume{100};
     std::atomic<float> FGain{1.0f};
 };

@@ -2,17 +2,14 @@
 // Output devices. Each pulls mixed frames from the Mixer on a thread of its
 // own (or, for ManualOutput, on the caller's thread) at OUTPUT_RATE, stereo.
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "engine/sound/Effect.h"
 #include "engine/sound/Mixer.h"
+#include "engine/sound/Pacer.h"
 
 namespace snd {
 
@@ -37,8 +34,6 @@ public:
     virtual bool setIdle(bool) { return true; }
     // Frames handed out but not yet heard.
     virtual int latencyFrames() const { return 0; }
-    // True when the mixer should wait for decoders instead of playing silence.
-    virtual bool waitsForData() const { return false; }
 
 protected:
     Mixer& FMixer;
@@ -54,33 +49,30 @@ std::unique_ptr<Output> openDeviceOutput(Mixer& mixer, uint32_t rate);
 class NullOutput : public Output {
 public:
     explicit NullOutput(Mixer& mixer);
-    ~NullOutput() override;
     bool start() override;
     void stop() override;
     bool setIdle(bool idle) override;
     int latencyFrames() const override;
 
 private:
-    void run();
-    std::atomic<bool> FRunning{false};
-    std::mutex FIdleLock;
-    std::condition_variable FWake;
-    bool FIdle = false;
-    std::thread FThread;
-    std::vector<float> FBlock;
+    Pacer FPacer;
 };
 
-// Pulled by hand: render() mixes the next frames on the calling thread and
-// waits for decoders, so tests are deterministic and faster than real time.
+// Pulled by hand: render() mixes the next frames on the calling thread
+// through the same render a device calls, after waiting for the decoders to
+// have them ready, so tests are deterministic and faster than real time.
 class ManualOutput : public Output {
 public:
     explicit ManualOutput(Mixer& mixer) : Output(mixer) {}
     bool start() override { return true; }
     void stop() override {}
-    bool waitsForData() const override { return true; }
     // Interleaved stereo frames.
     std::vector<float> render(int frames);
     void render(float* out, int frames);
+    // Blocks until each playing channel has the next `frames` (at most a
+    // mixer block) decoded, as Channel::waitForDecoder says; render does
+    // this before each block.
+    void waitForDecoders(int frames);
 };
 
 // The factory tests give the library; keeps the made output reachable.

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/sound/EffectParams.h"
+
 namespace snd {
 
 namespace {
 
-constexpr float MIN_CENTRE = 80.0f;
-constexpr float MAX_CENTRE = 16000.0f;
-constexpr float MIN_BANDWIDTH = 1.0f;
-constexpr float MAX_BANDWIDTH = 36.0f;
-constexpr float MAX_GAIN = 15.0f;
+constexpr ParamRange CENTRE{80.0f, 16000.0f};  // and below Nyquist
+constexpr ParamRange BANDWIDTH{1.0f, 36.0f};
+constexpr ParamRange GAIN{-15.0f, 15.0f};
 
 // Coefficients are recomputed this often while the gain glides; short enough
 // that each step is inaudible, long enough to keep the glide cheap.
@@ -23,44 +23,30 @@ constexpr double GLIDE_SECONDS = 0.020;
 // keeps denormals out of the state while a band decays on silence.
 constexpr double QUIET_STATE = 1e-9;
 
-float clampField(float value, float previous, float lo, float hi) {
-    if (std::isnan(value))
-        return previous;
-    return std::clamp(value, lo, hi);
-}
-
 }  // namespace
 
-ParamEq::ParamEq(int rate) : FRate(std::clamp(rate, 8000, 192000)) {
+ParamEq::ParamEq(int rate) : FRate(effectRate(rate)) {
     updateShape();
     reset();
 }
 
 void ParamEq::setParams(const ParamEqParams& params) {
-    const float maxCentre = std::min(MAX_CENTRE, static_cast<float>(0.49 * FRate));
+    const ParamRange centre{CENTRE.lo, std::min(CENTRE.hi, static_cast<float>(0.49 * FRate))};
     ParamEqParams next;
-    next.fCenter = clampField(params.fCenter, FParams.fCenter, MIN_CENTRE, maxCentre);
-    next.fBandwidth = clampField(params.fBandwidth, FParams.fBandwidth, MIN_BANDWIDTH, MAX_BANDWIDTH);
-    next.fGain = clampField(params.fGain, FParams.fGain, -MAX_GAIN, MAX_GAIN);
+    next.fCenter = clampParam(params.fCenter, FParams.fCenter, centre);
+    next.fBandwidth = clampParam(params.fBandwidth, FParams.fBandwidth, BANDWIDTH);
+    next.fGain = clampParam(params.fGain, FParams.fGain, GAIN);
 
     const bool shapeChanged = next.fCenter != FParams.fCenter || next.fBandwidth != FParams.fBandwidth;
     FParams = next;
     if (shapeChanged) {
         updateShape();
-        updateCoefficients(FGainDb);
+        updateCoefficients(FGainDb.value());
     }
 
-    const double target = FParams.fGain;
-    if (target != FGainDb) {
-        // A fixed glide time from wherever the gain is now, so a move made
-        // during a glide continues smoothly from the gain being heard.
-        const int steps = std::max(1, static_cast<int>(std::lround(GLIDE_SECONDS * FRate / SUB_BLOCK)));
-        FRampStep = (target - FGainDb) / steps;
-        FRampLeft = steps;
+    FGainDb.to(FParams.fGain, glideSteps(GLIDE_SECONDS, FRate, SUB_BLOCK));
+    if (FGainDb.gliding())
         FBypass = false;
-    } else {
-        FRampLeft = 0;
-    }
 }
 
 void ParamEq::updateShape() {
@@ -72,7 +58,7 @@ void ParamEq::updateShape() {
 }
 
 void ParamEq::updateCoefficients(double gainDb) {
-    const double a = std::pow(10.0, gainDb / 40.0);
+    const double a = dbToGain(gainDb / 2.0);  // the square root of the gain
     const double a0 = 1.0 + FAlpha / a;
     FB0 = (1.0 + FAlpha * a) / a0;
     FB1 = (-2.0 * FCosW0) / a0;
@@ -105,9 +91,8 @@ void ParamEq::process(float* frames, int count) {
     if (frames == nullptr || count <= 0 || FBypass)
         return;
 
-    while (FRampLeft > 0 && count > 0) {
-        FGainDb = --FRampLeft == 0 ? FParams.fGain : FGainDb + FRampStep;
-        updateCoefficients(FGainDb);
+    while (FGainDb.gliding() && count > 0) {
+        updateCoefficients(FGainDb.next());
         const int n = std::min(count, SUB_BLOCK);
         runFilter(frames, n);
         frames += 2 * n;
@@ -121,16 +106,15 @@ void ParamEq::process(float* frames, int count) {
         // At 0 dB the band is the identity and its memory only rings out, so
         // once that has died away the band can step aside.
         FZ1[0] = FZ2[0] = FZ1[1] = FZ2[1] = 0.0;
-        FBypass = FRampLeft == 0 && FGainDb == 0.0;
+        FBypass = !FGainDb.gliding() && FGainDb.value() == 0.0;
     }
 }
 
 void ParamEq::reset() {
     FZ1[0] = FZ2[0] = FZ1[1] = FZ2[1] = 0.0;
-    FGainDb = FParams.fGain;
-    FRampLeft = 0;
-    updateCoefficients(FGainDb);
-    FBypass = FGainDb == 0.0;
+    FGainDb.settle();
+    updateCoefficients(FGainDb.value());
+    FBypass = FGainDb.value() == 0.0;
 }
 
 }  // namespace snd

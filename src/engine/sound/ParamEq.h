@@ -4,6 +4,7 @@
 // clicks; a band at 0 dB that has settled costs nothing.
 
 #include "engine/sound/Effect.h"
+#include "engine/sound/Glide.h"
 
 namespace snd {
 
@@ -12,7 +13,7 @@ public:
     // rate is kept within 8000..192000 Hz.
     explicit ParamEq(int rate = OUTPUT_RATE);
 
-    // Control thread, under the library's effect lock: clamps and stores the
+    // Control thread, under its chain's lock: clamps and stores the
     // parameters (centre 80..16000 Hz and below Nyquist, bandwidth 1..36
     // semitones, gain -15..15 dB); a NaN field keeps its previous value.
     void setParams(const ParamEqParams& params);
@@ -33,9 +34,7 @@ private:
     double FCosW0 = 1.0;
     double FAlpha = 0.0;
 
-    double FGainDb = 0.0;    // the gain being heard
-    double FRampStep = 0.0;  // dB per sub-block while gliding
-    int FRampLeft = 0;       // sub-blocks of glide left
+    Glide<double> FGainDb;   // the gain being heard, in dB, a step a sub-block
 
     // Normalised transposed direct form II coefficients and state (L, R).
     double FB0 = 1.0, FB1 = 0.0, FB2 = 0.0, FA1 = 0.0, FA2 = 0.0;

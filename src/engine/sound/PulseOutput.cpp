@@ -13,8 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/Output.h"
@@ -34,11 +32,17 @@ constexpr pa_usec_t kCorkAfterRest = 3'000'000;
 
 class PulseOutput : public Output {
 public:
-    PulseOutput(Mixer& mixer, RenderFn render, uint32_t rate) : Output(mixer), FRender(render), FRate(rate) {}
+    PulseOutput(Mixer& mixer, RenderFn render, uint32_t rate)
+        : Output(mixer),
+          FRender(render),
+          FRate(rate),
+          FPacer([this](float* out, int frames) { FRender(FMixer, out, frames); })
+    {
+    }
 
     ~PulseOutput() override
     {
-        stopPacing();
+        FPacer.stop();
         if (!FLoop)
             return;
         pa_threaded_mainloop_stop(FLoop);
@@ -83,7 +87,7 @@ private:
     bool setState(bool started, bool idle)
     {
         std::lock_guard control(FControl);
-        stopPacing();
+        FPacer.stop();
         FStarted = started;
         FIdle = idle;
         const bool run = started && !idle;
@@ -210,44 +214,17 @@ private:
     {
         auto* self = static_cast<PulseOutput*>(data);
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && self->FRunning)
-            self->startPacing();
+            self->FPacer.start();
         pa_threaded_mainloop_signal(self->FLoop, 0);
     }
     static void onStream(pa_stream* stream, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && self->FRunning)
-            self->startPacing();
+            self->FPacer.start();
         pa_threaded_mainloop_signal(self->FLoop, 0);
     }
 
-    // The server went away while playing. Until the library hears of it (at
-    // the next start, stop or rest, when it moves to its null output), the
-    // mixer is pulled in real time with nowhere to send it, so the track
-    // goes on and ends as it would have.
-    void startPacing()
-    {
-        if (FPacing.exchange(true))
-            return;
-        FPacer = std::thread([this] {
-            constexpr int kBlock = 441;   // 10 ms
-            std::vector<float> block(size_t(kBlock) * 2);
-            auto next = std::chrono::steady_clock::now();
-            while (FPacing.load()) {
-                FRender(FMixer, block.data(), kBlock);
-                next += std::chrono::milliseconds(10);
-                std::this_thread::sleep_until(next);
-            }
-        });
-    }
-
-    // Not from the loop's thread.
-    void stopPacing()
-    {
-        FPacing = false;
-        if (FPacer.joinable())
-            FPacer.join();
-    }
     static void onWritable(pa_stream*, size_t bytes, void* self) { static_cast<PulseOutput*>(self)->fill(bytes); }
     static void onRested(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
     {
@@ -274,9 +251,13 @@ private:
     pa_time_event* FCorkTimer = nullptr;
     bool FRunning = false;
     std::atomic<int64_t> FLatencyUs{0};
-    std::atomic<bool> FPacing{false};
-    std::thread FPacer;
     std::atomic<int64_t> FLatencyAt{0};
+    // The server went away while playing. Until the library hears of it (at
+    // the next start, stop or rest, when it moves to its null output), the
+    // mixer is pulled in real time with nowhere to send it, so the track
+    // goes on and ends as it would have. Started on the loop's thread,
+    // stopped from the control thread.
+    Pacer FPacer;
 };
 
 }  // namespace

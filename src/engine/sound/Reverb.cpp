@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sound/EffectParams.h"
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
@@ -22,17 +24,12 @@ constexpr float DIFFUSION = 0.6f;
 // a steady signal is some 5 dB below the signal.
 constexpr float WET_SCALE = 0.25f;
 
-constexpr float MIN_DB = -96.0f;
-constexpr float MAX_TIME_MS = 3000.0f;
-constexpr float MIN_TIME_MS = 0.001f;
-constexpr float MIN_RATIO = 0.001f;
-constexpr float MAX_RATIO = 0.999f;
+constexpr ParamRange LEVEL_DB{-96.0f, 0.0f};  // the lowest is off
+constexpr ParamRange TIME_MS{0.001f, 3000.0f};
+constexpr ParamRange RATIO{0.001f, 0.999f};
 // A pole of exactly 1 would hold a line's memory forever.
 constexpr double MAX_POLE = 0.999;
 constexpr double GLIDE_SECONDS = 0.010;
-// Rates the delay memory is sized for.
-constexpr int MIN_RATE = 8000;
-constexpr int MAX_RATE = 192000;
 
 bool isPrime(int n) {
     if (n < 2)
@@ -56,13 +53,7 @@ int powerOfTwoAbove(int n) {
     return size;
 }
 
-float clampField(float value, float previous, float lo, float hi) {
-    if (std::isnan(value))
-        return previous;
-    return std::clamp(value, lo, hi);
-}
-
-float mixGain(float db) { return db <= MIN_DB ? 0.0f : std::pow(10.0f, db / 20.0f); }
+float mixGain(float db) { return db <= LEVEL_DB.lo ? 0.0f : dbToGain(db); }
 
 // The network's tail decays through the denormal range on silence, which
 // costs a hundred times the work on x86; flush it to zero while we run.
@@ -94,7 +85,7 @@ inline void hadamard8(float* v) {
 
 }  // namespace
 
-Reverb::Reverb(int rate) : FRate(std::clamp(rate, MIN_RATE, MAX_RATE)) {
+Reverb::Reverb(int rate) : FRate(effectRate(rate)) {
     int longest = 0;
     for (int i = 0; i < LINES; ++i) {
         FLineLength[i] = primeAtLeast(static_cast<int>(std::lround(LINE_MS[i] * FRate / 1000.0)));
@@ -116,17 +107,15 @@ Reverb::Reverb(int rate) : FRate(std::clamp(rate, MIN_RATE, MAX_RATE)) {
 }
 
 void Reverb::setParams(const ReverbParams& params) {
-    FParams.fInGain = clampField(params.fInGain, FParams.fInGain, MIN_DB, 0.0f);
-    FParams.fReverbMix = clampField(params.fReverbMix, FParams.fReverbMix, MIN_DB, 0.0f);
-    FParams.fReverbTime = clampField(params.fReverbTime, FParams.fReverbTime, MIN_TIME_MS, MAX_TIME_MS);
-    FParams.fHighFreqRTRatio = clampField(params.fHighFreqRTRatio, FParams.fHighFreqRTRatio, MIN_RATIO, MAX_RATIO);
+    FParams.fInGain = clampParam(params.fInGain, FParams.fInGain, LEVEL_DB);
+    FParams.fReverbMix = clampParam(params.fReverbMix, FParams.fReverbMix, LEVEL_DB);
+    FParams.fReverbTime = clampParam(params.fReverbTime, FParams.fReverbTime, TIME_MS);
+    FParams.fHighFreqRTRatio = clampParam(params.fHighFreqRTRatio, FParams.fHighFreqRTRatio, RATIO);
     updateDecay();
 
-    FInTarget = std::pow(10.0f, FParams.fInGain / 20.0f);
-    FMixTarget = mixGain(FParams.fReverbMix);
-    FGlideLeft = std::max(1, static_cast<int>(std::lround(GLIDE_SECONDS * FRate)));
-    FInStep = (FInTarget - FInGain) / FGlideLeft;
-    FMixStep = (FMixTarget - FMix) / FGlideLeft;
+    const int steps = glideSteps(GLIDE_SECONDS, FRate);
+    FInGain.to(dbToGain(FParams.fInGain), steps);
+    FMix.to(mixGain(FParams.fReverbMix), steps);
 }
 
 void Reverb::updateDecay() {
@@ -136,9 +125,9 @@ void Reverb::updateDecay() {
         // frequencies, and in ratio times that at Nyquist; the one-pole
         // low-pass between the two matches both ends exactly.
         const double lowDb = -60.0 * FLineLength[i] / (seconds * FRate);
-        const double highToLow = std::pow(10.0, lowDb * (1.0 / FParams.fHighFreqRTRatio - 1.0) / 20.0);
+        const double highToLow = dbToGain(lowDb * (1.0 / FParams.fHighFreqRTRatio - 1.0));
         const double pole = std::min(MAX_POLE, (1.0 - highToLow) / (1.0 + highToLow));
-        FLossGain[i] = static_cast<float>(std::pow(10.0, lowDb / 20.0) * (1.0 - pole));
+        FLossGain[i] = static_cast<float>(dbToGain(lowDb) * (1.0 - pole));
         FLossPole[i] = static_cast<float>(pole);
     }
 }
@@ -153,13 +142,13 @@ void Reverb::clearNetwork() {
 void Reverb::process(float* frames, int count) {
     if (frames == nullptr || count <= 0)
         return;
-    if (FMix == 0.0f && FMixTarget == 0.0f) {
+    if (FMix.value() == 0.0f && FMix.target() == 0.0f) {
         // Off: the dry signal passes untouched, and a later switch on starts
         // from silence rather than replaying an old tail.
         if (!FNetworkClear)
             clearNetwork();
-        FInGain = FInTarget;
-        FGlideLeft = 0;
+        FInGain.settle();
+        FMix.settle();
         return;
     }
 
@@ -170,20 +159,19 @@ void Reverb::process(float* frames, int count) {
     float* const lines = FLines.data();
     float* const diffusers = FDiffusers.data();
 
+    // The gains in registers, stepped each frame only while they glide.
+    const bool gliding = FInGain.gliding() || FMix.gliding();
+    float inGain = FInGain.value();
+    float mix = FMix.value();
     for (int n = 0; n < count; ++n) {
-        if (FGlideLeft > 0) {
-            if (--FGlideLeft == 0) {
-                FInGain = FInTarget;
-                FMix = FMixTarget;
-            } else {
-                FInGain += FInStep;
-                FMix += FMixStep;
-            }
+        if (gliding) {
+            inGain = FInGain.next();
+            mix = FMix.next();
         }
         float* frame = frames + 2 * n;
 
         // Allpass diffusion smears each input into a burst before the lines.
-        float in[2] = {frame[0] * FInGain, frame[1] * FInGain};
+        float in[2] = {frame[0] * inGain, frame[1] * inGain};
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < DIFFUSERS; ++k) {
                 const int d = ch * DIFFUSERS + k;
@@ -210,16 +198,15 @@ void Reverb::process(float* frames, int count) {
             lines[i * FLineSize + FPos] = out[i] + in[i & 1];
         FPos = (FPos + 1) & lineMask;
 
-        frame[0] += FMix * WET_SCALE * wet[0];
-        frame[1] += FMix * WET_SCALE * wet[1];
+        frame[0] += mix * WET_SCALE * wet[0];
+        frame[1] += mix * WET_SCALE * wet[1];
     }
 }
 
 void Reverb::reset() {
     clearNetwork();
-    FInGain = FInTarget;
-    FMix = FMixTarget;
-    FGlideLeft = 0;
+    FInGain.settle();
+    FMix.settle();
 }
 
 }  // namespace snd

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/sound/Effect.h"
+#include "engine/sound/Glide.h"
 
 namespace snd {
 
@@ -20,7 +21,7 @@ public:
     // 8000..192000 Hz.
     explicit Reverb(int rate = OUTPUT_RATE);
 
-    // Control thread, under the library's effect lock: clamps and stores the
+    // Control thread, under its chain's lock: clamps and stores the
     // parameters (input gain and mix -96..0 dB, time 0.001..3000 ms, ratio
     // 0.001..0.999); a NaN field keeps its previous value. Mix -96 dB is off.
     void setParams(const ReverbParams& params);
@@ -56,10 +57,9 @@ private:
     std::array<float, LINES> FLossPole{};
     std::array<float, LINES> FLossState{};
 
-    // Gains glide to their targets so changes never click.
-    float FInGain = 1.0f, FInTarget = 1.0f, FInStep = 0.0f;
-    float FMix = 0.0f, FMixTarget = 0.0f, FMixStep = 0.0f;
-    int FGlideLeft = 0;
+    // Gains glide to their targets, a step a frame, so changes never click.
+    Glide<float> FInGain{1.0f};
+    Glide<float> FMix{0.0f};
     bool FNetworkClear = true;
 };
 

@@ -75,10 +75,7 @@ bool SoundLibrary::Free()
         return false;
     FOutput->stop();
     FOutput.reset();
-    {
-        std::lock_guard lk(FMixer->lock());
-        FMixer->clear();
-    }
+    FMixer->clear();
     FEffects.clear();
     FChannels.clear();
     return true;
@@ -158,10 +155,7 @@ uint32_t SoundLibrary::addChannel(std::unique_ptr<Channel> channel, uint32_t)
     }
     const uint32_t handle = FNextHandle++;
     auto shared = std::shared_ptr<Channel>(std::move(channel));
-    {
-        std::lock_guard lk(FMixer->lock());
-        FMixer->add(shared);
-    }
+    FMixer->add(shared);
     FChannels.emplace(handle, std::move(shared));
     return handle;
 }
@@ -276,10 +270,7 @@ std::shared_ptr<Channel> SoundLibrary::find(uint32_t handle) const
 
 void SoundLibrary::eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::iterator it) const
 {
-    {
-        std::lock_guard lk(FMixer->lock());
-        FMixer->remove(it->second.get());
-    }
+    FMixer->remove(it->second.get());
     const uint32_t handle = it->first;
     std::erase_if(FEffects, [handle](const auto& e) { return e.second.channel == handle; });
     FChannels.erase(it);  // joins the decode thread
@@ -435,13 +426,10 @@ uint32_t SoundLibrary::ChannelSetFX(uint32_t handle, int type, int priority)
         effect = std::make_unique<Reverb>();
     else
         return 0;
-    Effect* raw;
-    {
-        std::lock_guard lk(FMixer->lock());
-        raw = channel->addEffect(std::move(effect), priority);
-    }
+    EffectChain& chain = channel->effects();
+    Effect* raw = chain.add(std::move(effect), priority);
     const uint32_t fx = FNextHandle++;
-    FEffects.emplace(fx, FxRef{handle, raw, type});
+    FEffects.emplace(fx, FxRef{handle, &chain, raw, type});
     return fx;
 }
 
@@ -451,10 +439,7 @@ bool SoundLibrary::ChannelRemoveFX(uint32_t handle, uint32_t fx)
     auto channel = find(handle);
     if (it == FEffects.end() || !channel || it->second.channel != handle)
         return false;
-    {
-        std::lock_guard lk(FMixer->lock());
-        channel->removeEffect(it->second.effect);
-    }
+    channel->effects().remove(it->second.effect);
     FEffects.erase(it);
     return true;
 }
@@ -465,44 +450,36 @@ const SoundLibrary::FxRef* SoundLibrary::findFx(uint32_t fx, int type) const
     return it == FEffects.end() || it->second.type != type ? nullptr : &it->second;
 }
 
-bool SoundLibrary::FXGetParameters(uint32_t fx, ParamEqParams& params) const
+// Runs use on effect fx, when it is one of type Fx, between two blocks of
+// the audio thread.
+template <class Fx, class Use>
+bool SoundLibrary::useFx(uint32_t fx, int type, Use use) const
 {
-    const FxRef* ref = findFx(fx, FX_PARAMEQ);
+    const FxRef* ref = findFx(fx, type);
     if (!ref)
         return false;
-    std::lock_guard lk(FMixer->lock());
-    params = static_cast<const ParamEq*>(ref->effect)->params();
+    ref->chain->change([&] { use(*static_cast<Fx*>(ref->effect)); });
     return true;
+}
+
+bool SoundLibrary::FXGetParameters(uint32_t fx, ParamEqParams& params) const
+{
+    return useFx<const ParamEq>(fx, FX_PARAMEQ, [&](const ParamEq& eq) { params = eq.params(); });
 }
 
 bool SoundLibrary::FXGetParameters(uint32_t fx, ReverbParams& params) const
 {
-    const FxRef* ref = findFx(fx, FX_REVERB);
-    if (!ref)
-        return false;
-    std::lock_guard lk(FMixer->lock());
-    params = static_cast<const Reverb*>(ref->effect)->params();
-    return true;
+    return useFx<const Reverb>(fx, FX_REVERB, [&](const Reverb& reverb) { params = reverb.params(); });
 }
 
 bool SoundLibrary::FXSetParameters(uint32_t fx, const ParamEqParams& params)
 {
-    const FxRef* ref = findFx(fx, FX_PARAMEQ);
-    if (!ref)
-        return false;
-    std::lock_guard lk(FMixer->lock());
-    static_cast<ParamEq*>(ref->effect)->setParams(params);
-    return true;
+    return useFx<ParamEq>(fx, FX_PARAMEQ, [&](ParamEq& eq) { eq.setParams(params); });
 }
 
 bool SoundLibrary::FXSetParameters(uint32_t fx, const ReverbParams& params)
 {
-    const FxRef* ref = findFx(fx, FX_REVERB);
-    if (!ref)
-        return false;
-    std::lock_guard lk(FMixer->lock());
-    static_cast<Reverb*>(ref->effect)->setParams(params);
-    return true;
+    return useFx<Reverb>(fx, FX_REVERB, [&](Reverb& reverb) { reverb.setParams(params); });
 }
 
 bool SoundLibrary::ChannelSetAttributes(uint32_t handle, int, int volume, int pan)

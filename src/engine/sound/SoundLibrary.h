@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/sound/Channel.h"
@@ -106,10 +105,13 @@ private:
     std::shared_ptr<Channel> find(uint32_t handle) const;
     struct FxRef {
         uint32_t channel;
+        EffectChain* chain;  // the channel's, which outlives the reference
         Effect* effect;
         int type;
     };
     const FxRef* findFx(uint32_t fx, int type) const;
+    template <class Fx, class Use>
+    bool useFx(uint32_t fx, int type, Use use) const;
     int latency() const;
     void updateIdle();
 
