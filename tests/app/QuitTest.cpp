@@ -27,6 +27,7 @@
 #include "PrivateBus.h"
 #include "RawServer.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -132,14 +133,7 @@ protected:
 
     bool waitUntilSearching(qint64 pid)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!listsInside(pid, tree)) {
-            if (clock.elapsed() > 20000)
-                return false;
-            QThread::msleep(2);
-        }
-        return true;
+        return testing_support::waitUntil([&] { return listsInside(pid, tree); }, std::chrono::seconds(20));
     }
 
     QString tree;
@@ -179,11 +173,8 @@ TEST_P(QuitDuringLinkFetch, EndsWithinASecondAndClosesTheConnection)
 {
     testing_support::RawServer silent;
     const std::unique_ptr<PlayerRun> player = start(QString::fromStdString(silent.url("radio/list.pls")));
-    QElapsedTimer clock;
-    clock.start();
-    while (silent.connections() == 0 && clock.elapsed() < 20000)
-        QThread::msleep(2);
-    ASSERT_GT(silent.connections(), 0) << "the link was never fetched";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return silent.connections() > 0; }, std::chrono::seconds(20)))
+        << "the link was never fetched";
 
     const qint64 took = quit(*player);
     ASSERT_GE(took, 0) << "the player did not end";

@@ -14,6 +14,7 @@
 #include "TestFiles.h"
 #include "engine/AudioEngine.h"
 #include "engine/sound/SoundLibrary.h"
+#include "WaitUntil.h"
 
 class EngineTest : public ::testing::Test {
 public:
@@ -39,12 +40,8 @@ protected:
     // has opened or failed; false when it still opens after ms.
     bool waitForOpen(int ms = 8000)
     {
-        for (int t = 0; engine.Opening(); ++t) {
-            if (t >= ms)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return testing_support::waitUntil([&] { return !engine.Opening(); }, std::chrono::milliseconds(ms),
+                                          std::chrono::milliseconds(1));
     }
 
     // Renders until the end watch ends the track; the ms it took, or -1.

@@ -10,6 +10,7 @@
 #include "EngineFixture.h"
 #include "HlsFiles.h"
 #include "LoopbackServer.h"
+#include "WaitUntil.h"
 
 using testing_support::LoopbackServer;
 using Clock = std::chrono::steady_clock;
@@ -93,10 +94,9 @@ TEST_P(PlayingUrls, StartPlayAndEnd)
 
     // The download bar: all of a small file is soon here (the total of a
     // body without a size is known once it has all come).
-    const auto start = Clock::now();
-    while ((engine.GetFilePosition(snd::FILEPOS_DOWNLOAD) < c.bytes || engine.GetFilePosition(snd::FILEPOS_END) < 0)
-           && Clock::now() - start < std::chrono::seconds(3))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testing_support::waitUntil([&] {
+        return engine.GetFilePosition(snd::FILEPOS_DOWNLOAD) >= c.bytes && engine.GetFilePosition(snd::FILEPOS_END) >= 0;
+    }, std::chrono::seconds(3));
     EXPECT_EQ(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), c.bytes);
     EXPECT_EQ(engine.GetFilePosition(snd::FILEPOS_END), c.bytes);
 

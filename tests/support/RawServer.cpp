@@ -1,4 +1,5 @@
 #include "RawServer.h"
+#include "WaitUntil.h"
 
 #include <cerrno>
 #include <chrono>
@@ -98,13 +99,7 @@ int RawServer::openConnections()
 
 bool RawServer::allClosedWithin(int ms)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (openConnections() > 0) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntil([&] { return openConnections() == 0; }, std::chrono::milliseconds(ms));
 }
 
 }  // namespace testing_support

@@ -20,6 +20,7 @@ extern "C" {
 #include "TestFiles.h"
 #include "engine/sound/Download.h"
 #include "engine/sound/SoundLibrary.h"
+#include "WaitUntil.h"
 
 using namespace snd;
 using testing_support::LoopbackServer;
@@ -307,10 +308,9 @@ TEST_F(UrlStreams, SeekWithinTheDownloadLands)
 {
     const uint32_t h = lib.StreamCreateURL(url("files/tone.ogg"), 0, SAMPLE_FX);
     ASSERT_NE(h, 0u);
-    const auto start = Clock::now();
-    while (lib.StreamGetFilePosition(h, FILEPOS_DOWNLOAD) < lib.StreamGetFilePosition(h, FILEPOS_END)
-           && msSince(start) < 2000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testing_support::waitUntil([&] {
+        return lib.StreamGetFilePosition(h, FILEPOS_DOWNLOAD) >= lib.StreamGetFilePosition(h, FILEPOS_END);
+    }, std::chrono::seconds(2));
     ASSERT_TRUE(lib.ChannelPlay(h, false));
     ASSERT_TRUE(lib.ChannelSetPosition(h, lib.ChannelSeconds2Bytes(h, 1.5f)));
     EXPECT_EQ(positionFrames(h), 66150);
