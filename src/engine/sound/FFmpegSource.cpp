@@ -11,7 +11,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "engine/sound/Effect.h"
 #include "engine/sound/HlsInput.h"
 #include "engine/sound/HlsStream.h"
 
@@ -39,7 +38,9 @@ constexpr int kIoBuffer = 64 * 1024;
 constexpr int64_t kProbeAfterTag = 128 << 10;
 constexpr int64_t kMaxProbe = 4 << 20;     // room for a large tag before the audio
 constexpr int kPreRollMs = 100;            // decoded before a seek target, then dropped
-constexpr int kMaxOut = 8192;              // frames converted at a time
+// Frames converted at a time, however many a packet holds (a WAV file
+// claiming 1 Hz makes packets of hours).
+constexpr int kMaxOut = 8192;
 constexpr int kMaxChannels = 64;           // as many as the converter takes
 
 int readPacket(void* opaque, uint8_t* buf, int size)
@@ -496,7 +497,9 @@ int64_t FFmpegSource::rawStartOf(int64_t pos) const
     return it->raw;
 }
 
-bool FFmpegSource::setupResampler()
+// Converts the frame's sample format and channels to stereo float at its
+// own rate: the channel converts the rate, as for every source.
+bool FFmpegSource::setupConverter()
 {
     swr_free(&FSwr);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -505,7 +508,7 @@ bool FFmpegSource::setupResampler()
         av_channel_layout_default(&in, std::max(1, FFrame->ch_layout.nb_channels));
     else if (av_channel_layout_copy(&in, &FFrame->ch_layout) < 0)
         return false;
-    const int rc = swr_alloc_set_opts2(&FSwr, &stereo, AV_SAMPLE_FMT_FLT, OUTPUT_RATE, &in,
+    const int rc = swr_alloc_set_opts2(&FSwr, &stereo, AV_SAMPLE_FMT_FLT, FFrame->sample_rate, &in,
                                        AVSampleFormat(FFrame->format), FFrame->sample_rate, 0, nullptr);
     const bool mono = in.nb_channels == 1;
     av_channel_layout_uninit(&in);
@@ -554,7 +557,7 @@ bool FFmpegSource::takeFrame()
     if (to <= from || n <= 0 || FFrame->sample_rate <= 0 || channels <= 0 || channels > kMaxChannels)
         return false;
     if (!FSwr || FFrame->sample_rate != FSwrRate || FFrame->format != FSwrFormat || channels != FSwrChannels) {
-        if (!setupResampler())
+        if (!setupConverter())
             return false;
     }
     FFrameFrom = from;
@@ -562,9 +565,8 @@ bool FFmpegSource::takeFrame()
     return true;
 }
 
-// Converts the next piece of the frame into FPending. A piece gives at most
-// kMaxOut frames, whatever rate the file claims: the converter keeps what
-// does not fit as input, not as output, and drain() takes the rest.
+// Converts the next piece of the frame, at most kMaxOut frames, into
+// FPending. At one rate the converter holds nothing back.
 bool FFmpegSource::convertPiece()
 {
     const auto format = AVSampleFormat(FFrame->format);
@@ -575,35 +577,19 @@ bool FFmpegSource::convertPiece()
     const int planes = planar ? channels : 1;
     for (int p = 0; p < planes; ++p)
         in[p] = FFrame->extended_data[p] + size_t(FFrameFrom) * size_t(bytesPer) * size_t(planar ? 1 : channels);
-    const int perPiece = int(std::max<int64_t>(1, int64_t(kMaxOut) * FSwrRate / OUTPUT_RATE / 2));
-    const int count = std::min(FFrameTo - FFrameFrom, perPiece);
+    const int count = std::min(FFrameTo - FFrameFrom, kMaxOut);
     FFrameFrom += count;
-    FSwrHolds = true;
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
     FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, in, count));
     FPendingRead = 0;
+    FPendingRate = FSwrRate;
     return FPendingFrames > 0;
-}
-
-// What the converter still has to give for input it took.
-bool FFmpegSource::drain()
-{
-    static const float none[1] = {};
-    const uint8_t* in[kMaxChannels];
-    std::fill_n(in, kMaxChannels, reinterpret_cast<const uint8_t*>(none));
-    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
-    FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, in, 0));
-    FPendingRead = 0;
-    FSwrHolds = FPendingFrames > 0;
-    return FSwrHolds;
 }
 
 // Decodes until some frames are pending; false at the end of the sound.
 bool FFmpegSource::decodeMore()
 {
     for (;;) {
-        if (FSwrHolds && drain())
-            return true;
         if (FFrameFrom < FFrameTo) {
             const bool have = convertPiece();
             if (FFrameFrom == FFrameTo)
@@ -655,14 +641,6 @@ bool FFmpegSource::decodeMore()
         }
         FDecoderDone = true;  // end of stream, or a decoder that gave up
     }
-    // At the end the converter gives up what it still holds, piece by piece.
-    if (FSwr) {
-        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
-        FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, nullptr, 0));
-        FPendingRead = 0;
-        if (FPendingFrames > 0)
-            return true;
-    }
     return false;
 }
 
@@ -671,6 +649,11 @@ int FFmpegSource::read(float* out, int frames)
     int done = 0;
     while (done < frames) {
         if (FPendingRead < FPendingFrames) {
+            // Frames of another rate (the next part of a chained stream, an
+            // HLS variant) start the next read.
+            if (done > 0 && FPendingRate != FReadRate)
+                break;
+            FReadRate = FPendingRate;
             const int n = std::min(frames - done, FPendingFrames - FPendingRead);
             std::memcpy(out + size_t(done) * 2, FPending.data() + size_t(FPendingRead) * 2,
                         sizeof(float) * 2 * size_t(n));
@@ -727,8 +710,6 @@ int64_t FFmpegSource::seek(int64_t frame)
     avcodec_flush_buffers(FCodec);
     av_frame_unref(FFrame);
     FFrameFrom = FFrameTo = 0;
-    swr_free(&FSwr);
-    FSwrHolds = false;
     FPendingFrames = FPendingRead = 0;
     FInputDone = FDecoderDone = false;
     FDropUntil = frame;
