@@ -36,21 +36,27 @@ private:
     };
 
     bool holds() const { return FInRead < FInFrames || FRepeatedRead < FRepeatedFrames; }
-    bool setRate(int rate);
+    int next(Source& source, float* out, int frames);
+    void hold(const float* frames, int count, int rate, bool mono);
+    bool setFormat(int rate, int channels);
     int take(float* out, int frames);
     int convert(float* out, int frames);
     int drain(float* out, int frames);
+    int giveOut(float* out, int frames);
 
     const int FMaxFrames;
-    std::unique_ptr<SRC_STATE_tag, StateFree> FState;  // made for the first rate to convert
+    std::unique_ptr<SRC_STATE_tag, StateFree> FState;  // made for the first format to convert
+    int FStateChannels = 0;
     int FRate;                 // what the converter is set for; OUTPUT_RATE: it is idle
+    int FChannels = 2;         // 1: the frames of a mono source, one side of each
     int FRepeat = 1;           // each frame given this often (rates too low for the converter)
     bool FDraining = false;    // the converter gives out its last frames
     bool FEnded = false;       // the source has no more
 
-    // Frames the source gave at FInRate, not yet taken.
+    // Frames the source gave, not yet taken: at FInRate, FInChannels wide.
     std::vector<float> FIn;
     int FInRate;
+    int FInChannels = 2;
     int FInRead = 0;
     int FInFrames = 0;
     // Those frames each repeated FRepeat times, as the converter takes them.
@@ -58,6 +64,7 @@ private:
     int FRepeatedRead = 0;
     int FRepeatedFrames = 0;
     int FCopies = 0;           // of FIn's next frame, already in FRepeated
+    std::vector<float> FMono;  // made by the converter for one side
 };
 
 }  // namespace snd
