@@ -9,6 +9,8 @@
 
 #include <mpg123.h>
 
+#include "engine/sound/MpegEvidence.h"
+
 
 namespace snd {
 

@@ -13,6 +13,7 @@
 
 #include "TestFiles.h"
 #include "engine/sound/FileStream.h"
+#include "engine/sound/MpegEvidence.h"
 #include "engine/sound/MpegSource.h"
 #include "engine/sound/SoundLibrary.h"
 
