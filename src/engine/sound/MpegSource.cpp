@@ -11,7 +11,6 @@
 
 #include "engine/sound/MpegEvidence.h"
 
-
 namespace snd {
 
 namespace {

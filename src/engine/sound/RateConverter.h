@@ -2,7 +2,8 @@
 // A channel's sound at OUTPUT_RATE, made on its decode thread from what the
 // source reads at its own rate: every format converted once, the same way
 // (libsamplerate's medium sinc). Frames already at OUTPUT_RATE pass through
-// untouched and uncopied. Decode thread only.
+// uncopied and unchanged, but for damaged samples (NaN, infinities), which
+// become silence here before any filter keeps them. Decode thread only.
 
 #include <memory>
 #include <vector>
