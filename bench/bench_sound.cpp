@@ -96,9 +96,12 @@ BENCHMARK_CAPTURE(OpenPadded, ogg_2GB_zeros, "tone.ogg")->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3, "tone.mp3", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3_vbr, "tone-vbr.mp3", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp3_22k_mono, "tone-22k-mono.mp3", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, mp3_48k, "tone-48k.mp3", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp2, "tone.mp2", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, mp1, "tone.mp1", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, ogg, "tone.ogg", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, ogg_48k, "tone-48k.ogg", false)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(DecodeWithEffects, ogg_22k_mono, "tone-22k-mono.ogg", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, wma, "tone.wma", false)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, xm, "tune.xm", true)->UseManualTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(DecodeWithEffects, it, "tune.it", true)->UseManualTime()->MinTime(2.0);

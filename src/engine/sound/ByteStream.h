@@ -36,6 +36,18 @@ public:
     // connection (a station asked again goes on from elsewhere): whatever
     // spans the break is no whole frame.
     virtual bool brokenWithin(int64_t /*from*/, int64_t /*to*/) const { return false; }
+
+    // Decode thread: exactly `size` bytes; false when fewer come.
+    bool readFully(uint8_t* out, int size)
+    {
+        for (int done = 0; done < size;) {
+            const int got = read(out + done, size - done);
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
 };
 
 }  // namespace snd

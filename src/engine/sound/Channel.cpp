@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <exception>
 
 #include "engine/sound/Spectrum.h"
@@ -11,24 +10,9 @@ namespace snd {
 
 namespace {
 
-// Far above full scale, yet small enough that the equaliser and reverb
-// stay finite on it.
-constexpr float kLoudest = 16.0f;
-
 int framesForMs(uint32_t ms)
 {
     return int(int64_t(ms) * OUTPUT_RATE / 1000);
-}
-
-// A damaged float file can decode to NaN or infinities; one such sample
-// would stay in the filters' state and silence the channel for good (or
-// reach the device as noise). It becomes silence, and huge values clip.
-void makeFinite(float* samples, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const float v = samples[i];
-        samples[i] = std::isfinite(v) ? std::clamp(v, -kLoudest, kLoudest) : 0.0f;
-    }
 }
 
 // A decoder that throws (out of memory on a file that claims absurd
@@ -54,6 +38,7 @@ Channel::Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, 
       FAutoFree(autoFree),
       FStreamed(FSource->streamed()),
       FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
+      FConverter(kChunk),
       FHistory(size_t(kHistory) * 2, 0.0f)
 {
     FBuffering = FStreamed;
@@ -69,6 +54,7 @@ Channel::Channel(SourceOpener opener, uint32_t bufferMs, bool autoFree)
       FAutoFree(autoFree),
       FStreamed(true),
       FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
+      FConverter(kChunk),
       FHistory(size_t(kHistory) * 2, 0.0f)
 {
     FBuffering = true;
@@ -120,8 +106,8 @@ void Channel::openOnDecodeThread()
     // no lock held.
 }
 
-// Decode thread: keeps the ring full, and carries out seeks asked for by
-// the control thread.
+// Decode thread: keeps the ring full of the source's sound at OUTPUT_RATE,
+// and carries out seeks asked for by the control thread.
 void Channel::decodeLoop()
 {
     if (FOpener)
@@ -134,6 +120,10 @@ void Channel::decodeLoop()
             FSeekPending = false;
             lk.unlock();
             const int64_t actual = guarded([&] { return FSource->seek(target); });
+            // What the converter holds is of the sound before; after a seek
+            // that failed the sound goes on, and so does it.
+            if (actual >= 0)
+                FConverter.flush();
             lk.lock();
             if (!FSeekPending) {
                 FRing.clear();
@@ -150,9 +140,7 @@ void Channel::decodeLoop()
             continue;
         }
         lk.unlock();
-        const int got = guarded([&] { return FSource->read(chunk.data(), kChunk); });
-        if (got > 0)
-            makeFinite(chunk.data(), size_t(got) * 2);
+        const int got = guarded([&] { return FConverter.read(*FSource, chunk.data(), kChunk); });
         lk.lock();
         if (FSeekPending)
             continue;  // decoded before the seek: not wanted

@@ -1,9 +1,10 @@
 #pragma once
-// One open channel: a source decoding ahead on its own thread into a ring of
-// output-rate frames, the effects attached to it, its pan and volume, and a
-// history of what it played for levels and the spectrum. A channel may also
-// open its source on that thread (an address that may take seconds to
-// answer): until then it is silent, has no length and cannot seek.
+// One open channel: a source decoding ahead on its own thread, converted
+// there to the output rate, into a ring of output-rate frames; the effects
+// attached to it, its pan and volume, and a history of what it played for
+// levels and the spectrum. A channel may also open its source on that
+// thread (an address that may take seconds to answer): until then it is
+// silent, has no length and cannot seek.
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "engine/sound/EffectChain.h"
 #include "engine/sound/OpenCancel.h"
+#include "engine/sound/RateConverter.h"
 #include "engine/sound/RingBuffer.h"
 #include "engine/sound/Source.h"
 
@@ -139,6 +141,8 @@ private:
     int refillSpace() const { return std::max(kChunk, FRing.capacity() / 4); }
     int64_t FBaseFrame = 0;    // source frame where the ring's stream began
     int64_t FPlayedOut = 0;    // output frames taken from the ring since then
+
+    RateConverter FConverter;  // decode thread only
 
     EffectChain FEffects;
 

@@ -11,7 +11,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "engine/sound/Effect.h"
+#include "engine/sound/AudioEnd.h"
+#include "engine/sound/Demuxer.h"
 #include "engine/sound/HlsInput.h"
 #include "engine/sound/HlsStream.h"
 
@@ -32,197 +33,11 @@ std::string songOf(const AVDictionary* comments)
     return a + " - " + t;
 }
 
-constexpr int kIoBuffer = 64 * 1024;
-// Probing costs time in proportion to the bytes looked at (a tenth of a
-// second a megabyte of zeros): enough past any tag at the start for every
-// audio format, no more.
-constexpr int64_t kProbeAfterTag = 128 << 10;
-constexpr int64_t kMaxProbe = 4 << 20;     // room for a large tag before the audio
 constexpr int kPreRollMs = 100;            // decoded before a seek target, then dropped
-constexpr int kMaxOut = 8192;              // frames converted at a time
+// Frames converted at a time, however many a packet holds (a WAV file
+// claiming 1 Hz makes packets of hours).
+constexpr int kMaxOut = 8192;
 constexpr int kMaxChannels = 64;           // as many as the converter takes
-
-int readPacket(void* opaque, uint8_t* buf, int size)
-{
-    const int got = static_cast<ByteStream*>(opaque)->read(buf, size);
-    if (got == 0)
-        return AVERROR_EOF;
-    return got < 0 ? AVERROR(EIO) : got;
-}
-
-int64_t seekBytes(void* opaque, int64_t offset, int whence)
-{
-    auto* bytes = static_cast<ByteStream*>(opaque);
-    if (whence & AVSEEK_SIZE)
-        return bytes->size();
-    return bytes->seek(offset, whence & ~AVSEEK_FORCE);
-}
-
-bool readFully(ByteStream& bytes, uint8_t* out, int size)
-{
-    for (int done = 0; done < size;) {
-        const int got = bytes.read(out + done, size - done);
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
-// Bytes to probe: those of an ID3v2 tag at the start, and some after it.
-unsigned probeSize(ByteStream& bytes)
-{
-    uint8_t head[10];
-    int64_t tag = 0;
-    if (bytes.seek(0, SEEK_CUR) == 0 && readFully(bytes, head, sizeof head)) {
-        if (std::memcmp(head, "ID3", 3) == 0 && !((head[6] | head[7] | head[8] | head[9]) & 0x80))
-            tag = 10 + (int64_t(head[6]) << 21 | int64_t(head[7]) << 14 | int64_t(head[8]) << 7 | head[9]);
-        bytes.seek(0, SEEK_SET);
-    }
-    return unsigned(std::min(kMaxProbe, tag + kProbeAfterTag));
-}
-
-// Where the RIFF chunk of a WAVE file ends when more bytes follow it, as
-// the zeros of an unfinished download do; -1 when nothing follows, or the
-// header does not say. FFmpeg would walk what follows 8 bytes at a time
-// looking for more chunks, and on reaching the end of the audio again.
-int64_t riffEnd(ByteStream& bytes)
-{
-    const int64_t size = bytes.size();
-    uint8_t head[12];
-    if (size < 12 || bytes.seek(0, SEEK_SET) != 0 || !readFully(bytes, head, sizeof head)
-        || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return -1;
-    const uint32_t riffSize = AV_RL32(head + 4);
-    int64_t end = riffSize >= 4 && riffSize != 0xFFFFFFFFu ? 8 + int64_t(riffSize) + (riffSize & 1) : -1;
-    // The data chunk must lie within, whatever the RIFF size says.
-    bool data = false;
-    int64_t at = 12;
-    for (int i = 0; i < 64 && at + 8 <= size && !data; ++i) {
-        uint8_t chunk[8];
-        if (bytes.seek(at, SEEK_SET) != at || !readFully(bytes, chunk, sizeof chunk))
-            return -1;
-        const uint32_t chunkSize = AV_RL32(chunk + 4);
-        data = std::memcmp(chunk, "data", 4) == 0;
-        // A data chunk of no stated size runs to the end of the file.
-        if (data && (chunkSize == 0 || chunkSize == 0xFFFFFFFFu))
-            return -1;
-        at += 8 + int64_t(chunkSize) + (chunkSize & 1);
-        if (data)
-            end = std::max(end, at);
-    }
-    return data && end < size ? end : -1;
-}
-
-// Where the objects of an ASF file (header, data, indexes) end when more
-// bytes follow them; -1 when nothing follows, or the data's size is not
-// given. FFmpeg would take its length from the size of the whole file.
-int64_t asfEnd(ByteStream& bytes)
-{
-    static constexpr uint8_t kHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-    static constexpr uint8_t kData[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-    const int64_t size = bytes.size();
-    uint8_t object[24];
-    const auto objectAt = [&](int64_t at) {
-        return at >= 0 && at + 24 <= size && bytes.seek(at, SEEK_SET) == at && readFully(bytes, object, sizeof object);
-    };
-    if (!objectAt(0) || std::memcmp(object, kHeader, 16) != 0)
-        return -1;
-    int64_t at = int64_t(AV_RL64(object + 16));
-    if (!objectAt(at) || std::memcmp(object, kData, 16) != 0 || AV_RL64(object + 16) < 50)
-        return -1;
-    for (int i = 0; i < 16 && objectAt(at); ++i) {
-        const uint64_t objectSize = AV_RL64(object + 16);
-        if (objectSize < 24 || objectSize > uint64_t(size - at)
-            || std::all_of(object, object + 16, [](uint8_t b) { return b == 0; }))
-            break;
-        at += int64_t(objectSize);
-    }
-    return at < size ? at : -1;
-}
-
-// Where zeros that run to the end of a file begin (an unfinished download),
-// for containers of compressed audio, which never hold so many zeros in a
-// row: FFmpeg would count them in a length it estimates from the size.
-// -1 when the file does not end in them.
-int64_t zeroTail(ByteStream& bytes)
-{
-    constexpr int kBlock = 256 << 10;
-    constexpr int64_t kTailSlack = 16 << 10;
-    const int64_t size = bytes.size();
-    uint8_t magic[4];
-    if (size < 4 * int64_t(kBlock) || bytes.seek(0, SEEK_SET) != 0 || !readFully(bytes, magic, sizeof magic)
-        || (std::memcmp(magic, "OggS", 4) != 0 && std::memcmp(magic, "fLaC", 4) != 0))
-        return -1;
-    std::vector<uint8_t> block(kBlock);
-    const auto zeros = [&](int64_t at) {
-        return bytes.seek(at, SEEK_SET) == at && readFully(bytes, block.data(), kBlock)
-               && std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; });
-    };
-    // Sound, then zeros: a few blocks looked at find where they meet.
-    int64_t sound = 0;
-    int64_t zero = size - kBlock;
-    if (!zeros(zero))
-        return -1;
-    while (zero - sound > kBlock) {
-        const int64_t mid = sound + (zero - sound) / 2;
-        (zeros(mid) ? zero : sound) = mid;
-    }
-    // To the byte, with room for a last packet that ends in zeros.
-    if (bytes.seek(sound, SEEK_SET) != sound || !readFully(bytes, block.data(), kBlock))
-        return -1;
-    const auto last = std::find_if(block.rbegin(), block.rend(), [](uint8_t b) { return b != 0; });
-    return std::min(zero, sound + (block.rend() - last) + kTailSlack);
-}
-
-// The first `limit` bytes of a stream, as if it ended there; the file's
-// own positions still say how large it is.
-class Prefix : public ByteStream {
-public:
-    Prefix(std::unique_ptr<ByteStream> bytes, int64_t limit) : FBytes(std::move(bytes)), FLimit(limit) {}
-
-    int read(uint8_t* buffer, int size) override
-    {
-        const int n = int(std::clamp<int64_t>(FLimit - FPos, 0, size));
-        if (n == 0)
-            return 0;
-        const int got = FBytes->read(buffer, n);
-        FPos += std::max(got, 0);
-        return got;
-    }
-    int64_t seek(int64_t offset, int whence) override
-    {
-        const int64_t target = whence == SEEK_SET ? offset
-                               : whence == SEEK_CUR ? FPos + offset
-                               : whence == SEEK_END ? FLimit + offset
-                                                    : -1;
-        if (target < 0 || target > FLimit || FBytes->seek(target, SEEK_SET) != target)
-            return -1;
-        FPos = target;
-        return target;
-    }
-    int64_t size() const override { return FLimit; }
-    int64_t filePosition(uint32_t mode) const override { return FBytes->filePosition(mode); }
-    std::unique_ptr<ByteStream> reopen() const override
-    {
-        auto second = FBytes->reopen();
-        return second ? std::make_unique<Prefix>(std::move(second), FLimit) : nullptr;
-    }
-
-private:
-    std::unique_ptr<ByteStream> FBytes;
-    const int64_t FLimit;
-    int64_t FPos = 0;
-};
-
-// Demuxers that would open further files or addresses named inside the
-// bytes (playlists, concat lists) get nothing.
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR(EPERM);
-}
 
 bool isMpegAudio(AVCodecID id)
 {
@@ -239,65 +54,6 @@ int64_t wmaFrameLength(int rate)
         return 1024;
     return 2048;
 }
-
-struct Demuxer {
-    AVIOContext* io = nullptr;
-    AVFormatContext* format = nullptr;
-
-    ~Demuxer()
-    {
-        avformat_close_input(&format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-    }
-
-    // Probes by content alone: a file's name says nothing about what it holds.
-    // With hls the bytes are its playlist, read by the HLS demuxer.
-    bool open(ByteStream& bytes, const AVInputFormat* known, int* score, HlsStream* hls = nullptr)
-    {
-        const unsigned probe = known ? 0 : probeSize(bytes);
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
-        if (!buffer)
-            return false;
-        io = avio_alloc_context(buffer, kIoBuffer, 0, &bytes, readPacket, nullptr, seekBytes);
-        if (!io) {
-            av_free(buffer);
-            return false;
-        }
-        io->seekable = bytes.size() >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
-        const AVInputFormat* format_ = known;
-        if (!format_) {
-            const int s = av_probe_input_buffer2(io, &format_, "", nullptr, 0, probe);
-            if (s < 0 || !format_)
-                return false;
-            *score = s;
-        }
-        // Opening MPEG audio looks for tags at the end. FFmpeg would reach
-        // a spot a little ahead by reading on to it, which over the network
-        // waits for bytes that may come late or never (a stalled server);
-        // asked directly, a download says at once that it has none there.
-        // (Not for Ogg, whose page checksums need the buffered path.)
-        if (bytes.streamed() && std::strcmp(format_->name, "mp3") == 0)
-            io->direct = 1;
-        format = avformat_alloc_context();
-        if (!format)
-            return false;
-        format->pb = io;
-        format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        format->io_open = refuseNestedOpen;
-        AVDictionary* options = nullptr;
-        std::string url;
-        if (hls) {
-            prepareHls(format, *hls, &options);
-            url = hls->address();
-        }
-        const int rc = avformat_open_input(&format, url.c_str(), format_, &options);
-        av_dict_free(&options);
-        return rc >= 0;  // format is freed by a failed open
-    }
-};
 
 }  // namespace
 
@@ -323,16 +79,8 @@ std::unique_ptr<FFmpegSource> FFmpegSource::open(std::unique_ptr<ByteStream> byt
 {
     if (!bytes)
         return nullptr;
-    if (!bytes->streamed()) {
-        int64_t end = riffEnd(*bytes);
-        if (end < 0)
-            end = asfEnd(*bytes);
-        if (end < 0)
-            end = zeroTail(*bytes);
-        if (end > 0)
-            bytes = std::make_unique<Prefix>(std::move(bytes), end);
-        bytes->seek(0, SEEK_SET);
-    }
+    if (!bytes->streamed())
+        bytes = cutAtAudioEnd(std::move(bytes));
     std::unique_ptr<FFmpegSource> source(new FFmpegSource(std::move(bytes)));
     if (!source->init(formats))
         return nullptr;
@@ -496,7 +244,9 @@ int64_t FFmpegSource::rawStartOf(int64_t pos) const
     return it->raw;
 }
 
-bool FFmpegSource::setupResampler()
+// Converts the frame's sample format and channels to stereo float at its
+// own rate: the channel converts the rate, as for every source.
+bool FFmpegSource::setupConverter()
 {
     swr_free(&FSwr);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -505,7 +255,7 @@ bool FFmpegSource::setupResampler()
         av_channel_layout_default(&in, std::max(1, FFrame->ch_layout.nb_channels));
     else if (av_channel_layout_copy(&in, &FFrame->ch_layout) < 0)
         return false;
-    const int rc = swr_alloc_set_opts2(&FSwr, &stereo, AV_SAMPLE_FMT_FLT, OUTPUT_RATE, &in,
+    const int rc = swr_alloc_set_opts2(&FSwr, &stereo, AV_SAMPLE_FMT_FLT, FFrame->sample_rate, &in,
                                        AVSampleFormat(FFrame->format), FFrame->sample_rate, 0, nullptr);
     const bool mono = in.nb_channels == 1;
     av_channel_layout_uninit(&in);
@@ -554,7 +304,7 @@ bool FFmpegSource::takeFrame()
     if (to <= from || n <= 0 || FFrame->sample_rate <= 0 || channels <= 0 || channels > kMaxChannels)
         return false;
     if (!FSwr || FFrame->sample_rate != FSwrRate || FFrame->format != FSwrFormat || channels != FSwrChannels) {
-        if (!setupResampler())
+        if (!setupConverter())
             return false;
     }
     FFrameFrom = from;
@@ -562,9 +312,8 @@ bool FFmpegSource::takeFrame()
     return true;
 }
 
-// Converts the next piece of the frame into FPending. A piece gives at most
-// kMaxOut frames, whatever rate the file claims: the converter keeps what
-// does not fit as input, not as output, and drain() takes the rest.
+// Converts the next piece of the frame, at most kMaxOut frames, into
+// FPending. At one rate the converter holds nothing back.
 bool FFmpegSource::convertPiece()
 {
     const auto format = AVSampleFormat(FFrame->format);
@@ -575,35 +324,19 @@ bool FFmpegSource::convertPiece()
     const int planes = planar ? channels : 1;
     for (int p = 0; p < planes; ++p)
         in[p] = FFrame->extended_data[p] + size_t(FFrameFrom) * size_t(bytesPer) * size_t(planar ? 1 : channels);
-    const int perPiece = int(std::max<int64_t>(1, int64_t(kMaxOut) * FSwrRate / OUTPUT_RATE / 2));
-    const int count = std::min(FFrameTo - FFrameFrom, perPiece);
+    const int count = std::min(FFrameTo - FFrameFrom, kMaxOut);
     FFrameFrom += count;
-    FSwrHolds = true;
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
     FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, in, count));
     FPendingRead = 0;
+    FPendingRate = FSwrRate;
     return FPendingFrames > 0;
-}
-
-// What the converter still has to give for input it took.
-bool FFmpegSource::drain()
-{
-    static const float none[1] = {};
-    const uint8_t* in[kMaxChannels];
-    std::fill_n(in, kMaxChannels, reinterpret_cast<const uint8_t*>(none));
-    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
-    FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, in, 0));
-    FPendingRead = 0;
-    FSwrHolds = FPendingFrames > 0;
-    return FSwrHolds;
 }
 
 // Decodes until some frames are pending; false at the end of the sound.
 bool FFmpegSource::decodeMore()
 {
     for (;;) {
-        if (FSwrHolds && drain())
-            return true;
         if (FFrameFrom < FFrameTo) {
             const bool have = convertPiece();
             if (FFrameFrom == FFrameTo)
@@ -655,14 +388,6 @@ bool FFmpegSource::decodeMore()
         }
         FDecoderDone = true;  // end of stream, or a decoder that gave up
     }
-    // At the end the converter gives up what it still holds, piece by piece.
-    if (FSwr) {
-        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(FPending.data())};
-        FPendingFrames = std::max(0, swr_convert(FSwr, out, kMaxOut, nullptr, 0));
-        FPendingRead = 0;
-        if (FPendingFrames > 0)
-            return true;
-    }
     return false;
 }
 
@@ -671,6 +396,11 @@ int FFmpegSource::read(float* out, int frames)
     int done = 0;
     while (done < frames) {
         if (FPendingRead < FPendingFrames) {
+            // Frames of another rate (the next part of a chained stream, an
+            // HLS variant) start the next read.
+            if (done > 0 && FPendingRate != FReadRate)
+                break;
+            FReadRate = FPendingRate;
             const int n = std::min(frames - done, FPendingFrames - FPendingRead);
             std::memcpy(out + size_t(done) * 2, FPending.data() + size_t(FPendingRead) * 2,
                         sizeof(float) * 2 * size_t(n));
@@ -727,8 +457,6 @@ int64_t FFmpegSource::seek(int64_t frame)
     avcodec_flush_buffers(FCodec);
     av_frame_unref(FFrame);
     FFrameFrom = FFrameTo = 0;
-    swr_free(&FSwr);
-    FSwrHolds = false;
     FPendingFrames = FPendingRead = 0;
     FInputDone = FDecoderDone = false;
     FDropUntil = frame;

@@ -1,6 +1,7 @@
 #pragma once
 // Decodes any audio FFmpeg reads (MPEG audio, WAV, Ogg Vorbis, WMA, ...)
-// from a ByteStream, resampled to OUTPUT_RATE stereo float.
+// from a ByteStream to stereo float at the stream's own rate: libswresample
+// converts the sample format and mixes the channels down, never the rate.
 
 #include <memory>
 #include <mutex>
@@ -34,6 +35,7 @@ public:
     int channels() const override { return FChannels; }
     int64_t lengthFrames() const override { return FLength; }
     int read(float* out, int frames) override;
+    int readRate() const override { return FReadRate; }
     int64_t seek(int64_t frame) override;
     bool tags(StreamTags& out) const override;
 
@@ -44,8 +46,7 @@ private:
     bool decodeMore();
     bool takeFrame();
     bool convertPiece();
-    bool drain();
-    bool setupResampler();
+    bool setupConverter();
     int64_t rawStartOf(int64_t pos) const;
     void noteComments(const AVDictionary* comments);
 
@@ -75,13 +76,12 @@ private:
     int64_t FDropUntil = 0;       // samples before this are decoded but dropped
     bool FInputDone = false;
     bool FDecoderDone = false;
-    int FSwrRate = 0;
+    int FSwrRate = 0;             // what the converter is set for
     int FSwrFormat = -1;
     int FSwrChannels = 0;
 
     int FFrameFrom = 0;           // samples of FFrame still to convert
     int FFrameTo = 0;
-    bool FSwrHolds = false;       // the converter may give more for what it took
 
     // Songs named by the comments of a stream (not of a file).
     bool FCommentsTell = false;
@@ -92,6 +92,8 @@ private:
     std::vector<float> FPending;  // converted frames not yet read
     int FPendingFrames = 0;
     int FPendingRead = 0;
+    int FPendingRate = 0;         // their rate
+    int FReadRate = 0;            // of the frames the last read gave
 };
 
 }  // namespace snd

@@ -9,53 +9,20 @@
 // content says they are audio as surely (see shortRunIsAudio).
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "engine/sound/ByteStream.h"
+#include "engine/sound/MpegHeader.h"
 
 namespace snd {
-
-struct MpegHeader {
-    int version = 0;   // 1: MPEG-1, 2: MPEG-2, 3: MPEG-2.5
-    int layer = 0;
-    int rate = 0;
-    int bitrate = 0;   // bit/s
-    int channels = 0;
-    int bytes = 0;     // the whole frame, header included
-    int samples = 0;
-
-    // Free-format and reserved values are refused: such rare files are left
-    // to FFmpeg rather than guessed at.
-    static std::optional<MpegHeader> parse(const uint8_t* p);
-    bool sameStream(const MpegHeader& o) const
-    {
-        return version == o.version && layer == o.layer && rate == o.rate && channels == o.channels;
-    }
-};
 
 // Bytes of an ID3v2 tag starting at p (10 readable): 0 when there is none,
 // -1 when its header is broken.
 int64_t id3v2Size(const uint8_t* p);
 
-// Where a Xing or Info tag starts in a layer III frame; -1 when there is none.
-int infoTagOffset(const uint8_t* frame, const MpegHeader& h);
-
 // True when the n bytes at p, all that follow the last frame, are zeros
 // then an APE tag then an ID3v1 tag (each optional): the end of a file.
 bool onlyEndTags(const uint8_t* p, size_t n);
-
-// Whether `bytes` at run, frames of one stream each where the one before
-// ends and nothing after them but end tags, are MPEG audio. Four headers in
-// a row come by chance once in 2^67 places; fewer frames are taken only when
-// random bytes would pass every check theirs pass as rarely: headers, an end
-// just where the bytes end, and codes within the frames that no encoder
-// writes. One layer II frame at 96 kbit/s or more is mostly that sure, and
-// so is a layer III file with its Info frame; a lone layer III frame, or a
-// single small frame at a low bitrate, never is.
-// `before` is the stream before a loss of sync (the run must go on with it);
-// `fileStart` says the run starts the file (no bit reservoir before it).
-bool shortRunIsAudio(const uint8_t* run, size_t bytes, const MpegHeader* before, bool fileStart);
 
 // Runs on one thread at a time: the opening one, then the decoding one.
 class MpegFrames {

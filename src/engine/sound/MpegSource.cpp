@@ -8,9 +8,8 @@
 #include <optional>
 
 #include <mpg123.h>
-#include <samplerate.h>
 
-#include "engine/sound/Effect.h"
+#include "engine/sound/MpegEvidence.h"
 
 namespace snd {
 
@@ -222,11 +221,6 @@ void MpegSource::HandleFree::operator()(mpg123_handle_struct* handle) const
     mpg123_delete(handle);
 }
 
-void MpegSource::ResamplerFree::operator()(SRC_STATE_tag* state) const
-{
-    src_delete(state);
-}
-
 MpegSource::MpegSource(ByteStream& bytes) : FFrames(std::make_unique<MpegFrames>(bytes)) {}
 
 MpegSource::~MpegSource() = default;
@@ -262,7 +256,8 @@ bool MpegSource::init(ByteStream& bytes, const Layout& layout)
     FFrameSamples = layout.first.samples;
 
     // Trimming is done here, by sample position, as FFmpeg does it; mpg123
-    // gives every decoded sample. Nothing is printed, nothing resampled.
+    // gives every decoded sample. Nothing is printed, nothing resampled (the
+    // channel converts the rate).
     // Whole frames are fed, so the decoder need not read ahead to trust
     // one, and the Info frame is ours to read.
     mpg123_param(mh, MPG123_VERBOSE, 0, 0);
@@ -309,7 +304,7 @@ bool MpegSource::init(ByteStream& bytes, const Layout& layout)
     FDropUntil = FSkip;
     // Something that opens but never yields a sample is no audio file; nor
     // is a stream whose bytes stopped coming before the first ones decoded.
-    return produce() && !FFrames->failed() && FRate == layout.first.rate;
+    return haveDecoded() && !FFrames->failed() && FRate == layout.first.rate;
 }
 
 // Walks every frame once, without decoding: the exact length, the seek
@@ -375,14 +370,11 @@ bool MpegSource::restartAt(const IndexEntry& entry)
         return false;
     FRaw = entry.raw;
     FDecodedRead = FDecodedFrames = 0;
-    FReadyRead = FReadyFrames = 0;
     FDecoderDone = false;
-    if (FResampler)
-        src_reset(FResampler.get());
     return true;
 }
 
-// Reads the decoder's output format, and sets the converter for it.
+// Reads the decoder's output format.
 bool MpegSource::takeFormat()
 {
     long rate = 0;
@@ -401,14 +393,7 @@ bool MpegSource::takeFormat()
     FDecodeChannels = channels;
     FDecoded.resize(size_t(kChunk) * 2);
     FDecodedRead = FDecodedFrames = 0;
-    FResampler.reset();
-    // At the output rate nothing is converted: the common case costs no CPU.
-    if (FDecodeRate == OUTPUT_RATE)
-        return true;
-    int error = 0;
-    FResampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
-    FConverted.resize(size_t(kChunk * (OUTPUT_RATE / kMinRate + 1) + 64) * 2);
-    return FResampler != nullptr;
+    return true;
 }
 
 int64_t MpegSource::rawOf(int64_t frame) const
@@ -493,61 +478,35 @@ bool MpegSource::decodeMore()
     }
 }
 
-// Makes the next frames at OUTPUT_RATE ready; false at the end of the sound.
-bool MpegSource::produce()
+// Decodes the next frames unless some are still to be read; false at the
+// end of the sound.
+bool MpegSource::haveDecoded()
 {
-    FReadyRead = FReadyFrames = 0;
-    for (;;) {
-        if (FDecodedRead == FDecodedFrames && !FDecoderDone && !decodeMore())
-            FDecoderDone = true;
-        if (!FResampler) {
-            if (FDecodedRead == FDecodedFrames)
-                return false;
-            FReady = FDecoded.data() + size_t(FDecodedRead) * FDecodeChannels;
-            FReadyFrames = FDecodedFrames - FDecodedRead;
-            FReadyChannels = FDecodeChannels;
-            FDecodedRead = FDecodedFrames;
-            return true;
-        }
-        SRC_DATA data{};
-        data.data_in = FDecoded.data() + size_t(FDecodedRead) * FDecodeChannels;
-        data.input_frames = FDecodedFrames - FDecodedRead;
-        data.data_out = FConverted.data();
-        data.output_frames = long(FConverted.size()) / FDecodeChannels;
-        // At the end the converter gives up what it still holds.
-        data.end_of_input = FDecoderDone ? 1 : 0;
-        data.src_ratio = double(OUTPUT_RATE) / FDecodeRate;
-        if (src_process(FResampler.get(), &data) != 0)
-            return false;
-        FDecodedRead += int(data.input_frames_used);
-        if (data.output_frames_gen > 0) {
-            FReady = FConverted.data();
-            FReadyFrames = int(data.output_frames_gen);
-            FReadyChannels = FDecodeChannels;
-            return true;
-        }
-        if (FDecoderDone && FDecodedRead == FDecodedFrames)
-            return false;
-    }
+    if (FDecodedRead == FDecodedFrames && !FDecoderDone && !decodeMore())
+        FDecoderDone = true;
+    return FDecodedRead < FDecodedFrames;
 }
 
 int MpegSource::read(float* out, int frames)
 {
     int done = 0;
-    while (done < frames) {
-        if (FReadyRead == FReadyFrames && !produce())
+    while (done < frames && haveDecoded()) {
+        // Frames of another rate (a stream joined to this one) start the
+        // next read.
+        if (done > 0 && FDecodeRate != FReadRate)
             break;
-        const int n = std::min(frames - done, FReadyFrames - FReadyRead);
-        const float* from = FReady + size_t(FReadyRead) * FReadyChannels;
+        FReadRate = FDecodeRate;
+        const int n = std::min(frames - done, FDecodedFrames - FDecodedRead);
+        const float* from = FDecoded.data() + size_t(FDecodedRead) * FDecodeChannels;
         float* to = out + size_t(done) * 2;
-        if (FReadyChannels == 2) {
+        if (FDecodeChannels == 2) {
             std::memcpy(to, from, sizeof(float) * 2 * size_t(n));
         } else {
             // Mono at full level on both sides.
             for (int i = 0; i < n; ++i)
                 to[2 * i] = to[2 * i + 1] = from[i];
         }
-        FReadyRead += n;
+        FDecodedRead += n;
         done += n;
     }
     return done;

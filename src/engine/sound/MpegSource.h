@@ -1,6 +1,6 @@
 #pragma once
-// MPEG audio (layers 1, 2 and 3) decoded by libmpg123, resampled to
-// OUTPUT_RATE stereo float. The commonest files play without FFmpeg's
+// MPEG audio (layers 1, 2 and 3) decoded by libmpg123 to stereo float at
+// the stream's own rate. The commonest files play without FFmpeg's
 // libraries ever being loaded. Frames are found by MpegFrames and fed to
 // the decoder one by one: it never sees the bytes between them.
 
@@ -12,7 +12,6 @@
 #include "engine/sound/MpegFrames.h"
 
 struct mpg123_handle_struct;
-struct SRC_STATE_tag;
 
 namespace snd {
 
@@ -28,6 +27,7 @@ public:
     int channels() const override { return FChannels; }
     int64_t lengthFrames() const override { return FLength; }
     int read(float* out, int frames) override;
+    int readRate() const override { return FReadRate; }
     int64_t seek(int64_t frame) override;
 
     struct Layout;  // where the audio starts and what its first frames say
@@ -35,9 +35,6 @@ public:
 private:
     struct HandleFree {
         void operator()(mpg123_handle_struct* handle) const;
-    };
-    struct ResamplerFree {
-        void operator()(SRC_STATE_tag* state) const;
     };
     // A frame's offset and the raw sample it starts at.
     struct IndexEntry {
@@ -53,7 +50,7 @@ private:
     bool takeFormat();
     bool decodeMore();
     bool keepDecoded(const float* samples, int frames);
-    bool produce();
+    bool haveDecoded();
     int64_t rawOf(int64_t frame) const;
     int64_t framesBefore(int64_t raw) const;
 
@@ -61,13 +58,13 @@ private:
     // the other. The bytes they read (the base's) go last.
     std::unique_ptr<MpegFrames> FFrames;
     std::unique_ptr<mpg123_handle_struct, HandleFree> FHandle;
-    std::unique_ptr<SRC_STATE_tag, ResamplerFree> FResampler;  // none at OUTPUT_RATE
 
     int FRate = 0;                // the source's format, as opened
     int FChannels = 0;
     int64_t FLength = -1;
     int FDecodeRate = 0;          // what the decoder gives now (a stream may change)
     int FDecodeChannels = 0;
+    int FReadRate = 0;            // of the frames the last read gave
     bool FSeekable = false;       // live streams have nowhere to seek to
     int FFrameSamples = 0;        // of the first frame
 
@@ -85,14 +82,9 @@ private:
     int64_t FDropUntil = 0;       // before a seek target: decoded, not wanted
     bool FDecoderDone = false;
 
-    std::vector<float> FDecoded;  // frames kept from the decoder, not yet converted
+    std::vector<float> FDecoded;  // frames kept from the decoder, not yet read
     int FDecodedRead = 0;
     int FDecodedFrames = 0;
-    std::vector<float> FConverted;
-    const float* FReady = nullptr; // at OUTPUT_RATE, FReadyChannels wide
-    int FReadyChannels = 0;
-    int FReadyRead = 0;
-    int FReadyFrames = 0;
 };
 
 }  // namespace snd

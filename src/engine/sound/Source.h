@@ -12,15 +12,21 @@ class Source {
 public:
     virtual ~Source() = default;
 
-    // The source's own format, which sets the channel's byte units.
+    // The source's own format as opened, which sets the channel's byte units.
     virtual int sampleRate() const = 0;
     virtual int channels() const = 0;
     // Length in source frames; -1 when not known (a live stream).
     virtual int64_t lengthFrames() const = 0;
 
-    // Writes up to `frames` interleaved stereo frames at OUTPUT_RATE; returns
-    // how many, 0 at the end of the sound.
+    // Writes up to `frames` interleaved stereo frames at the rate readRate()
+    // then gives; returns how many, 0 at the end of the sound. The channel
+    // converts them to OUTPUT_RATE, so a source never resamples. A read ends
+    // where the rate changes (chained Ogg parts, MPEG streams joined, HLS
+    // variants): the frames of one read all have one rate.
     virtual int read(float* out, int frames) = 0;
+    // The rate of the frames the last read gave. It may differ from
+    // sampleRate(), whose units positions and lengths keep.
+    virtual int readRate() const { return sampleRate(); }
     // Positions the next read at a source frame; returns the frame it really
     // starts at (modules snap to a row), or -1 when it cannot seek.
     virtual int64_t seek(int64_t frame) = 0;

@@ -1,6 +1,6 @@
 // MPEG audio decoded without FFmpeg: which bytes the decoder takes and which
 // it leaves for FFmpeg, exact lengths with the encoder's delay and padding
-// cut, other rates converted, and seeks that land on the very sample. Files
+// cut, at the stream's own rate, and seeks that land on the very sample. Files
 // of fewer than four frames are taken whole, and near misses of them, or
 // random bytes that happen to look like them, are not.
 
@@ -13,6 +13,7 @@
 
 #include "TestFiles.h"
 #include "engine/sound/FileStream.h"
+#include "engine/sound/MpegEvidence.h"
 #include "engine/sound/MpegSource.h"
 #include "engine/sound/SoundLibrary.h"
 
@@ -164,8 +165,8 @@ TEST_P(Opening, TakesMpegAudioAndLeavesTheRestRewound)
     EXPECT_EQ(source->sampleRate(), c.rate);
     EXPECT_EQ(source->channels(), c.channels);
     EXPECT_EQ(source->lengthFrames(), c.length);
-    // Converted to 44.1 kHz, a part of a frame at the end counts whole.
-    EXPECT_EQ(int64_t(readToEnd(*source).size() / 2), (c.length * 44100 + c.rate - 1) / c.rate);
+    EXPECT_EQ(int64_t(readToEnd(*source).size() / 2), c.length);
+    EXPECT_EQ(source->readRate(), c.rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Opening, ::testing::Values(
@@ -211,35 +212,27 @@ INSTANTIATE_TEST_SUITE_P(Files, Opening, ::testing::Values(
     OpenCase{"text", "not-audio.ogg", nullptr, 0, 0, 0}));
 
 // The encoder's delay is cut to the sample: the tone starts where the
-// encoder's input did (one sample off leaves 0.05 of difference).
+// encoder's input did (one sample off leaves 0.05 of difference), and mono
+// is at full level on both sides.
 TEST(MpegSource, TrimmedToneStartsInPhase)
 {
     for (const char* file : {"tone.mp3", "tone-vbr.mp3", "tone-22k-mono.mp3"}) {
         auto source = openFile(dataFile(file));
         ASSERT_TRUE(source) << file;
         const auto out = readToEnd(*source);
-        ASSERT_GE(out.size(), 2u * 4410) << file;
+        const int rate = source->sampleRate();
+        const int frames = rate / 10;
+        ASSERT_GE(out.size(), 2u * size_t(frames)) << file;
         double error = 0;
-        for (int i = 0; i < 4410; ++i) {
-            const double d = out[2 * size_t(i)] - 0.5 * std::sin(2 * M_PI * 1000.0 * i / 44100.0);
-            error += d * d;
+        for (int i = 0; i < frames; ++i) {
+            const double tone = 0.5 * std::sin(2 * M_PI * 1000.0 * i / rate);
+            for (const int side : {0, 1}) {
+                const double d = out[2 * size_t(i) + size_t(side)] - tone;
+                error += d * d;
+            }
         }
-        EXPECT_LT(std::sqrt(error / 4410), 0.03) << file;
+        EXPECT_LT(std::sqrt(error / (2 * frames)), 0.03) << file;
     }
-}
-
-// 22050 Hz comes out at 44100 Hz with its pitch and length kept, and mono
-// at full level on both sides.
-TEST(MpegSource, MonoAtHalfTheRateKeepsPitchLengthAndLevel)
-{
-    auto source = openFile(dataFile("tone-22k-mono.mp3"));
-    ASSERT_TRUE(source);
-    const auto out = readToEnd(*source);
-    EXPECT_EQ(out.size() / 2, 88200u);
-    EXPECT_NEAR(amplitudeAt(out, 1000, 0), 0.5, 0.05);
-    EXPECT_NEAR(amplitudeAt(out, 1000, 1), 0.5, 0.05);
-    EXPECT_LT(amplitudeAt(out, 500, 0), 0.01) << "played at half speed";
-    EXPECT_LT(amplitudeAt(out, 2000, 0), 0.01) << "played at double speed";
 }
 
 class Seeking : public ::testing::TestWithParam<const char*> {};

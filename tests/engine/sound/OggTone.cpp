@@ -8,9 +8,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-bool writeOggTone(const std::string& path, double seconds, const std::map<std::string, std::string>& comments)
+bool writeOggTone(const std::string& path, double seconds, const std::map<std::string, std::string>& comments,
+                  int rate)
 {
-    constexpr int kRate = 22050;
     const AVCodec* codec = avcodec_find_encoder_by_name("libvorbis");
     AVFormatContext* out = nullptr;
     if (!codec || avformat_alloc_output_context2(&out, nullptr, "ogg", path.c_str()) < 0)
@@ -21,10 +21,10 @@ bool writeOggTone(const std::string& path, double seconds, const std::map<std::s
     AVPacket* packet = av_packet_alloc();
     bool ok = enc && stream && frame && packet;
     if (ok) {
-        enc->sample_rate = kRate;
+        enc->sample_rate = rate;
         av_channel_layout_default(&enc->ch_layout, 1);
         enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        enc->time_base = {1, kRate};
+        enc->time_base = {1, rate};
         enc->flags |= AV_CODEC_FLAG_QSCALE;
         enc->global_quality = -FF_QP2LAMBDA;
         for (const auto& [key, value] : comments)
@@ -39,17 +39,17 @@ bool writeOggTone(const std::string& path, double seconds, const std::map<std::s
             av_interleaved_write_frame(out, packet);
         }
     };
-    const int64_t total = int64_t(seconds * kRate);
+    const int64_t total = int64_t(seconds * rate);
     const int step = ok && enc->frame_size > 0 ? enc->frame_size : 1024;
     for (int64_t at = 0; ok && at < total; at += step) {
         frame->nb_samples = int(std::min<int64_t>(step, total - at));
         frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = kRate;
+        frame->sample_rate = rate;
         av_channel_layout_default(&frame->ch_layout, 1);
         ok = av_frame_get_buffer(frame, 0) >= 0;
         auto* samples = reinterpret_cast<float*>(frame->data[0]);
         for (int i = 0; ok && i < frame->nb_samples; ++i)
-            samples[i] = float(0.5 * std::sin(2 * M_PI * 1000.0 * double(at + i) / kRate));
+            samples[i] = float(0.5 * std::sin(2 * M_PI * 1000.0 * double(at + i) / rate));
         frame->pts = at;
         ok = ok && avcodec_send_frame(enc, frame) >= 0;
         av_frame_unref(frame);
