@@ -87,12 +87,6 @@ public:
     // also removes the temporaries that killed saves of the same file left.
     bool save() const;
 
-    // Temporaries of a save of the file at fileName (a symbolic link's target
-    // when it is one) lie beside it, named this prefix, the id of the saving
-    // process, '-', a random part and ".tmp". A later save removes those of
-    // ours whose process is gone and that nobody holds locked.
-    static QString temporaryPrefix(const QString& fileName);
-
     // Parses "0x1F", "$1F", "-12"; false for anything else.
     static bool parseInteger(QStringView text, int& value);
 

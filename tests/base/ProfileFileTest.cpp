@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/FileReplace.h"
 #include "base/ProfileFile.h"
 #include "FileSizeLimit.h"
 #include "QtPrinters.h"
@@ -441,8 +442,8 @@ struct StaleCase {
 // one that a live save still writes.
 TEST_F(ProfileFileTest, ASaveRemovesOnlyTheStaleTemporariesOfItsOwnFile)
 {
-    const std::string mine = ProfileFile::temporaryPrefix(q(path())).toStdString();
-    const std::string other = ProfileFile::temporaryPrefix(q(FDir.file("other.ini"))).toStdString();
+    const std::string mine = TemporaryPrefix(q(path())).toStdString();
+    const std::string other = TemporaryPrefix(q(FDir.file("other.ini"))).toStdString();
     const std::string dead = std::to_string(deadPid());
     const bool root = ::geteuid() == 0;
     std::vector<StaleCase> table = {
