@@ -7,7 +7,6 @@
 
 #include "FileNameCodec.h"
 #include "FileReplace.h"
-#include "PathRules.h"
 
 namespace {
 
