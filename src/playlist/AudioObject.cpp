@@ -126,7 +126,6 @@ void TAudioObject::AddFiles(const QStringList& names)
         commit(*add, !add->namesDisc);
         return;
     }
-    // An add with nothing to wait for waits for the adds made before it.
     if (!links.isEmpty()) {
         snd::NetOptions options;
         options.connectMs = int(library().GetConfig(snd::CONFIG_NET_TIMEOUT));
@@ -144,6 +143,7 @@ void TAudioObject::AddFiles(const QStringList& names)
             readDone(at);
         });
     }
+    // One with nothing to read waits for the adds made before it.
     FPending.push_back(std::move(add));
 }
 
