@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "CdAddress.h"
 #include "FileNameCodec.h"
 
 namespace {
@@ -163,6 +164,8 @@ QString FileUriOfPath(const QString& path)
 
 QString TitleFromPath(const QString& path)
 {
+    if (const std::optional<CdAddress> cd = ParseCdAddress(path); cd && cd->track > 0)
+        return CdTrackTitle(cd->track);
     if (trimmedStartsWithAny(path, {"HTTP:", "HTTPS:", "FTP:"})) {
         const qsizetype slash = path.lastIndexOf(u'/');
         QString last = path.mid(slash + 1);

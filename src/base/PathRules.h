@@ -45,5 +45,6 @@ QString FileUriOfPath(const QString& path);
 
 // Display title of a path or address. An address (trimmed, it begins with
 // "http:", "https:" or "ftp:") gives the text behind its last '/' without its
-// extension; any other path gives its name part without its extension.
+// extension; a CD track's address "Track NN" (CdAddress.h); any other path
+// gives its name part without its extension.
 QString TitleFromPath(const QString& path);

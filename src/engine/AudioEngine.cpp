@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <QFile>
 #include <QTimer>
 
+#include "base/CdAddress.h"
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "base/TextFile.h"
@@ -35,11 +37,14 @@ bool namesAddress(const QString& name)
            || upper.startsWith(QLatin1String("FTP://"));
 }
 
-// How a name opens, by its extension in any letter case.
-enum class OpenKind { Wma, CdTrack, Other };
+// How a name opens: a CD track by its address, anything else by its
+// extension in any letter case.
+enum class OpenKind { Wma, CdTrack, CdAddress, Other };
 
 OpenKind openKind(const QString& name)
 {
+    if (IsCdAddress(name))
+        return OpenKind::CdAddress;
     const QString ext = UpperCaseAscii(ExtractFileExt(name));
     if (ext == QLatin1String(".WMA"))
         return OpenKind::Wma;
@@ -62,6 +67,12 @@ uint32_t openChannel(snd::SoundLibrary& library, const QString& name, OpenKind k
         return library.WMA_StreamCreateFile(path, 0, 0, kFileFlags | (address ? snd::STREAM_ASYNC : 0));
     case OpenKind::CdTrack:
         return library.CD_StreamCreateFile(path, kAutoFreeFlags);
+    case OpenKind::CdAddress: {
+        const std::optional<CdAddress> cd = ParseCdAddress(name);
+        if (!cd || cd->track == 0)
+            return 0;
+        return library.CD_StreamCreate(localName(cd->drive), cd->track, kAutoFreeFlags | snd::STREAM_ASYNC);
+    }
     case OpenKind::Other:
         break;
     }
@@ -111,7 +122,9 @@ void TAudioEngine::SetBufferLength(int ms)
 void TAudioEngine::Play(const QString& name)
 {
     FFileName = name;
-    if (namesAddress(name)) {
+    // A CD track opens in the background as an address does: the drive
+    // may take seconds to spin up.
+    if (namesAddress(name) || IsCdAddress(name)) {
         PlayUrl(name);
         return;
     }

@@ -4,8 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "base/CdAddress.h"
+#include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "engine/sound/SoundLibrary.h"
+#include "playlist/DiscTracks.h"
 #include "playlist/StationLinks.h"
 
 namespace {
@@ -26,16 +31,47 @@ void appendEntry(TPlaylist& to, const TPlaylist& from, int i)
     to.Lengths.append(from.Lengths.at(i));
 }
 
+// A name given by its device path names the disc in that drive.
+bool isBlockDevice(const QString& name)
+{
+    struct stat st {};
+    return name.startsWith(u'/') && ::stat(EncodeFileName(name).constData(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
 }  // namespace
 
 // One add on its way into the list: its entries in order, each station
-// link standing where the entries it reads as will go.
+// link and each disc standing where the entries it reads as will go.
 struct TAudioObject::PendingAdd {
+    enum class Kind { Entry, Link, Disc };
     TPlaylist entries;
-    std::vector<bool> isLink;      // per entry
-    std::vector<TPlaylist> read;   // per link, once fetched
+    std::vector<Kind> kinds;              // per entry
+    std::vector<CdAddress> discs;         // per disc
+    std::vector<TPlaylist> linksRead;     // per link, once fetched
+    std::vector<TPlaylist> discsRead;     // per disc, once read
     std::unique_ptr<StationLinks> fetch;
-    bool ready = false;
+    std::unique_ptr<DiscTracks> discRead;
+    int waiting = 0;                      // readers not yet done
+    bool namesDisc = false;               // a CD was named, found or not
+    bool ready() const { return waiting == 0; }
+
+    void add(const QString& name, const QString& title, Kind kind)
+    {
+        entries.Add(name, title);
+        kinds.push_back(kind);
+    }
+    // A CD address: the disc it names, or nothing for one that names none.
+    void addDisc(const QString& name, const QString& defaultDrive)
+    {
+        namesDisc = true;
+        std::optional<CdAddress> cd = ParseCdAddress(name);
+        if (!cd)
+            return;
+        if (cd->drive.isEmpty())
+            cd->drive = defaultDrive;
+        add(name, QString(), Kind::Disc);
+        discs.push_back(*cd);
+    }
 };
 
 TAudioObject::TAudioObject(void* window, snd::SoundLibrary* library)
@@ -81,22 +117,33 @@ void TAudioObject::AddFiles(const QStringList& names)
     std::unique_ptr<PendingAdd> add = stage(names);
     QStringList links;
     for (int i = 0; i < add->entries.Count(); ++i) {
-        if (add->isLink[size_t(i)])
+        if (add->kinds[size_t(i)] == PendingAdd::Kind::Link)
             links << add->entries.GetFile(i);
     }
-    if (links.isEmpty() && FPending.empty()) {
-        commit(*add, true);
+    // Naming a CD that turns out to hold nothing to add (no drive, no disc,
+    // a data disc) changes nothing, whenever that is known.
+    if (links.isEmpty() && add->discs.empty() && FPending.empty()) {
+        commit(*add, !add->namesDisc);
         return;
     }
-    if (links.isEmpty()) {
-        add->ready = true;  // waits for the adds made before it
-    } else {
+    if (!links.isEmpty()) {
         snd::NetOptions options;
         options.connectMs = int(library().GetConfig(snd::CONFIG_NET_TIMEOUT));
         options.caFile = library().GetConfigString(snd::CONFIG_NET_CAFILE);
-        add->fetch = std::make_unique<StationLinks>(
-            links, options, [this, at = add.get()](std::vector<TPlaylist> read) { linksRead(at, std::move(read)); });
+        ++add->waiting;
+        add->fetch = std::make_unique<StationLinks>(links, options, [this, at = add.get()](std::vector<TPlaylist> read) {
+            at->linksRead = std::move(read);
+            readDone(at);
+        });
     }
+    if (!add->discs.empty()) {
+        ++add->waiting;
+        add->discRead = std::make_unique<DiscTracks>(add->discs, [this, at = add.get()](std::vector<TPlaylist> read) {
+            at->discsRead = std::move(read);
+            readDone(at);
+        });
+    }
+    // One with nothing to read waits for the adds made before it.
     FPending.push_back(std::move(add));
 }
 
@@ -105,37 +152,54 @@ void TAudioObject::AbandonAdds()
     FPending.clear();
 }
 
-// Everything of an add that can be read without the network: the names,
-// and the entries of playlist files on disk.
+// Everything of an add that can be read without the network or a drive:
+// the names, and the entries of playlist files on disk.
 std::unique_ptr<TAudioObject::PendingAdd> TAudioObject::stage(const QStringList& names)
 {
+    using Kind = PendingAdd::Kind;
     auto add = std::make_unique<PendingAdd>();
+    const QString defaultDrive = DecodeFileName(library().GetConfigString(snd::CONFIG_CD_DEVICE));
     for (const QString& name : names) {
+        if (IsCdAddress(name)) {
+            add->addDisc(name, defaultDrive);
+            continue;
+        }
         const bool link = StationLinks::isStationLink(name);
         // Any other address is a stream (radio) entry; it is never read as
         // a file on disk.
         if (link || IsSupportedFile(name) || IsInternetAddress(name)) {
-            add->entries.Add(name, TitleFromPath(name));
-            add->isLink.push_back(link);
+            add->add(name, TitleFromPath(name), link ? Kind::Link : Kind::Entry);
+            continue;
+        }
+        if (isBlockDevice(name)) {
+            add->addDisc(CdAddressOf(name, 0), defaultDrive);
             continue;
         }
         TPlaylist list;
         readPlaylistFile(list, name);
         for (int i = 0; i < list.Count(); ++i) {
+            const QString& file = list.GetFile(i);
+            // A track of a disc is kept as the list names it; a whole disc
+            // is read for its tracks.
+            const std::optional<CdAddress> cd = ParseCdAddress(file);
+            if (cd && cd->track == 0) {
+                add->addDisc(file, defaultDrive);
+                continue;
+            }
             appendEntry(add->entries, list, i);
-            add->isLink.push_back(StationLinks::isStationLink(list.GetFile(i)));
+            add->kinds.push_back(StationLinks::isStationLink(file) ? Kind::Link : Kind::Entry);
         }
     }
     return add;
 }
 
-// Event loop: the links of add have been read. It joins the list once every
-// add made before it has.
-void TAudioObject::linksRead(PendingAdd* add, std::vector<TPlaylist> read)
+// Event loop: the links or discs of add have been read. It joins the list
+// once everything it waits for is read and every add made before it has
+// joined.
+void TAudioObject::readDone(PendingAdd* add)
 {
-    add->read = std::move(read);
-    add->ready = true;
-    while (!FPending.empty() && FPending.front()->ready) {
+    --add->waiting;
+    while (!FPending.empty() && FPending.front()->ready()) {
         const std::unique_ptr<PendingAdd> next = std::move(FPending.front());
         FPending.pop_front();
         commit(*next, false);
@@ -148,14 +212,22 @@ void TAudioObject::commit(PendingAdd& add, bool playAlways)
 {
     const int before = GetCount();
     size_t link = 0;
+    size_t disc = 0;
     for (int i = 0; i < add.entries.Count(); ++i) {
-        if (!add.isLink[size_t(i)]) {
+        const TPlaylist* read = nullptr;
+        switch (add.kinds[size_t(i)]) {
+        case PendingAdd::Kind::Entry:
             appendEntry(*Playlist, add.entries, i);
             continue;
+        case PendingAdd::Kind::Link:
+            read = &add.linksRead.at(link++);
+            break;
+        case PendingAdd::Kind::Disc:
+            read = &add.discsRead.at(disc++);
+            break;
         }
-        const TPlaylist& read = add.read.at(link++);
-        for (int j = 0; j < read.Count(); ++j)
-            appendEntry(*Playlist, read, j);
+        for (int j = 0; j < read->Count(); ++j)
+            appendEntry(*Playlist, *read, j);
     }
     if (!playAlways && GetCount() == before)
         return;

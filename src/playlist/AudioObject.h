@@ -24,17 +24,20 @@ public:
     void PlayNext();
     void PlayPrevious();
     void PlayTrack(int i);
-    // Adds tracks, addresses, the entries of playlist files and those of
-    // station links (StationLinks.h), in the order given, and plays the
-    // first added. Without station links, also inside the playlist files,
-    // the add is done on return. With them, the links are fetched in the
-    // background and the whole add joins the list once they are read, from
-    // the event loop, then OnAdded runs; an add that then adds nothing
-    // leaves the player alone. Adds join in the order they were made.
+    // Adds tracks, addresses, the entries of playlist files, those of
+    // station links (StationLinks.h) and the audio tracks of CDs (a cdda://
+    // address or a drive's device path, DiscTracks.h), in the order given,
+    // and plays the first added. Without station links or CDs, also inside
+    // the playlist files, the add is done on return. With them, the links
+    // are fetched and the discs read in the background and the whole add
+    // joins the list once they are read, from the event loop, then OnAdded
+    // runs; an add that then adds nothing leaves the player alone. Adds
+    // join in the order they were made.
     void AddFiles(const QStringList& names);
-    // True while an add waits for its station links.
+    // True while an add waits for its station links or discs.
     bool AddsPending() const { return !FPending.empty(); }
-    // Gives up every add still waiting: its fetches end, nothing of it joins.
+    // Gives up every add still waiting: its fetches end (a disc being read
+    // is waited for), nothing of it joins.
     void AbandonAdds();
     std::function<void()> OnAdded;
     void LoadPlaylistFile(const QString& name);
@@ -58,7 +61,7 @@ private:
     struct PendingAdd;
 
     std::unique_ptr<PendingAdd> stage(const QStringList& names);
-    void linksRead(PendingAdd* add, std::vector<TPlaylist> read);
+    void readDone(PendingAdd* add);
     void commit(PendingAdd& add, bool playAlways);
 
     std::deque<std::unique_ptr<PendingAdd>> FPending;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExistingFiles.h"
+#include "base/CdAddress.h"
 #include "base/PathRules.h"
 #include "base/ProfileFile.h"
 #include "base/TextFile.h"
@@ -179,6 +180,10 @@ QString TPlaylist::ResolvePath(const QString& entry)
     // Stands for an absolute path, in a downloaded list as in a file.
     if (IsFileUri(e))
         return LocalPathOfFileUri(e);
+    // A CD track of a drive here; a list from a server names none, as it
+    // names no device.
+    if (IsCdAddress(e))
+        return BaseAddress.isEmpty() ? e : QString();
     e.replace(u'\\', u'/');
     if (!BaseFolder.endsWith(u'/'))
         BaseFolder += u'/';
@@ -210,7 +215,7 @@ bool TPlaylist::appendEntry(const QString& raw, const QString& title, bool title
     QString name = ResolvePath(raw);
     // Lists made where letter case does not count may name a file in
     // another case; it is kept as the disk spells it.
-    if (!name.isEmpty() && !IsInternetAddress(name))
+    if (!name.isEmpty() && !IsInternetAddress(name) && !IsCdAddress(name))
         name = existing.findFile(name);
     if (name.isEmpty())
         return false;

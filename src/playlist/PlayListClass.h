@@ -40,8 +40,9 @@ public:
 
     static QString TitleFromPath(const QString& path);
 
-    // The entry, trimmed, made absolute against BaseFolder: internet addresses
-    // and absolute paths stay as they are, anything else lies below
+    // The entry, trimmed, made absolute against BaseFolder: internet addresses,
+    // CD addresses (CdAddress.h; none in a downloaded list) and absolute
+    // paths stay as they are, anything else lies below
     // BaseFolder. A '\' is taken as '/' (playlists made on other systems).
     // A file: URI is the absolute path it names (LocalPathOfFileUri), taken
     // as it stands; the empty text when it names none (another host).
@@ -53,7 +54,7 @@ public:
     // Both readers append to the list. They return false when the file could
     // not be read or a failure ended the reading; entries appended before
     // that stay. A missing PLS file reads as an empty one. An entry is kept
-    // when it names an internet address or a regular file; a file found only
+    // when it names an internet address, a CD or a regular file; a file found only
     // in another ASCII letter case (any folder of its path, or its name) is
     // stored as the disk spells it.
     bool LoadPLS(const QString& fileName);

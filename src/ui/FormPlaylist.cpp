@@ -17,6 +17,7 @@
 #include <array>
 #include <climits>
 
+#include "base/CdAddress.h"
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "playlist/AudioObject.h"
@@ -107,8 +108,9 @@ bool isStreamScheme(const QString& scheme)
 }
 
 // What a drop names, in order: local files and folders from file managers,
-// http, https and ftp links from browsers (as URLs or as plain text). Other
-// kinds of link are left out.
+// http, https and ftp links from browsers (as URLs or as plain text), and
+// CDs and their tracks (cdda:// addresses, also as file managers name the
+// tracks of a disc). Other kinds of link are left out.
 QStringList droppedNames(const QMimeData& mime)
 {
     QStringList names;
@@ -122,13 +124,18 @@ QStringList droppedNames(const QMimeData& mime)
             names << DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
         } else if (isStreamScheme(url.scheme()) && !url.host().isEmpty()) {
             names << url.toString(QUrl::FullyEncoded);
+        } else if (IsCdAddress(url.toString(QUrl::FullyEncoded))) {
+            names << url.toString(QUrl::FullyEncoded);
         }
     }
     if (urls.isEmpty() && mime.hasText()) {
         for (const QString& line : mime.text().split(QLatin1Char('\n'))) {
-            const QUrl url(TrimControl(line));
+            const QString text = TrimControl(line);
+            const QUrl url(text);
             if (url.isValid() && isStreamScheme(url.scheme()) && !url.host().isEmpty())
                 names << url.toString(QUrl::FullyEncoded);
+            else if (IsCdAddress(text))
+                names << text;
         }
     }
     return names;
@@ -274,7 +281,8 @@ void TForm1::FindFile1Find(TFindFile& sender, const TFindData& data, const QStri
 
 bool TForm1::IsFolder(const QString& name)
 {
-    if (TrimControl(name).isEmpty())
+    // "cdda://" would read as a folder "cdda:" of the current one.
+    if (TrimControl(name).isEmpty() || IsCdAddress(name))
         return false;
     const QString full = absoluteName(name);
     // The root is not found by the lookup, as a drive's root is not where

@@ -49,6 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"ftp://user:pass@host/dir/tune.mp3", "tune"},
                       TitleCase{"http://server/me@home.mp3", "me@home"}));
 
+// A CD track's address is titled by its number; the WAV files a desktop
+// file system shows for a disc by their names, as any file.
+INSTANTIATE_TEST_SUITE_P(
+    CdTracks, TitleFromPathRule,
+    ::testing::Values(TitleCase{"cdda://sr0/3", "Track 03"}, TitleCase{"CDDA:///dev/sr1/12", "Track 12"},
+                      TitleCase{"cdda:///home/me/disc.cue/1", "Track 01"},
+                      TitleCase{"/run/user/1000/gvfs/cdda:host=sr0/Track 3.wav", "Track 3"},
+                      TitleCase{"cdda:host=sr0/Track 3.wav", "Track 3"}));
+
 struct PartsCase {
     const char* path;
     const char* folder;

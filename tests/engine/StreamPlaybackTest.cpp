@@ -1,6 +1,7 @@
 // Internet streams and CD tracks through the engine: PlayUrl and Play of
 // addresses against real servers on loopback, the end watch on streams with
-// and without a length, the download position, and .cda tracks of an image.
+// and without a length, the download position, and CD tracks of an image
+// named by .cda files and by their addresses.
 
 #include <chrono>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "HlsFiles.h"
 #include "LoopbackServer.h"
 #include "WaitUntil.h"
+#include "base/CdAddress.h"
 
 using testing_support::LoopbackServer;
 using Clock = std::chrono::steady_clock;
@@ -290,6 +292,36 @@ TEST_F(EngineCd, TrackPlaysItsToneForItsLengthAndEnds)
     const int endedAfter = renderUntilEnded();
     EXPECT_NEAR(1210 + endedAfter, 1600 - 50, 30);
     EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+}
+
+// Named by its address, a track opens in the background: the window never
+// waits for the drive to spin up.
+TEST_F(EngineCd, TrackByAddressOpensInTheBackgroundAndPlaysItsTone)
+{
+    const QString address = CdAddressOf(QString::fromStdString(dir.file("disc.cue")), 2);
+    engine.Play(address);
+    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.GetFileName(), address);
+    ASSERT_TRUE(waitForOpen());
+    EXPECT_EQ(engine.GetLength(), 1600);
+    EXPECT_NEAR(amplitudeAt(render(500), 1000), 0.5, 0.01);
+    const int endedAfter = renderUntilEnded();
+    EXPECT_NEAR(500 + endedAfter, 1600 - 50, 30);
+    EXPECT_EQ(engine.FailedOpensInARow(), 0);
+}
+
+TEST_F(EngineCd, TrackByAddressThatIsNotThereEnds)
+{
+    for (const QString& address : {CdAddressOf(QString::fromStdString(dir.file("disc.cue")), 3),
+                                   CdAddressOf(QString::fromStdString(dir.file("none.cue")), 1),
+                                   QStringLiteral("cdda://sr0/x"), QStringLiteral("cdda:///dev/null/1")}) {
+        engine.Play(address);
+        EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << address.toStdString();
+        ASSERT_TRUE(waitForOpen());
+        render(10);
+        EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << address.toStdString();
+    }
+    EXPECT_EQ(engine.FailedOpensInARow(), 4);
 }
 
 TEST_F(EngineCd, TrackThatIsNotThereEndsOnTheNextTick)

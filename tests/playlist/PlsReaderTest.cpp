@@ -62,7 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"http", "http://server/live", "http://server/live"},
                       EntryCase{"https", "HTTPS://server/a.ogg", "HTTPS://server/a.ogg"},
                       EntryCase{"ftp", "ftp://files/x.mp3", "ftp://files/x.mp3"},
-                      EntryCase{"drive of another system", "C:\\Music\\x.mp3", ""}));
+                      EntryCase{"drive of another system", "C:\\Music\\x.mp3", ""},
+                      // A CD track is kept as written, its disc in the drive or not.
+                      EntryCase{"cd track", " cdda://sr0/3 ", "cdda://sr0/3"},
+                      EntryCase{"cd image track", "cdda:///nowhere/disc.cue/2", "cdda:///nowhere/disc.cue/2"}));
+
+// A list from a server names no CD of this machine, as it names no device.
+TEST_F(PlsReader, DownloadedListNamesNoCd)
+{
+    EXPECT_TRUE(FList.ReadPLS("[playlist]\nFile1=cdda://sr0/3\nFile2=a.mp3\nFile3=cdda:///dev/sr0/1\n"
+                              "NumberOfEntries=3\n",
+                              "http://server/radio/list.pls"));
+    EXPECT_EQ(FList.Files, QStringList{"http://server/radio/a.mp3"});
+}
 
 TEST_F(PlsReader, KeepsTitlesAsWrittenAndDerivesMissingOnesOnce)
 {

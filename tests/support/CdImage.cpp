@@ -56,24 +56,43 @@ std::string cdaPath(const std::string& folder, int track)
     return folder + "/" + name;
 }
 
-std::string writeCdImage(const std::string& folder, const std::vector<CdTrack>& tracks)
+int16_t cdSample(const CdTrack& track, int frame)
+{
+    return int16_t(std::lround(32767 * track.amplitude * std::sin(2 * M_PI * track.hz * frame / 44100)));
+}
+
+std::string writeCdImage(const std::string& folder, const std::vector<CdTrack>& tracks, const CdDiscText& disc)
 {
     std::string bin;
-    std::string cue = "FILE \"disc.bin\" BINARY\n";
+    std::string cue;
+    if (!disc.performer.empty())
+        cue += "PERFORMER \"" + disc.performer + "\"\n";
+    if (!disc.title.empty())
+        cue += "TITLE \"" + disc.title + "\"\n";
+    cue += "FILE \"disc.bin\" BINARY\n";
     uint32_t start = 0;
     for (size_t t = 0; t < tracks.size(); ++t) {
         const CdTrack& k = tracks[t];
         char line[96];
-        std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02u:%02u:%02u\n", t + 1,
-                      start / 75 / 60, start / 75 % 60, start % 75);
+        std::snprintf(line, sizeof line, "  TRACK %02zu %s\n", t + 1, k.data ? "MODE1/2352" : "AUDIO");
         cue += line;
-        for (int i = 0; i < k.sectors * kSectorFrames; ++i) {
-            const double v = 32767 * k.amplitude * std::sin(2 * M_PI * k.hz * i / 44100);
-            const auto sample = unsigned(uint16_t(int16_t(std::lround(v))));
-            put16(bin, sample);
-            put16(bin, sample);
+        if (!k.title.empty())
+            cue += "    TITLE \"" + k.title + "\"\n";
+        if (!k.performer.empty())
+            cue += "    PERFORMER \"" + k.performer + "\"\n";
+        std::snprintf(line, sizeof line, "    INDEX 01 %02u:%02u:%02u\n", start / 75 / 60, start / 75 % 60,
+                      start % 75);
+        cue += line;
+        if (k.data) {
+            bin.append(size_t(k.sectors) * kSectorFrames * 4, '\0');
+        } else {
+            for (int i = 0; i < k.sectors * kSectorFrames; ++i) {
+                const auto sample = unsigned(uint16_t(cdSample(k, i)));
+                put16(bin, sample);
+                put16(bin, sample);
+            }
+            writeFile(cdaPath(folder, int(t + 1)), cdaRecord(int(t + 1), start, uint32_t(k.sectors)));
         }
-        writeFile(cdaPath(folder, int(t + 1)), cdaRecord(int(t + 1), start, uint32_t(k.sectors)));
         start += uint32_t(k.sectors);
     }
     writeFile(folder + "/disc.bin", bin);

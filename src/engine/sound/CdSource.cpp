@@ -1,12 +1,17 @@
 #include "engine/sound/CdSource.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <mutex>
 
+#define DO_NOT_WANT_PARANOIA_COMPATIBILITY
 #include <cdio/cdio.h>
-#include <cdio/logging.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
 
+#include "engine/sound/CdDrive.h"
 #include "engine/sound/FileStream.h"
 
 namespace snd {
@@ -14,45 +19,29 @@ namespace snd {
 namespace {
 
 constexpr int kCdaBytes = 44;
-constexpr int kBlockSectors = 16;     // read at once: about 0.2 s
-constexpr int kGiveUpAfter = 75;      // unreadable sectors in a row (1 s) end the track
+// Re-reads of a sector that will not verify before it is given up: the
+// reader's own default, so a scratch is read as hard as by a ripper.
+constexpr int kRetries = 20;
+// A second of sound in drive requests that failed one after another: the
+// disc has gone (or reads nothing any more), and the track ends.
+constexpr int kGiveUpAfterSectors = 75;
+// However the reader fares, one sector is not waited for longer: spinning
+// up and a seek's reads ahead take a few seconds on a real drive.
+constexpr auto kLongestRead = std::chrono::seconds(10);
 
 uint32_t le32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool endsWithNoCase(const std::string& text, const char* suffix)
-{
-    const size_t n = std::strlen(suffix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = text[text.size() - n + i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
-}
+// The source reading on this thread: the reader's callback carries no
+// context, and each source reads on its own decode thread.
+thread_local CdSource* tlReading = nullptr;
 
-void quietLog(cdio_log_level_t, const char*) {}
-
-CdIo_t* openDevice(const std::string& device)
+void reportRead(long, paranoia_cb_mode_t mode)
 {
-    // A player has nowhere to show the drive library's complaints.
-    static std::once_flag once;
-    std::call_once(once, [] { cdio_log_set_handler(quietLog); });
-    if (device.empty())
-        return cdio_open(nullptr, DRIVER_DEVICE);
-    if (endsWithNoCase(device, ".cue"))
-        return cdio_open_cue(device.c_str());
-    if (endsWithNoCase(device, ".toc"))
-        return cdio_open_cdrdao(device.c_str());
-    if (endsWithNoCase(device, ".nrg"))
-        return cdio_open_nrg(device.c_str());
-    return cdio_open(device.c_str(), DRIVER_DEVICE);
+    if (tlReading)
+        tlReading->noteRead(mode);
 }
 
 }  // namespace
@@ -80,61 +69,100 @@ int CdSource::trackOfCda(const std::string& cdaPath)
 std::unique_ptr<CdSource> CdSource::open(const std::string& cdaPath, const std::string& device)
 {
     const int track = trackOfCda(cdaPath);
-    if (track == 0)
-        return nullptr;
-    CdIo_t* cd = openDevice(device);
-    if (!cd)
-        return nullptr;
-    const track_t first = cdio_get_first_track_num(cd);
-    const track_t count = cdio_get_num_tracks(cd);
-    lsn_t start = CDIO_INVALID_LSN;
-    lsn_t last = CDIO_INVALID_LSN;
-    if (first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK && track >= first && track < first + count
-        && cdio_get_track_format(cd, track_t(track)) == TRACK_FORMAT_AUDIO) {
-        start = cdio_get_track_lsn(cd, track_t(track));
-        last = cdio_get_track_last_lsn(cd, track_t(track));
-    }
-    if (start == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < start) {
-        cdio_destroy(cd);
-        return nullptr;
-    }
-    return std::unique_ptr<CdSource>(new CdSource(cd, start, last - start + 1));
+    return track == 0 ? nullptr : openTrack(device, track);
 }
 
-CdSource::CdSource(CdIo_t* cd, int32_t firstSector, int32_t sectors)
-    : FCd(cd), FFirst(firstSector), FSectors(sectors), FBlock(size_t(kBlockSectors) * kFramesPerSector * 2)
+std::unique_ptr<CdSource> CdSource::openTrack(const std::string& device, int track)
+{
+    CdIo_t* cd = openCdDrive(device);
+    if (!cd)
+        return nullptr;
+    int32_t first = 0;
+    int32_t sectors = 0;
+    cdrom_drive_t* drive = nullptr;
+    if (cdTrackSpan(cd, track, first, sectors) && cdio_get_track_format(cd, track_t(track)) == TRACK_FORMAT_AUDIO)
+        drive = cdio_cddap_identify_cdio(cd, CDDA_MESSAGE_FORGETIT, nullptr);
+    if (drive) {
+        // The drive library hands audio over little-endian from drives and
+        // images alike: no guess from the first sectors' sound.
+        drive->bigendianp = 0;
+        if (cdio_cddap_open(drive) == 0) {
+            if (cdrom_paranoia_t* paranoia = cdio_paranoia_init(drive)) {
+                // Full checking; a sector that still fails after the
+                // retries is given up rather than tried forever.
+                cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+                return std::unique_ptr<CdSource>(new CdSource(cd, drive, paranoia, first, sectors));
+            }
+        }
+        cdio_cddap_close_no_free_cdio(drive);
+    }
+    cdio_destroy(cd);
+    return nullptr;
+}
+
+CdSource::CdSource(CdIo_t* cd, cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, int32_t firstSector,
+                   int32_t sectors)
+    : FCd(cd), FDrive(drive), FParanoia(paranoia), FFirst(firstSector), FSectors(sectors)
 {
 }
 
 CdSource::~CdSource()
 {
+    cdio_paranoia_free(FParanoia);
+    cdio_cddap_close_no_free_cdio(FDrive);
     cdio_destroy(FCd);
 }
 
-// Reads the block holding the sector of FFrame. A sector that will not read
-// (a scratch) plays as silence; a drive that reads nothing ends the track.
-bool CdSource::fill()
+// Each drive request the reader makes reports READ once it is over, after
+// READERR when it failed. A scratch fails a request now and then among
+// good ones, which the reader's retries mend; a disc taken out fails every
+// one.
+void CdSource::noteRead(int mode)
 {
-    const int32_t sector = int32_t(FFrame / kFramesPerSector);
-    const int32_t n = std::min(kBlockSectors, FSectors - sector);
-    if (n <= 0)
-        return false;
-    if (cdio_read_audio_sectors(FCd, FBlock.data(), FFirst + sector, unsigned(n)) != DRIVER_OP_SUCCESS) {
-        for (int32_t i = 0; i < n; ++i) {
-            int16_t* at = FBlock.data() + size_t(i) * kFramesPerSector * 2;
-            if (cdio_read_audio_sectors(FCd, at, FFirst + sector + i, 1) == DRIVER_OP_SUCCESS) {
-                FFailures = 0;
-                continue;
-            }
-            std::fill(at, at + kFramesPerSector * 2, int16_t(0));
-            if (++FFailures >= kGiveUpAfter)
-                return false;
-        }
-    } else {
-        FFailures = 0;
+    if (mode == PARANOIA_CB_READERR) {
+        FRequestFailed = true;
+        return;
     }
-    FBlockSector = sector;
-    FBlockSectors = n;
+    if (mode != PARANOIA_CB_READ)
+        return;
+    FFailedRequests = FRequestFailed ? FFailedRequests + 1 : 0;
+    FRequestFailed = false;
+    if (FInterrupted.load() || FFailedRequests * std::max(FDrive->nsectors, 1) >= kGiveUpAfterSectors
+        || std::chrono::steady_clock::now() - FReadStart > kLongestRead)
+        giveUp();
+}
+
+// The reader cannot be stopped inside a read: with nothing coming from the
+// drive its retries never end. It leaves at once only when the drive says
+// its disc is gone, so the drive is closed (every request then fails at
+// once) and says so.
+void CdSource::giveUp()
+{
+    FGaveUp = true;
+    FDrive->opened = 0;
+    errno = ENOMEDIUM;
+}
+
+// Reads one sector of the track into FSector. A sector no retry could read
+// (a deep scratch) plays as what the reader made of it; a disc taken out
+// or an interrupt ends the track.
+bool CdSource::fill(int32_t sector)
+{
+    if (FInterrupted.load())
+        giveUp();
+    if (FGaveUp)
+        return false;
+    if (sector != FReaderAt && cdio_paranoia_seek(FParanoia, FFirst + sector, SEEK_SET) == -1)
+        return false;
+    tlReading = this;
+    FReadStart = std::chrono::steady_clock::now();
+    const int16_t* data = cdio_paranoia_read_limited(FParanoia, reportRead, kRetries);
+    tlReading = nullptr;
+    FReaderAt = sector + 1;
+    if (!data || FGaveUp)
+        return false;
+    std::copy(data, data + FSector.size(), FSector.begin());
+    FSectorHeld = sector;
     return true;
 }
 
@@ -142,20 +170,14 @@ int CdSource::read(float* out, int frames)
 {
     int done = 0;
     while (done < frames && FFrame < lengthFrames()) {
-        const int32_t sector = int32_t(FFrame / kFramesPerSector);
-        if (FBlockSector < 0 || sector < FBlockSector || sector >= FBlockSector + FBlockSectors) {
-            if (!fill())
-                break;
-        }
-        const int64_t blockEnd = int64_t(FBlockSector + FBlockSectors) * kFramesPerSector;
-        const int n = int(std::min<int64_t>(frames - done, blockEnd - FFrame));
-        const auto* bytes = reinterpret_cast<const uint8_t*>(FBlock.data())
-                            + size_t(FFrame - int64_t(FBlockSector) * kFramesPerSector) * 4;
-        for (int i = 0; i < 2 * n; ++i) {
-            // CD audio is little-endian whatever the machine.
-            const auto v = int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
-            out[size_t(done) * 2 + size_t(i)] = float(v) / 32768.0f;
-        }
+        const auto sector = int32_t(FFrame / kFramesPerSector);
+        if (sector != FSectorHeld && !fill(sector))
+            break;
+        const int64_t at = FFrame - int64_t(sector) * kFramesPerSector;
+        const int n = int(std::min<int64_t>(frames - done, kFramesPerSector - at));
+        const int16_t* samples = FSector.data() + at * 2;
+        for (int i = 0; i < 2 * n; ++i)
+            out[size_t(done) * 2 + size_t(i)] = float(samples[i]) / 32768.0f;
         done += n;
         FFrame += n;
     }

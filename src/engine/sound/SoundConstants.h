@@ -22,12 +22,13 @@ inline constexpr uint32_t SAMPLE_FX = 0x80;            // effects may be attache
 // Freed by the library when it is stopped or plays to its end (a stream
 // also when it breaks); its handle is then as any freed one.
 inline constexpr uint32_t STREAM_AUTOFREE = 0x40000;
-// An address given to StreamCreateURL or WMA_StreamCreateFile opens on the
-// channel's own thread: the call returns its handle at once (0 only for
-// what is no address), and the channel waits silently ("stalled" once
-// played) until the server answers. A failed open ends the channel as a
-// broken stream ends. Through StreamCreateURL an address that holds a
-// tracker module opens as one, as MusicLoad would have opened it.
+// An address given to StreamCreateURL or WMA_StreamCreateFile, or a CD
+// track given to CD_StreamCreate, opens on the channel's own thread: the
+// call returns its handle at once (0 only for what is no address), and the
+// channel waits silently ("stalled" once played) until the server or the
+// drive answers. A failed open ends the channel as a broken stream ends.
+// Through StreamCreateURL an address that holds a tracker module opens as
+// one, as MusicLoad would have opened it.
 inline constexpr uint32_t STREAM_ASYNC = 0x800000;
 
 inline constexpr int FX_PARAMEQ = 7;

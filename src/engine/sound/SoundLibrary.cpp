@@ -256,6 +256,24 @@ uint32_t SoundLibrary::CD_StreamCreateFile(const std::string& path, uint32_t fla
                       flags);
 }
 
+uint32_t SoundLibrary::CD_StreamCreate(const std::string& drive, int track, uint32_t flags)
+{
+    if (!FOutput)
+        return 0;
+    const std::string device = drive.empty() ? FCdDevice : drive;
+    if (flags & STREAM_ASYNC) {
+        SourceOpener opener = [device, track](OpenCancel&) {
+            return OpenedSource{CdSource::openTrack(device, track), false};
+        };
+        return addChannel(std::make_unique<Channel>(std::move(opener), FBufferMs, flags & STREAM_AUTOFREE), flags);
+    }
+    auto source = CdSource::openTrack(device, track);
+    if (!source)
+        return 0;
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
+                      flags);
+}
+
 std::shared_ptr<Channel> SoundLibrary::find(uint32_t handle) const
 {
     auto it = FChannels.find(handle);

@@ -1,0 +1,45 @@
+#pragma once
+// Audio CDs named in one add (cdda:// addresses, drives by their device
+// paths): one object reads each disc's table of contents and CD-Text off
+// the window's thread, as a real drive may take seconds to spin up, into
+// the entries the disc stands for.
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/CdAddress.h"
+#include "engine/sound/CdDrive.h"
+#include "playlist/PlayListClass.h"
+
+class DiscTracks {
+public:
+    // What the discs read as, one list per disc in the order given.
+    using Done = std::function<void(std::vector<TPlaylist> read)>;
+
+    // The entries of a disc: each audio track in order, or only `track`
+    // unless it is 0, named by its address, titled "Performer - Title" (or
+    // the title alone) from CD-Text, else "Track NN", with its length in
+    // whole seconds.
+    static TPlaylist entriesOf(const snd::CdDiscInfo& disc, int track);
+
+    // Starts reading. An empty drive is the default drive. A disc that is
+    // not there (no drive, no disc, no audio track) reads as no entries.
+    // done runs on the main thread's event loop once every disc is read.
+    DiscTracks(std::vector<CdAddress> discs, Done done);
+    // Gives the reading up: done never runs. A disc being read is waited
+    // for; the drive library cannot be interrupted.
+    ~DiscTracks();
+    DiscTracks(const DiscTracks&) = delete;
+    DiscTracks& operator=(const DiscTracks&) = delete;
+
+private:
+    struct Shared;
+
+    // Worker thread.
+    static void work(const std::shared_ptr<Shared>& shared);
+
+    std::shared_ptr<Shared> FShared;
+    std::thread FThread;
+};
