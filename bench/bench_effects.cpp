@@ -16,7 +16,7 @@ namespace {
 
 using namespace snd;
 
-constexpr int FRAMES = 512;
+constexpr int kFrames = 512;
 
 std::vector<float> noise(int frames) {
     std::vector<float> out(2 * static_cast<size_t>(frames));
@@ -29,12 +29,12 @@ std::vector<float> noise(int frames) {
 }
 
 void share(benchmark::State& state) {
-    state.counters["pct_of_block"] = benchmark::Counter(double(state.iterations()) * (FRAMES * 1.0 / OUTPUT_RATE) / 100.0,
+    state.counters["pct_of_block"] = benchmark::Counter(double(state.iterations()) * (kFrames * 1.0 / OUTPUT_RATE) / 100.0,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void CopyBlock(benchmark::State& state) {
-    const std::vector<float> source = noise(FRAMES);
+    const std::vector<float> source = noise(kFrames);
     std::vector<float> block(source.size());
     for (auto _ : state) {
         std::memcpy(block.data(), source.data(), block.size() * sizeof(float));
@@ -46,7 +46,7 @@ BENCHMARK(CopyBlock);
 
 // gain: 0 is a settled flat band, 6 a steady boost, -1 a glide every block.
 void ParamEqBlock(benchmark::State& state) {
-    const std::vector<float> source = noise(FRAMES);
+    const std::vector<float> source = noise(kFrames);
     std::vector<float> block(source.size());
     ParamEq eq;
     const float gain = static_cast<float>(state.range(0));
@@ -56,7 +56,7 @@ void ParamEqBlock(benchmark::State& state) {
         if (gain < 0)
             eq.setParams({1000.0f, 18.0f, (up = !up) ? 12.0f : -12.0f});
         std::memcpy(block.data(), source.data(), block.size() * sizeof(float));
-        eq.process(block.data(), FRAMES);
+        eq.process(block.data(), kFrames);
         benchmark::DoNotOptimize(block.data());
     }
     share(state);
@@ -65,13 +65,13 @@ BENCHMARK(ParamEqBlock)->Arg(0)->Arg(6)->Arg(-1);
 
 // mix: 0 dB is on, -96 dB off.
 void ReverbBlock(benchmark::State& state) {
-    const std::vector<float> source = noise(FRAMES);
+    const std::vector<float> source = noise(kFrames);
     std::vector<float> block(source.size());
     Reverb reverb;
     reverb.setParams({0.0f, static_cast<float>(state.range(0)), 1200.0f, 0.1f});
     for (auto _ : state) {
         std::memcpy(block.data(), source.data(), block.size() * sizeof(float));
-        reverb.process(block.data(), FRAMES);
+        reverb.process(block.data(), kFrames);
         benchmark::DoNotOptimize(block.data());
     }
     share(state);
@@ -82,11 +82,11 @@ BENCHMARK(ReverbBlock)->Arg(0)->Arg(-96);
 void ReverbTailOnSilence(benchmark::State& state) {
     Reverb reverb;
     reverb.setParams({0.0f, 0.0f, 3000.0f, 0.999f});
-    std::vector<float> block = noise(FRAMES);
-    reverb.process(block.data(), FRAMES);
+    std::vector<float> block = noise(kFrames);
+    reverb.process(block.data(), kFrames);
     for (auto _ : state) {
         std::fill(block.begin(), block.end(), 0.0f);
-        reverb.process(block.data(), FRAMES);
+        reverb.process(block.data(), kFrames);
         benchmark::DoNotOptimize(block.data());
     }
     share(state);
@@ -94,9 +94,9 @@ void ReverbTailOnSilence(benchmark::State& state) {
 BENCHMARK(ReverbTailOnSilence);
 
 void SpectrumOf1024Frames(benchmark::State& state) {
-    const std::vector<float> source = noise(Spectrum::FRAMES);
+    const std::vector<float> source = noise(Spectrum::kFrames);
     Spectrum spectrum;
-    float out[Spectrum::BINS];
+    float out[Spectrum::kBins];
     for (auto _ : state) {
         spectrum.compute(source.data(), out);
         benchmark::DoNotOptimize(out);

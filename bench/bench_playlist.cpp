@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int Entries = 100000;
+constexpr int kEntries = 100000;
 
 // One folder of real (empty) track files and the two playlists naming them,
 // made once for every benchmark of the run.
@@ -32,7 +32,7 @@ public:
         pls << "[playlist]\n";
         m3u << "#EXTM3U\n";
         otherCase << "#EXTM3U\n";
-        for (int i = 1; i <= Entries; ++i) {
+        for (int i = 1; i <= kEntries; ++i) {
             const std::string name = "tracks/track " + std::to_string(i) + ".mp3";
             std::ofstream(FRoot / name).flush();
             pls << "File" << i << '=' << name << "\nTitle" << i << "=Artist - Track " << i << "\nLength"
@@ -41,7 +41,7 @@ public:
             // As a list made where letter case does not count may name them.
             otherCase << "Tracks\\Track " << i << ".MP3\n";
         }
-        pls << "NumberOfEntries=" << Entries << "\nVersion=2\n";
+        pls << "NumberOfEntries=" << kEntries << "\nVersion=2\n";
     }
     ~Fixture() { std::filesystem::remove_all(FRoot); }
     QString path(const char* name) const { return QString::fromStdString((FRoot / name).string()); }
@@ -72,7 +72,7 @@ void BM_LoadPLS(benchmark::State& state)
     for (auto _ : state) {
         TPlaylist list;
         list.LoadPLS(pls);
-        if (list.Count() != Entries)
+        if (list.Count() != kEntries)
             state.SkipWithError("entries lost");
     }
 }
@@ -83,7 +83,7 @@ void BM_LoadM3U(benchmark::State& state)
     for (auto _ : state) {
         TPlaylist list;
         list.LoadM3U(m3u);
-        if (list.Count() != Entries)
+        if (list.Count() != kEntries)
             state.SkipWithError("entries lost");
     }
 }
@@ -95,7 +95,7 @@ void BM_LoadM3UOtherCase(benchmark::State& state)
     for (auto _ : state) {
         TPlaylist list;
         list.LoadM3U(m3u);
-        if (list.Count() != Entries)
+        if (list.Count() != kEntries)
             state.SkipWithError("entries lost");
     }
 }

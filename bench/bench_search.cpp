@@ -28,22 +28,22 @@
 
 namespace {
 
-constexpr int Artists = 10;
-constexpr int AlbumsPerArtist = 100;
-constexpr int TracksPerAlbum = 100;
-constexpr int Entries = 100000;
+constexpr int kArtists = 10;
+constexpr int kAlbumsPerArtist = 100;
+constexpr int kTracksPerAlbum = 100;
+constexpr int kEntries = 100000;
 
 // The tree, made once for the run: artist/album/NN - title.mp3, empty files.
 class Tree {
 public:
     Tree()
     {
-        for (int a = 0; a < Artists; ++a) {
-            for (int b = 0; b < AlbumsPerArtist; ++b) {
+        for (int a = 0; a < kArtists; ++a) {
+            for (int b = 0; b < kAlbumsPerArtist; ++b) {
                 const std::string album = FDir.path().string() + "/Artist " + std::to_string(a) + "/Album "
                                           + std::to_string(b);
                 std::filesystem::create_directories(album);
-                for (int t = 0; t < TracksPerAlbum; ++t) {
+                for (int t = 0; t < kTracksPerAlbum; ++t) {
                     const std::string name = album + "/" + std::to_string(t) + " - Track title " + std::to_string(t) + ".mp3";
                     ::close(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
                 }
@@ -153,7 +153,7 @@ void addTree(benchmark::State& state, bool throughOpenDialog)
             form.WMDropFiles({tree().root()});
         }
     }
-    if (form.player().GetCount() != Entries + 1)  // the folders themselves are no tracks
+    if (form.player().GetCount() != kEntries + 1)  // the folders themselves are no tracks
         state.SkipWithError("the tree was not added whole");
     state.counters["entries"] = form.player().GetCount();
 }
@@ -172,7 +172,7 @@ void fill(TForm1& form)
 {
     TPlaylist& list = *form.player().Playlist;
     list.Clear();
-    for (int i = 0; i < Entries; ++i)
+    for (int i = 0; i < kEntries; ++i)
         list.Add(QStringLiteral("/music/Artist %1/Album/%2.mp3").arg(i % 97).arg(i),
                  QStringLiteral("%1 - Some Artist Name - Track title number %2").arg(i % 97).arg(i));
 }
@@ -207,7 +207,7 @@ void BM_PaintVisibleLines(benchmark::State& state)
     fill(window.form());
     window.form().RefreshList();
     QListView* list = window.form().ListBox;
-    list->scrollTo(list->model()->index(Entries / 2, 0));
+    list->scrollTo(list->model()->index(kEntries / 2, 0));
     QApplication::processEvents();
     for (auto _ : state)
         list->viewport()->repaint();

@@ -27,7 +27,7 @@ constexpr double kGoalSeconds = 0.0002;
 constexpr double kTickSeconds = 0.050;
 
 struct Reading {
-    std::array<float, TSpectrumDisplay::Values> spectrum;
+    std::array<float, TSpectrumDisplay::kValues> spectrum;
     float left;
     float right;
 };
@@ -40,7 +40,7 @@ std::vector<Reading> record()
     engine.Play(QStringLiteral(QUAVIX_TEST_DATA "/tune.xm"));
     auto* output = static_cast<snd::ManualOutput*>(library.output());
     std::vector<Reading> readings;
-    for (int tick = 0; tick < 60 && engine.State == TAudioEngine::StatePlaying; ++tick) {
+    for (int tick = 0; tick < 60 && engine.State == TAudioEngine::kStatePlaying; ++tick) {
         for (int i = 0; i < 5; ++i) {
             output->render(441);
             engine.CheckTrackEnd();

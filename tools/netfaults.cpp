@@ -57,13 +57,13 @@ const Fault kFaults[] = {
 const char* stateName(int state)
 {
     switch (state) {
-    case TAudioEngine::StateStopped:
+    case TAudioEngine::kStateStopped:
         return "Stop";
-    case TAudioEngine::StatePlaying:
+    case TAudioEngine::kStatePlaying:
         return "Play";
-    case TAudioEngine::StatePaused:
+    case TAudioEngine::kStatePaused:
         return "Pause";
-    case TAudioEngine::StateEnded:
+    case TAudioEngine::kStateEnded:
         return "End";
     default:
         return "?";
@@ -197,13 +197,13 @@ void radio(TForm1& form, const testing_support::LoopbackServer& server)
             int left = 0;
             int right = 0;
             player.GetLevel(right, left);
-            if (left > 8000 && player.State == TAudioEngine::StatePlaying) {
+            if (left > 8000 && player.State == TAudioEngine::kStatePlaying) {
                 if (lastSound >= 0)
                     silence = std::max(silence, now - lastSound);
                 lastSound = now;
             }
-            if (player.State != TAudioEngine::StatePlaying && endedAfter < 0) {
-                stayedPlaying = stayedPlaying && player.State == TAudioEngine::StateEnded;
+            if (player.State != TAudioEngine::kStatePlaying && endedAfter < 0) {
+                stayedPlaying = stayedPlaying && player.State == TAudioEngine::kStateEnded;
                 endedAfter = now;
             }
             if (now > station.seconds || endedAfter >= 0)
@@ -288,7 +288,7 @@ int main(int argc, char** argv)
             int right = 0;
             player.GetLevel(right, left);
             heard = heard || left > 8000;
-            if (player.State == TAudioEngine::StateEnded || clock.elapsed() > 200000)
+            if (player.State == TAudioEngine::kStateEnded || clock.elapsed() > 200000)
                 wait.quit();
         });
         poll.start(10);
@@ -296,7 +296,7 @@ int main(int argc, char** argv)
         poll.stop();
         const double endMs = clock.nsecsElapsed() / 1e6;
         const double held = watch.longestGapMs();
-        const bool ended = player.State == TAudioEngine::StateEnded;
+        const bool ended = player.State == TAudioEngine::kStateEnded;
         player.Stop();
         const ProcessFigures after = ProcessFigures::now();
         std::printf("| %s | %.0f ms | %s | %s | %s | %.0f ms | %lld | %.1f / %.1f / %.1f MB |\n", f.what, openMs,

@@ -117,7 +117,7 @@ void MprisService::Quit()
 
 void MprisService::Play()
 {
-    if (FPlayer.State() != TAudioEngine::StatePlaying && CanPlay())
+    if (FPlayer.State() != TAudioEngine::kStatePlaying && CanPlay())
         FPlayer.Play();
 }
 
@@ -125,13 +125,13 @@ void MprisService::Play()
 // paused, and Play would then resume nothing.
 void MprisService::Pause()
 {
-    if (FPlayer.State() == TAudioEngine::StatePlaying)
+    if (FPlayer.State() == TAudioEngine::kStatePlaying)
         FPlayer.Pause();
 }
 
 void MprisService::PlayPause()
 {
-    if (FPlayer.State() == TAudioEngine::StatePlaying)
+    if (FPlayer.State() == TAudioEngine::kStatePlaying)
         Pause();
     else
         Play();
@@ -194,9 +194,9 @@ void MprisService::OpenUri(const QString& uri)
 QString MprisService::PlaybackStatus() const
 {
     switch (FPlayer.State()) {
-    case TAudioEngine::StatePlaying:
+    case TAudioEngine::kStatePlaying:
         return QStringLiteral("Playing");
-    case TAudioEngine::StatePaused:
+    case TAudioEngine::kStatePaused:
         return QStringLiteral("Paused");
     default:
         return QStringLiteral("Stopped");
@@ -260,7 +260,7 @@ QVariantMap MprisService::makeMetadata(const QString& file, int length, const Tr
     if (!titles.Station.isEmpty() || !titles.Song.isEmpty())
         metadata.insert(QStringLiteral("xesam:album"), titles.Station.isEmpty() ? titles.Title : titles.Station);
     // A name longer than any address is none a sound menu could use.
-    if (file.size() <= TAudioEngine::LongestAddress) {
+    if (file.size() <= TAudioEngine::kLongestAddress) {
         // An address keeps its password to itself.
         const QUrl url = isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo) : QUrl::fromLocalFile(file);
         metadata.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
@@ -299,7 +299,7 @@ bool MprisService::CanGoNext() const
 bool MprisService::CanSeek() const
 {
     const int state = FPlayer.State();
-    return (state == TAudioEngine::StatePlaying || state == TAudioEngine::StatePaused) && FPlayer.Length() > 0;
+    return (state == TAudioEngine::kStatePlaying || state == TAudioEngine::kStatePaused) && FPlayer.Length() > 0;
 }
 
 MprisService::Snapshot MprisService::snapshot()

@@ -36,7 +36,7 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-const QByteArray TemporarySuffix = QByteArrayLiteral(".tmp");
+const QByteArray kTemporarySuffix = QByteArrayLiteral(".tmp");
 
 // Whether no process of that id is running here. A process we may not
 // signal still runs.
@@ -72,7 +72,7 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix)
     const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-        if (!name.startsWith(prefix) || !name.endsWith(TemporarySuffix))
+        if (!name.startsWith(prefix) || !name.endsWith(kTemporarySuffix))
             continue;
         const pid_t pid = pidInTemporaryName(name.sliced(prefix.size()));
         if (pid <= 0 || pid == ::getpid() || !processIsGone(pid))
@@ -132,7 +132,7 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempName = folderName + prefix + QByteArray::number(qint64(::getpid())) + '-'
-                   + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
+                   + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + kTemporarySuffix;
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;

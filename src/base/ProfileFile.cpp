@@ -361,7 +361,7 @@ std::vector<ProfileFile::KeyValueView> ProfileFile::values(const QString& sectio
 
 QStringView ProfileFile::cutValue(QStringView value)
 {
-    return cutToUtf8Bytes(value, MaxValueBytes);
+    return cutToUtf8Bytes(value, kMaxValueBytes);
 }
 
 bool ProfileFile::readValue(const QString& section, const QString& key, QString& value) const
@@ -369,7 +369,7 @@ bool ProfileFile::readValue(const QString& section, const QString& key, QString&
     const Line* line = findLine(section, key);
     if (!line)
         return false;
-    value = cutToUtf8Bytes(line->value, MaxValueBytes).toString();
+    value = cutToUtf8Bytes(line->value, kMaxValueBytes).toString();
     return true;
 }
 

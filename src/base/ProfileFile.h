@@ -25,14 +25,14 @@ class ProfileFile {
 public:
     // A value read is at most this many UTF-8 bytes, cut at a character
     // boundary, as a reader with a 2048-byte buffer would give it.
-    static constexpr int MaxValueBytes = 2047;
+    static constexpr int kMaxValueBytes = 2047;
 
     using KeyValue = std::pair<QString, QString>;
     // Views into the profile: valid while it lives and is not written to.
     using KeyValueView = std::pair<QStringView, QStringView>;
 
     // Reads fileName when it exists. A file that cannot be read, is larger
-    // than MaxTextFileBytes or is no text at all reads as an empty profile;
+    // than kMaxTextFileBytes or is no text at all reads as an empty profile;
     // loadStatus() says which. The lines of sectionToReplace are not kept,
     // for a caller about to give that section new contents with writeSection;
     // its place in the file stays.
@@ -53,7 +53,7 @@ public:
     // whole), in file order and repeated keys included: for readers that walk
     // a whole section instead of asking for each key.
     std::vector<KeyValueView> values(const QString& section, Cut cut = Cut::AtMaxValueBytes) const;
-    // The value as readString would give it: at most MaxValueBytes bytes.
+    // The value as readString would give it: at most kMaxValueBytes bytes.
     static QStringView cutValue(QStringView value);
 
     // The default for a missing key; the empty text for a key present with an

@@ -88,7 +88,7 @@ uint32_t openChannel(snd::SoundLibrary& library, const QString& name, OpenKind k
 TAudioEngine::TAudioEngine(void* window, snd::SoundLibrary* library)
     : FLibrary(library ? *library : snd::SoundLibrary::Default()), FWindow(window)
 {
-    State = StateStopped;
+    State = kStateStopped;
     InitDevice();
     SetBufferLength(1000);
     FEndWatch = std::make_unique<QTimer>();
@@ -144,7 +144,7 @@ void TAudioEngine::Play(const QString& name)
     FLibrary.ChannelPlay(FChannel, false);
     FLength = FLibrary.ChannelGetLength(FChannel);
     noteOpen(FChannel != 0);
-    setState(StatePlaying);
+    setState(kStatePlaying);
 }
 
 // An address opens in the background: the window never waits on a server.
@@ -156,11 +156,11 @@ bool TAudioEngine::PlayUrl(const QString& url)
 {
     FFileName = url;
     freeChannel();
-    if (url.size() > LongestAddress) {
+    if (url.size() > kLongestAddress) {
         FChannel = 0;
         FLength = 0;  // ends on the next look, as any address that fails
         noteOpen(false);
-        setState(StatePlaying);
+        setState(kStatePlaying);
         return false;
     }
     FChannel = openChannel(FLibrary, url, openKind(url), Origin::Address);
@@ -170,7 +170,7 @@ bool TAudioEngine::PlayUrl(const QString& url)
     FLength = FChannel != 0 ? FLibrary.ChannelGetLength(FChannel) : 0;
     if (!FOpening)
         noteOpen(FChannel != 0);
-    setState(StatePlaying);
+    setState(kStatePlaying);
     return started;
 }
 
@@ -237,7 +237,7 @@ void TAudioEngine::Pause()
         FReopenOnResume = true;
     else
         FLibrary.ChannelPause(FChannel);
-    setState(StatePaused);
+    setState(kStatePaused);
 }
 
 void TAudioEngine::Resume()
@@ -250,7 +250,7 @@ void TAudioEngine::Resume()
     if (position >= 0)
         FLibrary.ChannelSetPosition(FChannel, uint64_t(position));
     FLibrary.ChannelPlay(FChannel, false);
-    setState(StatePlaying);
+    setState(kStatePlaying);
 }
 
 void TAudioEngine::Stop()
@@ -258,7 +258,7 @@ void TAudioEngine::Stop()
     abandonOpen();
     FReopenOnResume = false;
     FLibrary.ChannelStop(FChannel);
-    setState(StateStopped);
+    setState(kStateStopped);
 }
 
 int TAudioEngine::bytesToMs(int64_t bytes)
@@ -300,7 +300,7 @@ void TAudioEngine::setState(int state)
     const bool changed = state != State;
     State = state;
     if (FEndWatch) {
-        if (state == StateStopped)
+        if (state == kStateStopped)
             FEndWatch->stop();
         else
             FEndWatch->start(kEndWatchMs);
@@ -321,7 +321,7 @@ void TAudioEngine::scheduleEndWatch()
     int next = kEndWatchRestMs;
     if (FOpening)
         next = kEndWatchMs;  // a failed open ends the track as soon as it did when the open held the window
-    else if (State == StatePlaying && FLength >= 0)
+    else if (State == kStatePlaying && FLength >= 0)
         next = std::clamp(GetLength() - 50 - GetPosition() - kEndWatchMs, kEndWatchMs, kEndWatchRestMs);
     if (next != FEndWatch->interval())
         FEndWatch->setInterval(next);
@@ -334,7 +334,7 @@ int TAudioEngine::EndWatchInterval() const
 
 void TAudioEngine::CheckTrackEnd()
 {
-    if (State == StateStopped)
+    if (State == kStateStopped)
         return;
     followOpen();
     if (FReopenOnResume) {
@@ -346,19 +346,19 @@ void TAudioEngine::CheckTrackEnd()
     // out before its reported length.
     const bool lengthKnown = FChannel == 0 || FLength >= 0;
     const bool atEnd = lengthKnown && GetPosition() >= GetLength() - 50;
-    const bool ranOut = State == StatePlaying && FLibrary.ChannelIsActive(FChannel) == snd::Activity::Stopped;
+    const bool ranOut = State == kStatePlaying && FLibrary.ChannelIsActive(FChannel) == snd::Activity::Stopped;
     if (!atEnd && !ranOut) {
         scheduleEndWatch();
         return;
     }
-    if (State == StateEnded) {
+    if (State == kStateEnded) {
         // Stopped again, as Stop would, without passing through stopped.
         FLibrary.ChannelStop(FChannel);
         scheduleEndWatch();
         return;
     }
     Stop();
-    setState(StateEnded);
+    setState(kStateEnded);
 }
 
 QString TAudioEngine::GetFileFilter() const
@@ -384,17 +384,17 @@ QString TAudioEngine::TitleFromPath(const QString& path) const
 
 void TAudioEngine::CreateEqualizer()
 {
-    for (int i = 0; i < BandCount; ++i) {
+    for (int i = 0; i < kBandCount; ++i) {
         FEqEffects[i] = FLibrary.ChannelSetFX(FChannel, snd::FX_PARAMEQ, 0);
         FLibrary.FXSetParameters(FEqEffects[i], snd::ParamEqParams{float(FEqCentres[i]), kEqBandwidth, 0.0f});
     }
 }
 
-void TAudioEngine::SetEqualizer(const std::array<int, BandCount>& gains)
+void TAudioEngine::SetEqualizer(const std::array<int, kBandCount>& gains)
 {
-    const std::array<int, BandCount> copy = gains;  // gains may be FEqGains itself
+    const std::array<int, kBandCount> copy = gains;  // gains may be FEqGains itself
     FEqGains = copy;
-    for (int i = 0; i < BandCount; ++i) {
+    for (int i = 0; i < kBandCount; ++i) {
         snd::ParamEqParams params;
         FLibrary.FXGetParameters(FEqEffects[i], params);
         params.fGain = float(FEqGains[i]);
@@ -451,8 +451,8 @@ void TAudioEngine::GetLevel(int& right, int& left)
 
 void TAudioEngine::GetFFTData(float* buffer)
 {
-    if (State == StatePlaying) {
-        float local[FFTSize] = {};
+    if (State == kStatePlaying) {
+        float local[kFftSize] = {};
         FLibrary.ChannelGetData(FChannel, local, snd::DATA_FFT1024);
         std::copy(std::begin(local), std::end(local), buffer);
     } else {

@@ -28,16 +28,16 @@ struct TStreamInfo {
 
 class TAudioEngine {
 public:
-    static constexpr int StateStopped = 1001;
-    static constexpr int StatePlaying = 1002;
-    static constexpr int StatePaused = 1003;
-    static constexpr int StateEnded = 1004;
-    static constexpr int BandCount = 10;
-    static constexpr int FFTSize = 513;
+    static constexpr int kStateStopped = 1001;
+    static constexpr int kStatePlaying = 1002;
+    static constexpr int kStatePaused = 1003;
+    static constexpr int kStateEnded = 1004;
+    static constexpr int kBandCount = 10;
+    static constexpr int kFftSize = 513;
     // Longer addresses are refused at once (servers refuse far shorter
     // ones): a playlist line megabytes long is not copied and converted on
     // every try.
-    static constexpr int LongestAddress = 65536;
+    static constexpr int kLongestAddress = 65536;
 
     // window: the owner window handed to the device. library: the sound
     // library to use; the process-wide one when null.
@@ -71,7 +71,7 @@ public:
 
     // Effects and output controls.
     void CreateEqualizer();
-    void SetEqualizer(const std::array<int, BandCount>& gains);
+    void SetEqualizer(const std::array<int, kBandCount>& gains);
     void ApplyEqualizer();
     void CreateReverb();
     void SetReverb(int mix);
@@ -82,14 +82,14 @@ public:
 
     // Measurements.
     void GetLevel(int& right, int& left);
-    void GetFFTData(float* buffer);   // FFTSize floats
+    void GetFFTData(float* buffer);   // kFftSize floats
     int64_t GetFilePosition(int mode);
     TStreamInfo StreamInfo();
 
-    const std::array<int, BandCount>& EqGains() const { return FEqGains; }
+    const std::array<int, kBandCount>& EqGains() const { return FEqGains; }
     int ReverbMix() const { return FReverbMix; }
 
-    int State = StateStopped;
+    int State = kStateStopped;
     // Called with the new state whenever the engine sets one.
     std::function<void(int)> OnStateChange;
 
@@ -113,10 +113,10 @@ private:
     bool FReopenOnResume = false; // paused while opening: the open was given up
     int FFailedOpens = 0;
     void* FWindow;
-    std::array<uint32_t, BandCount> FEqEffects{};
-    const std::array<int, BandCount> FEqCentres{80, 120, 250, 500, 750, 1000, 2000, 4000, 8000, 16000};
-    std::array<float, FFTSize> FSilentFFT{};
-    std::array<int, BandCount> FEqGains{};
+    std::array<uint32_t, kBandCount> FEqEffects{};
+    const std::array<int, kBandCount> FEqCentres{80, 120, 250, 500, 750, 1000, 2000, 4000, 8000, 16000};
+    std::array<float, kFftSize> FSilentFFT{};
+    std::array<int, kBandCount> FEqGains{};
     uint32_t FReverbEffect = 0;
     int FReverbMix = -96;
     QString FFileName;

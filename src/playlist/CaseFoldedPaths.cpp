@@ -128,7 +128,7 @@ QByteArray CaseFoldedPaths::findFile(const QByteArray& path)
             const QByteArray name = matchPart(folder, real.left(start), part, Kind::Folder);
             // Parts written differently that stand for one folder share it,
             // so it is listed once.
-            next = name.isEmpty() ? NoFolder : FFolders[size_t(folder)].parts.value(name, -2);
+            next = name.isEmpty() ? kNoFolder : FFolders[size_t(folder)].parts.value(name, -2);
             if (next == -2) {
                 next = int(FFolders.size());
                 FFolders.emplace_back().name = name;
@@ -136,7 +136,7 @@ QByteArray CaseFoldedPaths::findFile(const QByteArray& path)
             }
             FFolders[size_t(folder)].parts.insert(part, next);
         }
-        if (next == NoFolder)
+        if (next == kNoFolder)
             return {};
         real.replace(start, part.size(), FFolders[size_t(next)].name);
         folder = next;

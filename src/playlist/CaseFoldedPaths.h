@@ -33,10 +33,10 @@ private:
         bool listed = false;
         bool readable = false;  // listed, and its names can be opened
         std::vector<Name> names;  // in folded order, case variants in byte order
-        QHash<QByteArray, int> parts;  // part as written -> index of its folder, or NoFolder
+        QHash<QByteArray, int> parts;  // part as written -> index of its folder, or kNoFolder
     };
     struct FoldedLess;
-    static constexpr int NoFolder = -1;
+    static constexpr int kNoFolder = -1;
     enum class Kind { Folder, File };
 
     // The real name of part within the folder at realPath (which ends in

@@ -56,7 +56,7 @@ bool ExistingFiles::isFile(const QString& path)
         FLastName = folderName;
     }
     Folder& folder = *FLast;
-    if (!folder.listed && ++folder.asked == ListAfter)
+    if (!folder.listed && ++folder.asked == kListAfter)
         list(folderName, folder);
     if (!folder.listed)
         return statIsFile(path);

@@ -17,7 +17,7 @@ class CaseFoldedPaths;
 class ExistingFiles {
 public:
     // A folder is listed once this many of its names have been asked about.
-    static constexpr int ListAfter = 16;
+    static constexpr int kListAfter = 16;
 
     ExistingFiles();
     ~ExistingFiles();

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString PlaylistSection = QStringLiteral("playlist");
+const QString kPlaylistSection = QStringLiteral("playlist");
 
 // The values of one entry of a PLS file, each missing or as written.
 struct PlsEntry {
@@ -278,7 +278,7 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
 void TPlaylist::appendPLS(const ProfileFile& pls)
 {
     ExistingFiles existing;
-    for (const PlsEntry& entry : plsEntries(pls.values(PlaylistSection, ProfileFile::Cut::None))) {
+    for (const PlsEntry& entry : plsEntries(pls.values(kPlaylistSection, ProfileFile::Cut::None))) {
         if (!entry.file)
             continue;
         // A title is shown as written; only a missing one comes from the path.
@@ -323,8 +323,8 @@ void TPlaylist::SavePLS(const QString& fileName)
 
         // A fresh section: a shorter list leaves no keys of a longer one. The
         // old one is not even read; other sections of the file are kept.
-        ProfileFile pls(fileName, PlaylistSection);
-        pls.writeSection(PlaylistSection, std::move(entries));
+        ProfileFile pls(fileName, kPlaylistSection);
+        pls.writeSection(kPlaylistSection, std::move(entries));
         pls.save();
     } catch (...) {
         // Saving reports nothing; the old file stays as it was.

@@ -9,11 +9,11 @@
 #include <QString>
 
 struct TFindData {
-    static constexpr uint32_t ReadOnly = 0x01;
-    static constexpr uint32_t Hidden = 0x02;
-    static constexpr uint32_t System = 0x04;
-    static constexpr uint32_t Directory = 0x10;
-    static constexpr uint32_t Archive = 0x20;
+    static constexpr uint32_t kReadOnly = 0x01;
+    static constexpr uint32_t kHidden = 0x02;
+    static constexpr uint32_t kSystem = 0x04;
+    static constexpr uint32_t kDirectory = 0x10;
+    static constexpr uint32_t kArchive = 0x20;
 
     uint32_t dwFileAttributes = 0;
     uint64_t ftCreationTime = 0;    // 100 ns since 1601 UTC; 0 where none is kept

@@ -115,17 +115,17 @@ uint32_t TFindFile::Run()
         attributeTest = true;
         (wanted ? FMustSet : FMustClear) |= bit;
     };
-    attribute(C::fcArchive, AttrArchive, TFindData::Archive);
-    attribute(C::fcDirectory, AttrDirectory, TFindData::Directory);
-    attribute(C::fcHidden, AttrHidden, TFindData::Hidden);
-    attribute(C::fcReadOnly, AttrReadOnly, TFindData::ReadOnly);
-    attribute(C::fcSystem, AttrSystem, TFindData::System);
+    attribute(C::fcArchive, AttrArchive, TFindData::kArchive);
+    attribute(C::fcDirectory, AttrDirectory, TFindData::kDirectory);
+    attribute(C::fcHidden, AttrHidden, TFindData::kHidden);
+    attribute(C::fcReadOnly, AttrReadOnly, TFindData::kReadOnly);
+    attribute(C::fcSystem, AttrSystem, TFindData::kSystem);
     if (attributeTest)
         FTests[size_t(FTestCount++)] = &TFindFile::testAttributes;
 
     CancelRequested = false;
     const uint32_t result = (this->*FWalk)();
-    if (result == ErrorCancelled && ExceptionOnCancel)
+    if (result == kErrorCancelled && ExceptionOnCancel)
         throw EFindFileCancel("TFindFile.Run Cancelled");
     return result;
 }
@@ -188,7 +188,7 @@ void TFindFile::DoDirFound(TFindFirstLoop&, const TFindData& data, bool& cancel)
 {
     if (pumpAndCheckCancel(cancel))
         return;
-    if ((data.dwFileAttributes & TFindData::Directory) == 0 || isDotName(data.cFileName))
+    if ((data.dwFileAttributes & TFindData::kDirectory) == 0 || isDotName(data.cFileName))
         return;
     if (data.inode != 0 && !FVisited.insert({data.device, data.inode}).second)
         return;

@@ -63,7 +63,7 @@ using TFindFileOnFind =
 
 class TFindFile : public QObject {
 public:
-    static constexpr uint32_t ErrorCancelled = TFindFirstLoop::ErrorCancelled;
+    static constexpr uint32_t kErrorCancelled = TFindFirstLoop::kErrorCancelled;
 
     explicit TFindFile(QObject* owner = nullptr);
     ~TFindFile() override;

@@ -43,7 +43,7 @@ uint32_t TFindFirstLoop::Run()
         if (cancel) {
             if (ExceptionOnCancel)
                 throw EFindFirstLoopCancel(first ? "TFindFirstLoop Cancelled" : "Search Canceled");
-            return ErrorCancelled;
+            return kErrorCancelled;
         }
         first = false;
     }

@@ -21,7 +21,7 @@ using TFindFirstLoopOnFind = std::function<void(TFindFirstLoop& sender, const TF
 
 class TFindFirstLoop : public QObject {
 public:
-    static constexpr uint32_t ErrorCancelled = 1223;
+    static constexpr uint32_t kErrorCancelled = 1223;
 
     explicit TFindFirstLoop(QObject* owner = nullptr);
 

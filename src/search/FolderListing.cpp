@@ -172,11 +172,11 @@ void TFolderListing::fill(const Name& name, TFindData& data)
     data.cFileName = name.text;
     const char* bytes = name.bytes.constData();
     if (bytes[0] == '.')
-        data.dwFileAttributes |= TFindData::Hidden;
+        data.dwFileAttributes |= TFindData::kHidden;
     const bool knownNoFolder = name.type != DT_DIR && name.type != DT_LNK && name.type != DT_UNKNOWN;
     if (FDetails == Details::FoldersOnly && knownNoFolder) {
         if (name.type != DT_REG)
-            data.dwFileAttributes |= TFindData::System;
+            data.dwFileAttributes |= TFindData::kSystem;
         return;
     }
 
@@ -186,17 +186,17 @@ void TFolderListing::fill(const Name& name, TFindData& data)
     if (!found) {
         // Listed, but its details are hidden from us.
         if (name.type == DT_DIR)
-            data.dwFileAttributes |= TFindData::Directory;
+            data.dwFileAttributes |= TFindData::kDirectory;
         else if (name.type != DT_REG && name.type != DT_UNKNOWN)
-            data.dwFileAttributes |= TFindData::System;
-        data.dwFileAttributes |= TFindData::ReadOnly;
+            data.dwFileAttributes |= TFindData::kSystem;
+        data.dwFileAttributes |= TFindData::kReadOnly;
         return;
     }
     const bool folder = S_ISDIR(st.mode);
     if (folder)
-        data.dwFileAttributes |= TFindData::Directory;
+        data.dwFileAttributes |= TFindData::kDirectory;
     else if (!S_ISREG(st.mode))
-        data.dwFileAttributes |= TFindData::System;
+        data.dwFileAttributes |= TFindData::kSystem;
     const uint64_t size = folder ? 0 : st.size;
     data.nFileSizeHigh = uint32_t(size >> 32);
     data.nFileSizeLow = uint32_t(size);
@@ -217,5 +217,5 @@ void TFolderListing::fill(const Name& name, TFindData& data)
         readOnly = (st.mode & bit) == 0 && ::faccessat(FFolder.get(), bytes, W_OK, AT_EACCESS) != 0;
     }
     if (readOnly)
-        data.dwFileAttributes |= TFindData::ReadOnly;
+        data.dwFileAttributes |= TFindData::kReadOnly;
 }

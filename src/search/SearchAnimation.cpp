@@ -99,8 +99,8 @@ QPointF arc(const QPointF& a, const QPointF& b, qreal t, qreal lift)
 TSearchAnimation::TSearchAnimation(QWidget* parent) : QWidget(parent), FTimer(this)
 {
     setObjectName(QStringLiteral("anmSinkou"));
-    resize(ClipWidth, ClipHeight);
-    FTimer.setInterval(FrameInterval);
+    resize(kClipWidth, kClipHeight);
+    FTimer.setInterval(kFrameInterval);
     connect(&FTimer, &QTimer::timeout, this, [this] { StepFrame(); });
 }
 
@@ -125,7 +125,7 @@ void TSearchAnimation::Stop()
 
 void TSearchAnimation::StepFrame()
 {
-    FFrame = (FFrame + 1) % FrameCount;
+    FFrame = (FFrame + 1) % kFrameCount;
     update();
 }
 
@@ -135,7 +135,7 @@ void TSearchAnimation::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal t = qreal(FFrame) / FrameCount;            // 0..1 over one loop
+    const qreal t = qreal(FFrame) / kFrameCount;            // 0..1 over one loop
     const qreal angle = t * 2 * std::numbers::pi;
     const QPointF centre(width() / 2.0, height() / 2.0);
     const QRectF left(40, 14, 44, 36);

@@ -9,10 +9,10 @@
 
 class TSearchAnimation : public QWidget {
 public:
-    static constexpr int ClipWidth = 272;
-    static constexpr int ClipHeight = 60;
-    static constexpr int FrameCount = 16;
-    static constexpr int FrameInterval = 75;  // ms
+    static constexpr int kClipWidth = 272;
+    static constexpr int kClipHeight = 60;
+    static constexpr int kFrameCount = 16;
+    static constexpr int kFrameInterval = 75;  // ms
 
     explicit TSearchAnimation(QWidget* parent = nullptr);
 

@@ -77,7 +77,7 @@ TDlgSinkouwide::TDlgSinkouwide()
     QFont face(QStringLiteral("ＭＳ Ｐゴシック"));
     face.setPixelSize(12);
     setFont(face);
-    setFixedSize(DesignWidth, DesignHeight);
+    setFixedSize(kDesignWidth, kDesignHeight);
 
     anmSinkou->move(50, 13);
     pbSinkou->setObjectName(QStringLiteral("pbSinkou"));
@@ -93,7 +93,7 @@ TDlgSinkouwide::TDlgSinkouwide()
     FLineTimer.setSingleShot(true);
     connect(&FLineTimer, &QTimer::timeout, this, [this] {
         FLineDrawn.start();
-        update(0, 0, DesignWidth, LineHeight);
+        update(0, 0, kDesignWidth, kLineHeight);
     });
 }
 
@@ -117,7 +117,7 @@ void TDlgSinkouwide::SetLine(const QString& text)
     FLine = text;
     if (!FLineDrawn.isValid() || FLineDrawn.elapsed() >= kLineDrawInterval) {
         FLineDrawn.start();
-        update(0, 0, DesignWidth, LineHeight);
+        update(0, 0, kDesignWidth, kLineHeight);
     } else if (!FLineTimer.isActive()) {
         FLineTimer.start(kLineDrawInterval);  // the last text shows even if no other follows
     }
@@ -126,7 +126,7 @@ void TDlgSinkouwide::SetLine(const QString& text)
 void TDlgSinkouwide::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QRect strip(0, 0, DesignWidth, LineHeight);
+    const QRect strip(0, 0, kDesignWidth, kLineHeight);
     p.fillRect(strip, palette().color(QPalette::Window));
     p.setClipRect(strip);
     p.setPen(palette().color(QPalette::WindowText));
@@ -150,7 +150,7 @@ bool ShowProgress(bool cancelEnabled, const QString& caption, int32_t minimum, i
 
     const int kind = animation & 0x7F;
     s.kind = uint8_t(kind >= 1 && kind <= 8 ? kind : 0);
-    int height = TDlgSinkouwide::DesignHeight;
+    int height = TDlgSinkouwide::kDesignHeight;
     if (s.kind != 0) {
         dialog.anmSinkou->SetKind(s.kind);
         dialog.anmSinkou->Play();
@@ -164,7 +164,7 @@ bool ShowProgress(bool cancelEnabled, const QString& caption, int32_t minimum, i
         height -= kButtonHeight;  // the button falls below the visible area
         dialog.btnToriyame->setEnabled(false);
     }
-    dialog.setFixedSize(TDlgSinkouwide::DesignWidth, height);
+    dialog.setFixedSize(TDlgSinkouwide::kDesignWidth, height);
 
     // Maximum first: a minimum above the old maximum would otherwise move it.
     dialog.pbSinkou->setMaximum(maximum);

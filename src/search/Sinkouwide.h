@@ -21,9 +21,9 @@ class TDlgSinkouwide : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int DesignWidth = 412;
-    static constexpr int DesignHeight = 135;
-    static constexpr int LineHeight = 12;
+    static constexpr int kDesignWidth = 412;
+    static constexpr int kDesignHeight = 135;
+    static constexpr int kLineHeight = 12;
 
     TDlgSinkouwide();
     ~TDlgSinkouwide() override;

@@ -71,7 +71,7 @@ void TForm1::createControls()
 
 void TForm1::createPlayPanel()
 {
-    pnlPlay = panel(this, "pnlPlay", 0, 0, ClientWidth, 20);
+    pnlPlay = panel(this, "pnlPlay", 0, 0, kClientWidth, 20);
     btnPre = pictureButton(pnlPlay, "btnPre", 0, 0, QStringLiteral("Prev[G]"));
     btnPlay = pictureButton(pnlPlay, "btnPlay", 20, 0, QStringLiteral("Play[H]"));
     btnPause = pictureButton(pnlPlay, "btnPause", 40, 0, QStringLiteral("Pause[J]"));
@@ -93,7 +93,7 @@ void TForm1::createPlayPanel()
 
 void TForm1::createTimePanel()
 {
-    pnlTime = panel(this, "pnlTime", 0, 20, ClientWidth, 20);
+    pnlTime = panel(this, "pnlTime", 0, 20, kClientWidth, 20);
     lblTime = named(new QLabel(QStringLiteral("time"), pnlTime), "lblTime");
     lblTime->setGeometry(2, 2, 95, 18);
     lblTime->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -156,13 +156,13 @@ void TForm1::createSoundPanel()
 
 void TForm1::createImagePanel()
 {
-    pnlImage = panel(this, "pnlImage", 0, 123, ClientWidth, 42);
+    pnlImage = panel(this, "pnlImage", 0, 123, kClientWidth, 42);
     createMeters();
 }
 
 void TForm1::createListPanel()
 {
-    pnlList = panel(this, "pnlList", 0, 166, ClientWidth, ListHeightBase - 2000);
+    pnlList = panel(this, "pnlList", 0, 166, kClientWidth, kListHeightBase - 2000);
     pnlListL = panel(pnlList, "pnlListL", 0, 0, 19, pnlList->height());
     btnOpen = pictureButton(pnlListL, "btnOpen", 0, 0,
                             QStringLiteral("音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"));
@@ -178,14 +178,14 @@ void TForm1::createListPanel()
     UpDown1->SetPosition(2000);
     UpDown1->setToolTip(QStringLiteral("プレイリスト画面大きさ変更"));
 
-    pnlListR = panel(pnlList, "pnlListR", ClientWidth - 19, 0, 19, pnlList->height());
+    pnlListR = panel(pnlList, "pnlListR", kClientWidth - 19, 0, 19, pnlList->height());
     btnUp = pictureButton(pnlListR, "btnUp", 0, 0, QStringLiteral("選択した曲を上へ移動[U]"));
     btnDown = pictureButton(pnlListR, "btnDown", 0, 20, QStringLiteral("選択した曲を下へ移動[D]"));
     btnDelete = pictureButton(pnlListR, "btnDelete", 0, 40, QStringLiteral("選択した曲をリストから削除[Q]"));
     btnNamhen = pictureButton(pnlListR, "btnNamhen", 0, 60, QStringLiteral("選択した名前変更[R]"));
 
     ListBox = named(new QListView(pnlList), "ListBox");
-    ListBox->setGeometry(19, 0, ClientWidth - 38, pnlList->height());
+    ListBox->setGeometry(19, 0, kClientWidth - 38, pnlList->height());
     ListBox->setToolTip(QStringLiteral("ダブルクリックで選曲"));
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -77,7 +77,7 @@ void TForm1::btnFormSizeClick()
 
 void TForm1::UpDown1Click()
 {
-    setListHeight(ListHeightBase - UpDown1->Position());
+    setListHeight(kListHeightBase - UpDown1->Position());
     setClientHeight(visiblePanelsHeight() + 1);
 }
 

@@ -91,10 +91,10 @@ void TForm1::FormCreate()
     FTrackPosBitmap.fill(palette().color(QPalette::Button));
     FPlayer->ContinuousPlay = true;
     FPlayer->OnStateChange = [this](int state) {
-        if (state == TAudioEngine::StatePlaying)
+        if (state == TAudioEngine::kStatePlaying)
             wakeVuTimer();
-        if (state != TAudioEngine::StateStopped)
-            setTickPace(TickInterval);
+        if (state != TAudioEngine::kStateStopped)
+            setTickPace(kTickInterval);
         emit PlayerStateChanged(state);
     };
 
@@ -174,7 +174,7 @@ void TForm1::ReadSettings()
     UpDown1->SetPosition(settings.readInteger(QStringLiteral("panel"), QStringLiteral("list"), 2000));
     AlwaysOnTop = settings.readInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), 0) != 0;
 
-    setListHeight(ListHeightBase - UpDown1->Position());
+    setListHeight(kListHeightBase - UpDown1->Position());
     setClientHeight(visiblePanelsHeight() + 1);
 }
 
@@ -208,9 +208,9 @@ void TForm1::RestartTimers()
     FVuResting = false;
     FLastTickState = 0;
     TimerVU->start(kVuInterval);
-    Timer_Stat->start(TickInterval);
-    Timer_DL->start(TickInterval);
-    Timer_Next->start(TickInterval);
+    Timer_Stat->start(kTickInterval);
+    Timer_DL->start(kTickInterval);
+    Timer_Next->start(kTickInterval);
 }
 
 // Stopped, the three quarter-second ticks only repeat what is shown, so
@@ -247,7 +247,7 @@ void TForm1::guardedTick(QTimer* timer, void (TForm1::*handler)())
 
 void TForm1::setClientHeight(int height)
 {
-    setFixedSize(ClientWidth, std::max(0, height));
+    setFixedSize(kClientWidth, std::max(0, height));
 }
 
 int TForm1::visiblePanelsHeight() const
@@ -270,7 +270,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     // Whatever the user does shows within a tick, also while the ticks
     // rest at their stopped pace.
-    setTickPace(TickInterval);
+    setTickPace(kTickInterval);
     // Every key aimed at a widget of this window comes here before that
     // widget sees it; a key the table takes never reaches the widget.
     if (type == QEvent::KeyPress) {

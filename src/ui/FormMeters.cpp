@@ -13,7 +13,7 @@
 namespace {
 
 constexpr float kFullScale = 32768.0f;
-static_assert(TSpectrumDisplay::Values == TAudioEngine::FFTSize);
+static_assert(TSpectrumDisplay::kValues == TAudioEngine::kFftSize);
 
 // A VU meter as the window's design sets it; the rest keeps the meter's defaults.
 TAnalogMeter* vuMeter(QWidget* parent, const char* name, const QString& caption, float lowZoneValue)
@@ -70,7 +70,7 @@ void TForm1::TimerVUTimer()
         restVuTimer();
         return;
     }
-    if (FPlayer->State == TAudioEngine::StatePlaying) {
+    if (FPlayer->State == TAudioEngine::kStatePlaying) {
         int right = 0;
         int left = 0;
         FPlayer->GetLevel(right, left);
@@ -98,7 +98,7 @@ void TForm1::CreateBasicImage()
 
 void TForm1::DisplayFFTBand()
 {
-    float spectrum[TSpectrumDisplay::Values];
+    float spectrum[TSpectrumDisplay::kValues];
     FPlayer->GetFFTData(spectrum);
     FSpectrum->DisplayFFTBand(spectrum);
 }

@@ -45,7 +45,7 @@ void TForm1::btnPlayClick()
 {
     if (FQuitting)
         return;
-    if (FPlayer->State == TAudioEngine::StatePaused)
+    if (FPlayer->State == TAudioEngine::kStatePaused)
         FPlayer->Resume();
     else
         FPlayer->Play(FPlayer->GetFileName());
@@ -82,7 +82,7 @@ void TForm1::ImageTrackPosMouseDown(int x)
 {
     const double target = double(x) / double(ImageTrackPos->width()) * double(FPlayer->GetLength());
     FPlayer->SetPosition(int(std::trunc(target)));
-    setTickPace(TickInterval);  // show the new place soon, stopped or not
+    setTickPace(kTickInterval);  // show the new place soon, stopped or not
 }
 
 namespace {
@@ -156,18 +156,18 @@ void TForm1::Timer_NextTimer()
     const int seenBefore = FLastTickState;
     FLastTickState = FPlayer->State;
     switch (FPlayer->State) {
-    case TAudioEngine::StateStopped:
+    case TAudioEngine::kStateStopped:
         Panel_Stat->setText(QStringLiteral("Stop"));
-        if (seenBefore == TAudioEngine::StateStopped)
-            setTickPace(IdleTickInterval);  // shown at least once by every tick by now
+        if (seenBefore == TAudioEngine::kStateStopped)
+            setTickPace(kIdleTickInterval);  // shown at least once by every tick by now
         break;
-    case TAudioEngine::StatePlaying:
+    case TAudioEngine::kStatePlaying:
         Panel_Stat->setText(QStringLiteral("Play"));
         break;
-    case TAudioEngine::StatePaused:
+    case TAudioEngine::kStatePaused:
         Panel_Stat->setText(QStringLiteral("Pause"));
         break;
-    case TAudioEngine::StateEnded: {
+    case TAudioEngine::kStateEnded: {
         Panel_Stat->setText(QStringLiteral("End"));
         // A whole pass that opened nothing (dead addresses, missing files)
         // stops rather than knock at the same doors for ever.

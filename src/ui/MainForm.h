@@ -57,8 +57,8 @@ class TForm1 : public QWidget, public PlayerCommands {
     Q_OBJECT
 
 public:
-    static constexpr int ClientWidth = 257;
-    static constexpr int ListHeightBase = 2110;
+    static constexpr int kClientWidth = 257;
+    static constexpr int kListHeightBase = 2110;
 
     explicit TForm1(const TFormOptions& options, QWidget* parent = nullptr);
     // The window's face and its Japanese substitutes as the application's
@@ -87,8 +87,8 @@ public:
     void FitOnScreen(QPoint place);
     void RestartTimers();
     bool VuTimerResting() const { return FVuResting; }
-    static constexpr int TickInterval = 250;      // Timer_Stat, Timer_DL, Timer_Next
-    static constexpr int IdleTickInterval = 1000;  // the same once the player rests stopped
+    static constexpr int kTickInterval = 250;      // Timer_Stat, Timer_DL, Timer_Next
+    static constexpr int kIdleTickInterval = 1000;  // the same once the player rests stopped
 
     // Transport and status.
     void btnPlayClick();

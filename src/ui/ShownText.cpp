@@ -16,9 +16,9 @@ constexpr qsizetype kContextAfter = 16;
 
 QStringView ShownPart(QStringView text)
 {
-    if (text.size() <= MaxShownLength)
+    if (text.size() <= kMaxShownLength)
         return text;
-    const qsizetype cut = MaxShownLength - 1;  // room for the mark
+    const qsizetype cut = kMaxShownLength - 1;  // room for the mark
     // Only the text around the cut is handed to the boundary finder, so a
     // title of any length costs the same.
     const qsizetype from = cut - kContextBefore;
@@ -35,7 +35,7 @@ QStringView ShownPart(QStringView text)
 
 QString ShownText(const QString& text)
 {
-    if (text.size() <= MaxShownLength)
+    if (text.size() <= kMaxShownLength)
         return text;
     QString shown = ShownPart(text).toString();
     shown += kCutMark;

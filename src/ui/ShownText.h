@@ -9,7 +9,7 @@
 
 // At most this many UTF-16 units of a text are shown, the mark of a cut
 // included: far wider than the window, short enough to lay out in no time.
-inline constexpr qsizetype MaxShownLength = 512;
+inline constexpr qsizetype kMaxShownLength = 512;
 
 // The start of text that is shown: text itself when short enough, else its
 // start cut at a character boundary (never inside a surrogate pair or

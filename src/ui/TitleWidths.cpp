@@ -36,7 +36,7 @@ int TTitleWidths::widest(const QStringList& titles) const
         estimates[i] = float(estimate(ShownPart(titles[qsizetype(i)])));
     std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), size_t(0));
-    const size_t measured = std::min(count, size_t(Measured));
+    const size_t measured = std::min(count, size_t(kMeasured));
     std::nth_element(order.begin(), order.begin() + qsizetype(measured - 1), order.end(),
                      [&](size_t a, size_t b) { return estimates[a] > estimates[b]; });
     int widest = 0;

@@ -16,7 +16,7 @@ class TTitleWidths {
 public:
     // How many of the widest-looking titles are measured exactly; kerning
     // and shaping move a title by a pixel or two, not past this many others.
-    static constexpr int Measured = 32;
+    static constexpr int kMeasured = 32;
 
     explicit TTitleWidths(const QFont& font);
 

@@ -44,7 +44,7 @@ TAnalogMeter::TAnalogMeter(QWidget* parent)
       FFontColor(named_color::WindowText())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(MinWidth, MinHeight);
+    setMinimumSize(kMinWidth, kMinHeight);
     resize(kDefaultWidth, kDefaultHeight);
     layOut();
 }
@@ -549,8 +549,8 @@ void TAnalogMeter::sizeBitmap()
 
 void TAnalogMeter::resizeEvent(QResizeEvent*)
 {
-    if (width() < MinWidth || height() < MinHeight) {
-        resize(std::max(width(), MinWidth), std::max(height(), MinHeight));
+    if (width() < kMinWidth || height() < kMinHeight) {
+        resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
         return;
     }
     if (onResize)

@@ -48,8 +48,8 @@ class TAnalogMeter : public QWidget {
 public:
     using Notify = std::function<void(TAnalogMeter* sender)>;
 
-    static constexpr int MinWidth = 52;
-    static constexpr int MinHeight = 37;
+    static constexpr int kMinWidth = 52;
+    static constexpr int kMinHeight = 37;
 
     explicit TAnalogMeter(QWidget* parent = nullptr);
     ~TAnalogMeter() override;

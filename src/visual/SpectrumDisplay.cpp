@@ -24,34 +24,34 @@ TSpectrumDisplay::TSpectrumDisplay(TGaugePaintBox& box) : FBox(box) {}
 
 void TSpectrumDisplay::CreateBasicImage()
 {
-    FSpectrumBackground = QImage(Width, Height, QImage::Format_RGB32);
-    FBox.resize(Width, Height);
+    FSpectrumBackground = QImage(kWidth, kHeight, QImage::Format_RGB32);
+    FBox.resize(kWidth, kHeight);
     FSpectrumImage = QImage(FSpectrumBackground.size(), QImage::Format_RGB32);
     {
         PixelCanvas canvas(FSpectrumBackground);
         canvas.SetBrush(named_color::Black);
-        canvas.FillRect(QRect(0, 0, Width, Height));
+        canvas.FillRect(QRect(0, 0, kWidth, kHeight));
         canvas.SetPen(named_color::Blue, 1, PixelCanvas::PenStyle::Dot);
         canvas.MoveTo(0, 0);
-        canvas.LineTo(0, Height);
-        canvas.MoveTo(0, Height - 1);
-        canvas.LineTo(Width, Height - 1);
+        canvas.LineTo(0, kHeight);
+        canvas.MoveTo(0, kHeight - 1);
+        canvas.LineTo(kWidth, kHeight - 1);
     }
     FSpectrumImage.fill(named_color::Black);
 
     // Row by row from the top: red rising through orange to yellow, then
     // yellow losing its red toward green at the bottom.
-    FBarGradient = QImage(BarWidth, BarRows, QImage::Format_RGB32);
+    FBarGradient = QImage(kBarWidth, kBarRows, QImage::Format_RGB32);
     PixelCanvas canvas(FBarGradient);
     int red = 255;
     int green = 0;
-    for (int row = 0; row < BarRows; ++row) {
+    for (int row = 0; row < kBarRows; ++row) {
         if (row > 20)
             red = std::max(red - 6, 0);
         else
             green = std::min(green + 19, 255);
         canvas.SetBrush(QColor(red, green, 0));
-        canvas.FillRect(QRect(0, row, BarWidth, 1));
+        canvas.FillRect(QRect(0, row, kBarWidth, 1));
     }
     FBackgroundShown = false;
 }
@@ -68,8 +68,8 @@ int TSpectrumDisplay::BandHeight(float magnitude, int band)
     const float product = float(double(magnitude) * 50.0 * (kBinsPerBand * band * 0.25));
     if (std::isnan(product))
         return 0;
-    if (product >= float(BarRows))
-        return BarRows;
+    if (product >= float(kBarRows))
+        return kBarRows;
     if (product <= -1.0f)
         return -1;  // any negative height draws nothing and raises no mark
     return int(product);
@@ -80,7 +80,7 @@ void TSpectrumDisplay::DisplayFFTBand(const float* spectrum)
     if (FSpectrumImage.isNull() || FSpectrumBackground.isNull() || FBarGradient.isNull())
         return;
     std::memcpy(FSpectrumImage.bits(), FSpectrumBackground.constBits(), size_t(FSpectrumImage.sizeInBytes()));
-    for (int band = 1; band <= Bands; ++band) {
+    for (int band = 1; band <= kBands; ++band) {
         const int h = BandHeight(spectrum[kBinsPerBand * band], band);
         if (h > 0)
             drawBar(band, h);
@@ -93,8 +93,8 @@ void TSpectrumDisplay::DisplayFFTBand(const float* spectrum)
             held = 0;
         } else if (shown > 0) {
             drawPeak(band, shown);
-            if (held >= HoldFrames)
-                peak = float(double(peak) - (held - HoldFrames) * 0.3);
+            if (held >= kHoldFrames)
+                peak = float(double(peak) - (held - kHoldFrames) * 0.3);
             if (peak < 0.0f)
                 peak = 0.0f;
             else
@@ -110,18 +110,18 @@ void TSpectrumDisplay::DisplayFFTBand(const float* spectrum)
 void TSpectrumDisplay::drawBar(int band, int height)
 {
     const int left = BarLeft(band);
-    for (int row = BarRows - height; row < BarRows; ++row) {
+    for (int row = kBarRows - height; row < kBarRows; ++row) {
         auto* to = reinterpret_cast<QRgb*>(FSpectrumImage.scanLine(row)) + left;
         const auto* from = reinterpret_cast<const QRgb*>(FBarGradient.constScanLine(row));
-        std::memcpy(to, from, BarWidth * sizeof(QRgb));
+        std::memcpy(to, from, kBarWidth * sizeof(QRgb));
     }
 }
 
 // A silver line over the bar's four columns, height pixels above the baseline.
 void TSpectrumDisplay::drawPeak(int band, int height)
 {
-    auto* line = reinterpret_cast<QRgb*>(FSpectrumImage.scanLine(BarRows - height)) + BarLeft(band);
-    for (int x = 0; x < BarWidth; ++x)
+    auto* line = reinterpret_cast<QRgb*>(FSpectrumImage.scanLine(kBarRows - height)) + BarLeft(band);
+    for (int x = 0; x < kBarWidth; ++x)
         line[x] = named_color::Silver.rgb();
 }
 

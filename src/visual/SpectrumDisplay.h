@@ -13,20 +13,20 @@ class TGaugePaintBox;
 
 class TSpectrumDisplay {
 public:
-    static constexpr int Bands = 25;
-    static constexpr int Width = 127;
-    static constexpr int Height = 41;
-    static constexpr int BarWidth = 4;
-    static constexpr int BarRows = 40;
-    static constexpr int Values = 513;  // spectrum values per frame
-    static constexpr int HoldFrames = 8;
+    static constexpr int kBands = 25;
+    static constexpr int kWidth = 127;
+    static constexpr int kHeight = 41;
+    static constexpr int kBarWidth = 4;
+    static constexpr int kBarRows = 40;
+    static constexpr int kValues = 513;  // spectrum values per frame
+    static constexpr int kHoldFrames = 8;
 
     explicit TSpectrumDisplay(TGaugePaintBox& box);
 
     // Builds the background, the working image and the ramp, and gives the
     // paint box the display's size.
     void CreateBasicImage();
-    // One frame from `Values` spectrum magnitudes (bin k at index k).
+    // One frame from `kValues` spectrum magnitudes (bin k at index k).
     void DisplayFFTBand(const float* spectrum);
     // The empty display; copied once, and again only after a frame.
     void ShowBackground();
@@ -50,7 +50,7 @@ private:
     QImage FSpectrumBackground;
     QImage FSpectrumImage;
     QImage FBarGradient;
-    std::array<float, Bands> FPeakHeights{};
-    std::array<int, Bands> FPeakHolds{};
+    std::array<float, kBands> FPeakHeights{};
+    std::array<int, kBands> FPeakHolds{};
     bool FBackgroundShown = false;
 };

@@ -330,7 +330,7 @@ TEST_F(ProfileFileTest, AFileLargerThanTheCapReadsAsEmpty)
 {
     writeFile(path(), "[s]\nk=v\n");
     // A sparse file: large, yet it takes no room on the disk.
-    ASSERT_EQ(::truncate(path().c_str(), MaxTextFileBytes + 1), 0);
+    ASSERT_EQ(::truncate(path().c_str(), kMaxTextFileBytes + 1), 0);
     const ProfileFile ini(q(path()));
     EXPECT_EQ(ini.loadStatus(), TextFileStatus::TooLarge);
     EXPECT_EQ(ini.readString("s", "k", "d"), "d");

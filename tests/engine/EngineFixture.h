@@ -49,7 +49,7 @@ protected:
     {
         for (int t = 0; t < limitMs; t += 10) {
             render(10);
-            if (engine.State == TAudioEngine::StateEnded)
+            if (engine.State == TAudioEngine::kStateEnded)
                 return t + 10;
         }
         return -1;

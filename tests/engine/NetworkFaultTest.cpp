@@ -63,13 +63,13 @@ TEST_P(NetworkFaults, EndTheTrackWithoutHoldingTheWindow)
     auto start = Clock::now();
     engine.Play(address);
     EXPECT_LT(msSince(start), kHeldMs) << "opening held the window";
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
 
     // What the window's timers do, tick by tick, until the end watch ends it.
     double longestTick = 0;
     double heard = 0;
     start = Clock::now();
-    while (engine.State != TAudioEngine::StateEnded && msSince(start) < kStallMs + 8000) {
+    while (engine.State != TAudioEngine::kStateEnded && msSince(start) < kStallMs + 8000) {
         const auto tick = Clock::now();
         const auto block = render(10);
         heard = std::max(heard, peak(block, 0));
@@ -82,7 +82,7 @@ TEST_P(NetworkFaults, EndTheTrackWithoutHoldingTheWindow)
         longestTick = std::max(longestTick, msSince(tick));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << "never ended";
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << "never ended";
     EXPECT_LT(longestTick, kHeldMs) << "a tick was held by the server";
     if (c.plays)
         EXPECT_GT(heard, 0.4) << "what came was not heard";

@@ -24,7 +24,7 @@ TEST_P(Formats, OpensReportsLengthAndPlaysToTheEnd)
 {
     const FormatCase& c = GetParam();
     engine.Play(QString::fromUtf8(dataFile(c.file).c_str()));
-    ASSERT_EQ(engine.State, TAudioEngine::StatePlaying);
+    ASSERT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_NEAR(engine.GetLength(), c.lengthMs, c.toleranceMs);
 
     const auto start = render(500);
@@ -36,7 +36,7 @@ TEST_P(Formats, OpensReportsLengthAndPlaysToTheEnd)
     ASSERT_GT(endedAfter, 0) << c.file << " never ended";
     // The end watch stops the track 50 ms before its reported length.
     EXPECT_NEAR(500 + endedAfter, engine.GetLength() - 50, 30);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalFiles, Formats, ::testing::Values(
@@ -78,7 +78,7 @@ TEST_P(WavFormats, DecodeToTheSameTone)
     const std::string path = wav("w.wav", testing_support::sine(1000, 1.0, c.rate, c.channels, 0.5), c.rate,
                                  c.channels, c.bits, c.isFloat);
     engine.Play(QString::fromStdString(path));
-    ASSERT_EQ(engine.State, TAudioEngine::StatePlaying);
+    ASSERT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(engine.GetLength(), 1000);
     const auto out = render(500);
     EXPECT_NEAR(amplitudeAt(out, 1000, 0), 0.5, 0.02);

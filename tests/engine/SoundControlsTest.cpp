@@ -15,7 +15,7 @@ protected:
     // Tone amplitude with one band set, measured after the gain glide settles.
     double amplitudeWithBand(const std::string& file, int band, int gain, double hz)
     {
-        std::array<int, TAudioEngine::BandCount> gains{};
+        std::array<int, TAudioEngine::kBandCount> gains{};
         gains[size_t(band)] = gain;
         engine.SetEqualizer(gains);
         engine.Play(QString::fromStdString(file));
@@ -59,7 +59,7 @@ TEST_F(SoundControls, EqualiserChangeIsHeardWithinAnOutputPeriod)
 {
     engine.Play(QString::fromStdString(tone(1000, 2.0, 0.1)));
     render(200);
-    std::array<int, TAudioEngine::BandCount> gains{};
+    std::array<int, TAudioEngine::kBandCount> gains{};
     gains[5] = 12;
     engine.SetEqualizer(gains);
     render(30);  // the glide that keeps the change from clicking
@@ -129,7 +129,7 @@ TEST_F(SoundControls, VolumeZeroSilencesAndHundredIsUnity)
 // Set before anything plays: stored, and heard on the first track.
 TEST_F(SoundControls, SettingsMadeWhileNothingPlaysAreHeardOnTheNextTrack)
 {
-    std::array<int, TAudioEngine::BandCount> gains{};
+    std::array<int, TAudioEngine::kBandCount> gains{};
     gains[5] = 12;
     engine.SetEqualizer(gains);
     engine.SetReverb(0);
@@ -174,18 +174,18 @@ TEST_F(SoundControls, LevelsKeepLeftAndRightApart)
 
 TEST_F(SoundControls, SpectrumPeaksAtTheToneBinAndIsSilentUnlessPlaying)
 {
-    float fft[TAudioEngine::FFTSize];
+    float fft[TAudioEngine::kFftSize];
     engine.Play(QString::fromStdString(tone(861.328125, 1.0, 1.0)));
     render(100);
     engine.GetFFTData(fft);
-    EXPECT_EQ(std::max_element(fft, fft + TAudioEngine::FFTSize) - fft, 20);
+    EXPECT_EQ(std::max_element(fft, fft + TAudioEngine::kFftSize) - fft, 20);
     EXPECT_NEAR(fft[20], 0.5, 0.02);
 
     for (auto stop : {&TAudioEngine::Pause, &TAudioEngine::Stop}) {
         (engine.*stop)();
         std::fill(std::begin(fft), std::end(fft), 1.0f);
         engine.GetFFTData(fft);
-        EXPECT_EQ(*std::max_element(fft, fft + TAudioEngine::FFTSize), 0.0f);
+        EXPECT_EQ(*std::max_element(fft, fft + TAudioEngine::kFftSize), 0.0f);
     }
 }
 

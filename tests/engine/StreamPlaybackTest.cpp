@@ -58,7 +58,7 @@ protected:
         std::vector<float> heard;
         const auto start = Clock::now();
         int last = -1;
-        while (engine.State != TAudioEngine::StateEnded && Clock::now() - start < std::chrono::milliseconds(wallMs)) {
+        while (engine.State != TAudioEngine::kStateEnded && Clock::now() - start < std::chrono::milliseconds(wallMs)) {
             const auto block = render(10);
             heard.insert(heard.end(), block.begin(), block.end());
             if (engine.GetPosition() == last)
@@ -89,7 +89,7 @@ TEST_P(PlayingUrls, StartPlayAndEnd)
 {
     const UrlCase& c = GetParam();
     EXPECT_TRUE(engine.PlayUrl(address(c.path)));
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(engine.GetFileName(), address(c.path));
     ASSERT_TRUE(waitForOpen());
     EXPECT_NEAR(engine.GetLength(), c.lengthMs, 2);
@@ -103,7 +103,7 @@ TEST_P(PlayingUrls, StartPlayAndEnd)
     EXPECT_EQ(engine.GetFilePosition(snd::FILEPOS_END), c.bytes);
 
     const auto heard = playUntilEnded();
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
     EXPECT_NEAR(amplitudeAt(heard, 1000), 0.5, 0.05);
     // Freed at its end: nothing of it is left to read.
     EXPECT_EQ(engine.GetPosition(), 0);
@@ -128,23 +128,23 @@ TEST_F(EngineStreams, AddressThatGivesNothingEndsOnTheNextTick)
         render(20);
         const auto start = Clock::now();
         engine.PlayUrl(address(path));
-        EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << path;
+        EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying) << path;
         ASSERT_TRUE(waitForOpen()) << path;
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kOpenMs + 1000)) << path;
         EXPECT_EQ(engine.GetLength(), 0) << path;
         EXPECT_EQ(engine.GetPosition(), 0) << path;
         EXPECT_EQ(peak(render(10), 0), 0.0) << path;
-        EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << path;
+        EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << path;
     }
 }
 
 TEST_F(EngineStreams, RefusedConnectionEndsOnTheNextTick)
 {
     engine.Play("http://127.0.0.1:9/radio.mp3");
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     ASSERT_TRUE(waitForOpen());
     render(10);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
 // Play of an address goes the same way, letter case of the scheme aside.
@@ -153,7 +153,7 @@ TEST_F(EngineStreams, PlayOfAnAddressPlaysIt)
     QString url = address("files/tone.ogg");
     url.replace(0, 4, "HtTp");
     engine.Play(url);
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     ASSERT_TRUE(waitForOpen());
     EXPECT_EQ(engine.GetLength(), 2000);
     render(100);
@@ -167,7 +167,7 @@ TEST_F(EngineStreams, ModuleAtAnAddressPlaysAsMusic)
     EXPECT_NEAR(engine.GetLength(), 2560, 10);
     EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_END), 0) << "music has no download position";
     const auto heard = playUntilEnded();
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
     EXPECT_GT(peak(heard, 0), 0.1);
 }
 
@@ -181,9 +181,9 @@ TEST_F(EngineStreams, LiveStreamPlaysUntilTheServerEndsIt)
     EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_END), 0);
     EXPECT_GT(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), 0);
     render(200);
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << "ended on length grounds";
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying) << "ended on length grounds";
     const auto heard = playUntilEnded();
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
     EXPECT_GT(peak(heard, 0), 0.4);
 }
 
@@ -193,24 +193,24 @@ TEST_F(EngineStreams, EndlessStreamStopsAndPlaysAgain)
     EXPECT_TRUE(engine.PlayUrl(url));
     ASSERT_TRUE(waitForOpen());
     render(300);
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     engine.Pause();
-    EXPECT_EQ(engine.State, TAudioEngine::StatePaused);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePaused);
     const int at = engine.GetPosition();
     EXPECT_EQ(peak(render(100), 0), 0.0);
     engine.Resume();
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     playUntilEnded(300);
     EXPECT_GT(engine.GetPosition(), at);
 
     // Stopping frees the stream; the play command opens it again.
     engine.Stop();
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
     EXPECT_EQ(engine.GetPosition(), 0);
     render(50);
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
     engine.Play(engine.GetFileName());
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     ASSERT_TRUE(waitForOpen());
     const auto again = playUntilEnded(300);
     EXPECT_GT(peak(again, 0), 0.4);
@@ -220,7 +220,7 @@ TEST_F(EngineStreams, StreamCutMidwayEnds)
 {
     EXPECT_TRUE(engine.PlayUrl(address("cut/tone.mp3")));
     playUntilEnded();
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
 TEST_F(EngineStreams, StreamWhoseServerStallsEnds)
@@ -228,7 +228,7 @@ TEST_F(EngineStreams, StreamWhoseServerStallsEnds)
     EXPECT_TRUE(engine.PlayUrl(address("stallafter/tone.mp3?at=16000")));
     const auto start = Clock::now();
     playUntilEnded(kStallMs + 4000);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kStallMs + 3000));
 }
 
@@ -242,12 +242,12 @@ TEST_F(EngineStreams, HlsAddressPlaysAsOneStream)
     ASSERT_TRUE(server.running());
     const QString url = QString::fromStdString(server.url("files/radio.m3u8"));
     engine.Play(url);
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(engine.GetFileName(), url);
     ASSERT_TRUE(waitForOpen());
     EXPECT_NEAR(engine.GetLength(), 3000, 100);
     const auto heard = playUntilEnded();
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
     // Rendered faster than it plays, the silence while the next segment
     // comes is left out.
     std::vector<float> sound;
@@ -281,7 +281,7 @@ protected:
 TEST_F(EngineCd, TrackPlaysItsToneForItsLengthAndEnds)
 {
     engine.Play(cda(2));
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(engine.GetLength(), 1600);
     const auto start = render(500);
     EXPECT_NEAR(amplitudeAt(start, 1000), 0.5, 0.01);
@@ -291,7 +291,7 @@ TEST_F(EngineCd, TrackPlaysItsToneForItsLengthAndEnds)
     EXPECT_NEAR(engine.GetPosition(), 1210, 15);
     const int endedAfter = renderUntilEnded();
     EXPECT_NEAR(1210 + endedAfter, 1600 - 50, 30);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
 // Named by its address, a track opens in the background: the window never
@@ -300,7 +300,7 @@ TEST_F(EngineCd, TrackByAddressOpensInTheBackgroundAndPlaysItsTone)
 {
     const QString address = CdAddressOf(QString::fromStdString(dir.file("disc.cue")), 2);
     engine.Play(address);
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(engine.GetFileName(), address);
     ASSERT_TRUE(waitForOpen());
     EXPECT_EQ(engine.GetLength(), 1600);
@@ -316,10 +316,10 @@ TEST_F(EngineCd, TrackByAddressThatIsNotThereEnds)
                                    CdAddressOf(QString::fromStdString(dir.file("none.cue")), 1),
                                    QStringLiteral("cdda://sr0/x"), QStringLiteral("cdda:///dev/null/1")}) {
         engine.Play(address);
-        EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << address.toStdString();
+        EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying) << address.toStdString();
         ASSERT_TRUE(waitForOpen());
         render(10);
-        EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << address.toStdString();
+        EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << address.toStdString();
     }
     EXPECT_EQ(engine.FailedOpensInARow(), 4);
 }
@@ -328,9 +328,9 @@ TEST_F(EngineCd, TrackThatIsNotThereEndsOnTheNextTick)
 {
     lib.SetConfigString(snd::CONFIG_CD_DEVICE, dir.file("nothing.cue"));
     engine.Play(cda(1));
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     render(10);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ std::vector<float> markers(double seconds)
 
 TEST_F(EngineTest, NothingOpenedReadsZeroAndTheEndWatchWaits)
 {
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
     EXPECT_EQ(engine.GetLength(), 0);
     EXPECT_EQ(engine.GetPosition(), 0);
     render(50);
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
 }
 
 TEST_F(EngineTest, BufferLengthIsClamped)
@@ -51,7 +51,7 @@ TEST_F(EngineTest, PauseSilencesAtOnceAndResumeContinuesFromThere)
     engine.Play(QString::fromStdString(tone(1000, 2.0)));
     render(500);
     engine.Pause();
-    EXPECT_EQ(engine.State, TAudioEngine::StatePaused);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePaused);
     const int at = engine.GetPosition();
     EXPECT_NEAR(at, 500, 10);
     const auto paused = render(300);
@@ -59,7 +59,7 @@ TEST_F(EngineTest, PauseSilencesAtOnceAndResumeContinuesFromThere)
     EXPECT_EQ(engine.GetPosition(), at);
 
     engine.Resume();
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     const auto resumed = render(100);
     EXPECT_GT(peak(resumed, 0, 0), 0.4);
     EXPECT_NEAR(engine.GetPosition(), at + 100, 10);
@@ -70,9 +70,9 @@ TEST_F(EngineTest, StopSilencesAndTheEndWatchLeavesItStopped)
     engine.Play(QString::fromStdString(tone(1000, 0.5)));
     render(200);
     engine.Stop();
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
     EXPECT_EQ(peak(render(600), 0), 0.0);
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
 }
 
 TEST_F(EngineTest, PausedInTheLastFiftyMsEndsOnTheNextTick)
@@ -81,9 +81,9 @@ TEST_F(EngineTest, PausedInTheLastFiftyMsEndsOnTheNextTick)
     render(960);
     engine.Pause();
     engine.CheckTrackEnd();
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
     engine.Stop();
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
 }
 
 // Later ticks leave the state alone: no stopped-then-ended on every tick
@@ -95,9 +95,9 @@ TEST_F(EngineTest, EndedTrackStaysEndedOnLaterTicks)
     engine.Play(QString::fromStdString(tone(1000, 0.3)));
     ASSERT_GT(renderUntilEnded(), 0);
     render(100);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
-    EXPECT_EQ(states, (std::vector<int>{TAudioEngine::StatePlaying, TAudioEngine::StateStopped,
-                                        TAudioEngine::StateEnded}));
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
+    EXPECT_EQ(states, (std::vector<int>{TAudioEngine::kStatePlaying, TAudioEngine::kStateStopped,
+                                        TAudioEngine::kStateEnded}));
 }
 
 // Far from the end the watch looks four times a second, not a hundred;
@@ -138,7 +138,7 @@ TEST_P(Seeking, LandsOnTheTargetAndDropsWhatWasBuffered)
     engine.Play(QString::fromStdString(path));
     render(300);
     engine.SetPosition(1250);
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_NEAR(engine.GetPosition(), 1250, 1);
     const auto out = render(400);
     const long onset = firstSound(out);
@@ -186,11 +186,11 @@ TEST_P(BadFiles, FailCleanly)
     } else
         path = dataFile(path);
     engine.Play(QString::fromStdString(path));
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
     EXPECT_EQ(engine.GetLength(), 0);
     EXPECT_EQ(engine.GetFileName(), QString::fromStdString(path));
     render(30);
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadFiles, ::testing::Values(
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BadFiles, ::testing::Values(
 TEST_F(EngineTest, FileCutShortPlaysWhatItHoldsAndEnds)
 {
     engine.Play(QString::fromStdString(dataFile("half.mp3")));
-    ASSERT_EQ(engine.State, TAudioEngine::StatePlaying);
+    ASSERT_EQ(engine.State, TAudioEngine::kStatePlaying);
     const int ended = renderUntilEnded(3000);
     EXPECT_GT(ended, 900);
     EXPECT_LT(ended, 1100);
@@ -214,10 +214,10 @@ TEST_F(EngineTest, FailedOpenWhilePlayingEndsOnTheNextTick)
     engine.Play(QString::fromStdString(tone(1000, 2.0)));
     render(100);
     engine.Play(QString::fromStdString(dataFile("random.mp3")));
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(engine.GetLength(), 0);
     EXPECT_EQ(peak(render(10), 0), 0.0);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
 TEST_F(EngineTest, WmaOrCdNameThatFailsStillReadsAsPlayingThenEnds)
@@ -227,9 +227,9 @@ TEST_F(EngineTest, WmaOrCdNameThatFailsStillReadsAsPlayingThenEnds)
         testing_support::writeFile(path, "not a real file");
         engine.Stop();
         engine.Play(QString::fromStdString(path));
-        EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << name;
+        EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying) << name;
         render(10);
-        EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << name;
+        EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << name;
     }
 }
 
@@ -240,15 +240,15 @@ TEST_F(EngineTest, AddressesAreRoutedByTheirScheme)
     for (const char* url : {"http://127.0.0.1:9/a.mp3", "HtTpS://127.0.0.1:9/a.mp3", "fTp://127.0.0.1:9/a.mp3"}) {
         engine.Stop();
         engine.Play(url);
-        EXPECT_EQ(engine.State, TAudioEngine::StatePlaying) << url;
+        EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying) << url;
         EXPECT_EQ(engine.GetFileName(), url);
         ASSERT_TRUE(waitForOpen()) << url;
         render(10);
-        EXPECT_EQ(engine.State, TAudioEngine::StateEnded) << url;
+        EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << url;
     }
     engine.Stop();
     engine.Play(" http://127.0.0.1:9/a.mp3");
-    EXPECT_EQ(engine.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
 }
 
 // Positions beyond 32 bits of bytes: a four-hour WAV (sparse, so it takes
@@ -269,12 +269,12 @@ TEST_F(EngineTest, TracksLongerThanThreeHoursKeepTheirLength)
     }
     std::filesystem::resize_file(path, 44 + dataBytes);
     engine.Play(QString::fromStdString(path));
-    ASSERT_EQ(engine.State, TAudioEngine::StatePlaying);
+    ASSERT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_NEAR(engine.GetLength(), 4 * 3600 * 1000, 1000);
     engine.SetPosition(3 * 3600 * 1000 + 30 * 60 * 1000);
     render(100);
     EXPECT_NEAR(engine.GetPosition(), 12'600'100, 50);
-    EXPECT_EQ(engine.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
 }
 
 }  // namespace
@@ -294,9 +294,9 @@ TEST(EndWatch, WakesWithPlaybackAndEndsTheTrack)
     engine.Play(QString::fromStdString(path));
     QElapsedTimer waited;
     waited.start();
-    while (engine.State != TAudioEngine::StateEnded && waited.elapsed() < 5000)
+    while (engine.State != TAudioEngine::kStateEnded && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(engine.State, TAudioEngine::StateEnded);
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(Player, AddingToAnEmptyListPlaysTheFirstTrack)
     EXPECT_EQ(player.GetCount(), 3);
     EXPECT_EQ(player.CurrentIndex, 0);
     EXPECT_EQ(playing(), t[0]);
-    EXPECT_EQ(player.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(player.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(player.GetTrackTitle(1), "t1");
     EXPECT_EQ(player.Playlist->Lengths, QStringList({"0", "0", "0"}));
 }
@@ -58,7 +58,7 @@ TEST_F(Player, AddingNothingRestartsAListAndLeavesAnEmptyOneSilent)
     testing_support::writeFile(text, "hello");
     player.AddFiles({QString::fromStdString(text)});
     EXPECT_EQ(player.GetCount(), 0);
-    EXPECT_EQ(player.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(player.State, TAudioEngine::kStateStopped);
     EXPECT_TRUE(playing().isEmpty());
 
     const QStringList t = tracks(5);
@@ -109,7 +109,7 @@ TEST_F(Player, StepsOnAnEmptyListDoNothing)
     player.PlayPrevious();
     player.PlayTrack(0);
     EXPECT_EQ(player.CurrentIndex, 0);
-    EXPECT_EQ(player.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(player.State, TAudioEngine::kStateStopped);
 }
 
 TEST_F(Player, OutOfRangeIndexesChangeNothingAndReadEmpty)

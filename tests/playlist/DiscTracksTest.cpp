@@ -118,7 +118,7 @@ TEST_P(EachWayToNameTheDisc, AddsItsAudioTracksInOrderAndPlaysTheFirst)
     EXPECT_EQ(player.Playlist->Titles, kTitles);
     EXPECT_EQ(player.Playlist->Lengths, kLengths);
     EXPECT_EQ(player.GetFileName(), track(1));
-    EXPECT_EQ(player.State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(player.State, TAudioEngine::kStatePlaying);
 }
 
 std::string nameOf(const ::testing::TestParamInfo<Named>& info)
@@ -210,7 +210,7 @@ TEST_F(DiscAdd, NothingJoinsWithoutAnAudioDisc)
         longest = std::max(longest, add({name}));
         EXPECT_EQ(player.Playlist->Files, QStringList({playing})) << name.toStdString();
         EXPECT_EQ(player.GetFileName(), playing) << name.toStdString();
-        EXPECT_EQ(player.State, TAudioEngine::StatePlaying) << name.toStdString();
+        EXPECT_EQ(player.State, TAudioEngine::kStatePlaying) << name.toStdString();
     }
     RecordProperty("LongestAddOfNothingMs", int(longest));
 }
@@ -224,7 +224,7 @@ TEST_F(DiscAdd, DefaultDriveOfAMachineWithoutOneAddsNothing)
             GTEST_SKIP() << "a CD drive is here: " << drive;
     const qint64 took = add({QStringLiteral("cdda://")});
     EXPECT_EQ(player.GetCount(), 0);
-    EXPECT_EQ(player.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(player.State, TAudioEngine::kStateStopped);
     RecordProperty("AddOfNothingMs", int(took));
 }
 

@@ -52,7 +52,7 @@ TEST_F(ExistingFilesKinds, AnswersAsStatDoesBeforeAndAfterListingTheFolder)
             EXPECT_EQ(existing.isFile(at(c.name)), c.isFile)
                 << "name \"" << c.name << "\" in round " << round;
     }
-    static_assert(ExistingFiles::ListAfter < 3 * 14, "the folder must be listed during the test");
+    static_assert(ExistingFiles::kListAfter < 3 * 14, "the folder must be listed during the test");
 }
 
 TEST_F(ExistingFilesKinds, AnswersForSeveralFoldersAtOnce)
@@ -60,7 +60,7 @@ TEST_F(ExistingFilesKinds, AnswersForSeveralFoldersAtOnce)
     fs::create_directory(FDir.path() / "sub");
     testing_support::writeFile((FDir.path() / "sub" / "a.mp3").string(), "x");
     ExistingFiles existing;
-    for (int i = 0; i < 2 * ExistingFiles::ListAfter; ++i) {
+    for (int i = 0; i < 2 * ExistingFiles::kListAfter; ++i) {
         EXPECT_TRUE(existing.isFile(at("track.mp3"))) << i;
         EXPECT_TRUE(existing.isFile(at("sub/a.mp3"))) << i;
         EXPECT_FALSE(existing.isFile(at("sub/track.mp3"))) << i;

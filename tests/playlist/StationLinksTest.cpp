@@ -259,7 +259,7 @@ TEST_F(PlayerLinks, AbandonedAddsJoinNothing)
     EXPECT_FALSE(player.AddsPending());
     runUntil([] { return false; }, 200);
     EXPECT_EQ(player.GetCount(), 0);
-    EXPECT_EQ(player.State, TAudioEngine::StateStopped);
+    EXPECT_EQ(player.State, TAudioEngine::kStateStopped);
 }
 
 }  // namespace

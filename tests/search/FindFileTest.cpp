@@ -522,7 +522,7 @@ TEST_F(SearchTest, RecordHoldsTimesSince1601AndAttributes)
     finder.OnFind = [&](TFindFile&, const TFindData& data, const QString&, bool&) { seen.push_back(data); };
     finder.Run();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].dwFileAttributes, TFindData::Hidden);
+    EXPECT_EQ(seen[0].dwFileAttributes, TFindData::kHidden);
     struct stat st {};
     ASSERT_EQ(::stat(at("song.mp3").c_str(), &st), 0);
     EXPECT_EQ(seen[1].ftLastWriteTime, (uint64_t(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull);

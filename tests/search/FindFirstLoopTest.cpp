@@ -135,9 +135,9 @@ TEST_F(LoopTest, FolderDetailsOnlyLeavesKnownFilesUnread)
         loop.Run();
         EXPECT_EQ(seen["sized.bin"].nFileSizeLow, foldersOnly ? 0u : 10u);
         EXPECT_EQ(seen["sized.bin"].ftLastWriteTime == 0, foldersOnly);
-        EXPECT_EQ(seen["sized.bin"].dwFileAttributes & TFindData::Directory, 0u);
+        EXPECT_EQ(seen["sized.bin"].dwFileAttributes & TFindData::kDirectory, 0u);
         for (const char* name : {"sub", "tosub"}) {
-            EXPECT_EQ(seen[name].dwFileAttributes & TFindData::Directory, TFindData::Directory) << name;
+            EXPECT_EQ(seen[name].dwFileAttributes & TFindData::kDirectory, TFindData::kDirectory) << name;
             EXPECT_NE(seen[name].inode, 0u) << name;
             EXPECT_NE(seen[name].ftLastWriteTime, 0u) << name;
         }

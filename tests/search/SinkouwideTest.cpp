@@ -27,7 +27,7 @@ protected:
     // The text strip at the top as drawn.
     static QImage strip()
     {
-        return dialog()->grab(QRect(0, 0, TDlgSinkouwide::DesignWidth, TDlgSinkouwide::LineHeight)).toImage();
+        return dialog()->grab(QRect(0, 0, TDlgSinkouwide::kDesignWidth, TDlgSinkouwide::kLineHeight)).toImage();
     }
     // True when no pixel from column x on differs from the strip's face.
     static bool blankFrom(const QImage& image, int x)
@@ -197,11 +197,11 @@ TEST_P(AnimationKind, LoopsThroughDifferentFrames)
     animation.Play();
     EXPECT_TRUE(animation.Playing());
     const QImage first = animation.grab().toImage();
-    EXPECT_EQ(first.size(), QSize(TSearchAnimation::ClipWidth, TSearchAnimation::ClipHeight));
-    for (int i = 0; i < TSearchAnimation::FrameCount / 4; ++i)
+    EXPECT_EQ(first.size(), QSize(TSearchAnimation::kClipWidth, TSearchAnimation::kClipHeight));
+    for (int i = 0; i < TSearchAnimation::kFrameCount / 4; ++i)
         animation.StepFrame();
     EXPECT_NE(animation.grab().toImage(), first) << "the picture moves";
-    for (int i = TSearchAnimation::FrameCount / 4; i < TSearchAnimation::FrameCount; ++i)
+    for (int i = TSearchAnimation::kFrameCount / 4; i < TSearchAnimation::kFrameCount; ++i)
         animation.StepFrame();
     EXPECT_EQ(animation.Frame(), 0);
     EXPECT_EQ(animation.grab().toImage(), first) << "and comes back to its start";

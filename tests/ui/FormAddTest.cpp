@@ -42,7 +42,7 @@ TEST_F(AddTest, DropOfTrackTextAndPlaylistAddsTrackAndListEntriesAndPlays)
     ASSERT_TRUE(dropFiles({a, b, c}));
     EXPECT_EQ(titles(), QStringList({"a", "d", "e"}));
     EXPECT_EQ(form->player().CurrentIndex, 0);
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
     expectListShowsPlaylist();
 }
 
@@ -145,7 +145,7 @@ TEST_F(AddTest, LongNamesArriveWhole)
     ASSERT_GT(EncodeFileName(path).size(), 255);
     ASSERT_TRUE(dropFiles({path}));
     EXPECT_EQ(files(), QStringList({path}));
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
 }
 
 TEST_F(AddTest, NamesThatAreNotUtf8OpenWhenDroppedOrFound)
@@ -158,7 +158,7 @@ TEST_F(AddTest, NamesThatAreNotUtf8OpenWhenDroppedOrFound)
     EXPECT_EQ(EncodeFileName(files()[1]), QByteArray::fromStdString(dir.file("odd\xff/inner\xc3.wav")));
     for (int i = 0; i < 2; ++i) {
         form->player().PlayTrack(i);
-        EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying) << "entry " << i;
+        EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying) << "entry " << i;
         EXPECT_GT(form->player().GetLength(), 0) << "entry " << i;
     }
 }
@@ -292,7 +292,7 @@ TEST_P(CommandLine, AddsAndPlaysWhenTheWindowIsShown)
     EXPECT_EQ(lines(), expected);
     if (!expected.isEmpty()) {
         EXPECT_EQ(form->player().CurrentIndex, 0);
-        EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+        EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
     }
     EXPECT_EQ(TDlgSinkouwide::FindWindow(), nullptr);
 }
@@ -360,7 +360,7 @@ TEST_F(AddTest, FolderOpenSearchesTheChosenFilesFolderTree)
     EXPECT_EQ(title, QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
     EXPECT_EQ(form->FindFile1->BaseDir(), folderPath("Music/Album"));
     EXPECT_EQ(titles(), QStringList({"01", "02"}));
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
     expectListShowsPlaylist();
 }
 
@@ -487,7 +487,7 @@ TEST_P(QuitDuringAnAdd, DropSearchAddsAndPlaysNothing)
     whenSearching([this] { GetParam().quit(*form); });
     form->WMDropFiles({folderPath("big")});
     EXPECT_EQ(titles(), QStringList({"playing"}));
-    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStateStopped);
     EXPECT_TRUE(form->Quitting());
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(quitRequests, 1);
@@ -495,7 +495,7 @@ TEST_P(QuitDuringAnAdd, DropSearchAddsAndPlaysNothing)
     // Nothing started afterwards plays either.
     form->btnPlayClick();
     form->btnNextClick();
-    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStateStopped);
 }
 
 TEST_P(QuitDuringAnAdd, OpenDialogEndsAndAddsNothing)

@@ -101,7 +101,7 @@ TEST_P(CdRoute, AddsTheDiscsAudioTracksAndPlaysTheFirst)
     EXPECT_EQ(lines(), titles());
     EXPECT_EQ(form->player().Playlist->Lengths, QStringList({"2", "1"}));
     EXPECT_EQ(form->player().GetFileName(), tracks().at(0));
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
     EXPECT_FALSE(dialogShown());
 }
 
@@ -141,14 +141,14 @@ TEST_F(CdTest, MissingDriveAddsNothingAndSaysNothing)
         ASSERT_TRUE(waitForAdds());
         EXPECT_EQ(files(), QStringList({playing}));
         EXPECT_EQ(form->player().GetFileName(), playing);
-        EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+        EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
         EXPECT_FALSE(dialogShown());
     }
     form.reset();
     shown({QStringLiteral("/dev/sr7")});
     ASSERT_TRUE(waitForAdds());
     EXPECT_TRUE(files().isEmpty());
-    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStateStopped);
 }
 
 // A disc taken out while its track plays (here its image loses its data)
@@ -170,7 +170,7 @@ TEST_F(CdTest, DiscTakenOutWhilePlayingMovesTheListOn)
     EXPECT_LT(500 + endedAfter, seconds * 1000 * 3 / 4) << "ms played of the " << seconds << " s track";
     f.Timer_NextTimer();
     EXPECT_EQ(f.player().GetFileName(), CdAddressOf(longCue, 2));
-    EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStatePlaying);
 }
 
 // What a desktop file system shows for a mounted disc is a folder of WAV
@@ -196,7 +196,7 @@ TEST_F(CdTest, DesktopFileSystemTracksPlayAsWavFiles)
         ASSERT_TRUE(waitForAdds());
         EXPECT_EQ(files(), QStringList({track}));
         EXPECT_EQ(titles(), QStringList({"Track 3"}));
-        EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+        EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
         auto* output = static_cast<snd::ManualOutput*>(lib.output());
         EXPECT_NEAR(testing_support::amplitudeAt(output->render(22050), 1000), 0.5, 0.01);
         form.reset();

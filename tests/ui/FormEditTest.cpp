@@ -121,7 +121,7 @@ TEST_F(EditTest, DeletingThePlayingEntryLetsItPlayOn)
     render(200);
     select(1);
     form->btnDeleteClick();
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
     render(200);
     EXPECT_GT(form->player().GetPosition(), 300);
     form->player().PlayNext();  // skips C, which took B's place
@@ -136,7 +136,7 @@ TEST_F(EditTest, DoubleClickPlaysTheClickedEntry)
     QTest::mouseClick(form->ListBox->viewport(), Qt::LeftButton, {}, line.center());
     QTest::mouseDClick(form->ListBox->viewport(), Qt::LeftButton, {}, line.center());
     EXPECT_EQ(form->player().CurrentIndex, 2);
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
     EXPECT_TRUE(form->Timer_Next->isActive());
 }
 
@@ -241,7 +241,7 @@ TEST_F(EditTest, TitleWithDotSurvivesSavingAndLoading)
 // stays whole, typed over it is replaced.
 TEST_F(EditTest, LongTitleOfferedCutShortStaysWholeUnlessTyped)
 {
-    const QString whole(MaxShownLength * 100, QLatin1Char('t'));
+    const QString whole(kMaxShownLength * 100, QLatin1Char('t'));
     const QString file = files()[1];
     form->player().DeleteTrack(1);
     form->player().InsertTrack(1, file, whole);
@@ -253,7 +253,7 @@ TEST_F(EditTest, LongTitleOfferedCutShortStaysWholeUnlessTyped)
         QTest::keyClick(d.edName, Qt::Key_Return);
     });
     form->btnNamhenClick();
-    EXPECT_LE(offered.size(), MaxShownLength);
+    EXPECT_LE(offered.size(), kMaxShownLength);
     EXPECT_EQ(form->player().GetTrackTitle(1), whole);
     EXPECT_EQ(form->player().GetTrackFile(1), file);
 
@@ -271,7 +271,7 @@ TEST_F(EditTest, ClearStopsAndEmptiesBothAndSavesNoEntries)
 {
     form->player().PlayTrack(0);
     form->btnClear->click();
-    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStateStopped);
     EXPECT_EQ(form->player().GetCount(), 0);
     EXPECT_TRUE(lines().isEmpty());
     const QString pls = QString::fromStdString(dir.file("empty.pls"));

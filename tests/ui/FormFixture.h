@@ -56,7 +56,7 @@ protected:
     {
         for (int t = 0; t < limitMs; t += 10) {
             render(10);
-            if (form->player().State == TAudioEngine::StateEnded)
+            if (form->player().State == TAudioEngine::kStateEnded)
                 return t + 10;
         }
         return -1;

@@ -145,7 +145,7 @@ std::vector<KeyCase> allKeys()
     using F = TForm1;
     using K = KeyFixture;
     std::vector<KeyCase> cases = {
-        {Qt::Key_Backspace, 8, [](K&, F& f) { EXPECT_EQ(f.player().State, TAudioEngine::StateStopped); }},
+        {Qt::Key_Backspace, 8, [](K&, F& f) { EXPECT_EQ(f.player().State, TAudioEngine::kStateStopped); }},
         {Qt::Key_Escape, 27, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 0); EXPECT_EQ(f.player().GetVolume(), 0); }},
         {Qt::Key_PageUp, 33, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 62); }},
         {Qt::Key_PageDown, 34, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 58); }},
@@ -161,7 +161,7 @@ std::vector<KeyCase> allKeys()
         {Qt::Key_C, 67, [](K&, F& f) {
              EXPECT_EQ(f.player().GetCount(), 0);
              EXPECT_EQ(f.ListBox->model()->rowCount(), 0);
-             EXPECT_EQ(f.player().State, TAudioEngine::StateStopped);
+             EXPECT_EQ(f.player().State, TAudioEngine::kStateStopped);
          }},
         {Qt::Key_D, 68, [](K& k, F& f) { EXPECT_EQ(f.player().GetTrackFile(3), k.tracks[2]); EXPECT_EQ(k.selected(), 3); }},
         {Qt::Key_F, 70, [](K& k, F&) { EXPECT_EQ(k.opened, QStringList({"QFileDialog"})); }},
@@ -170,7 +170,7 @@ std::vector<KeyCase> allKeys()
              EXPECT_EQ(f.player().GetFileName(), k.tracks[1]);
              EXPECT_EQ(f.player().GetPosition(), 0);
          }},
-        {Qt::Key_J, 74, [](K&, F& f) { EXPECT_EQ(f.player().State, TAudioEngine::StatePaused); }},
+        {Qt::Key_J, 74, [](K&, F& f) { EXPECT_EQ(f.player().State, TAudioEngine::kStatePaused); }},
         {Qt::Key_L, 76, [](K& k, F& f) { EXPECT_EQ(f.player().GetFileName(), k.tracks[2]); }},
         {Qt::Key_M, 77, [](K&, F& f) { EXPECT_EQ(f.KnobPan->Position(), 0); }},
         {Qt::Key_N, 78, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 50); }},

@@ -40,7 +40,7 @@ protected:
     {
         f.player().AddFiles({path});
         render(300);
-        ASSERT_EQ(f.player().State, TAudioEngine::StatePlaying);
+        ASSERT_EQ(f.player().State, TAudioEngine::kStatePlaying);
     }
 
     bool showsBackground(TForm1& f) { return f.GaugePaintBox->Image() == f.Spectrum().SpectrumBackground(); }
@@ -62,7 +62,7 @@ void PrintTo(const MeterSetup& c, std::ostream* os)
 class FormVuMeter : public FormMeters, public ::testing::WithParamInterface<MeterSetup> {};
 
 // Each needle meter sits in its place with its caption and shows the zones
-// it was set up with: green up to its low threshold (13 % of full scale on
+// it was set up with: green up to its low threshold (13 % of kFull scale on
 // the left, 10 % on the right), navy, then red from 91 %.
 TEST_P(FormVuMeter, ShowsItsZonesAtTheDesignedLevels)
 {
@@ -75,11 +75,11 @@ TEST_P(FormVuMeter, ShowsItsZonesAtTheDesignedLevels)
     EXPECT_EQ(m->Caption(), c.caption);
     EXPECT_EQ(m->Bitmap().size(), QSize(65, 50));
 
-    constexpr float full = 32768.0f;
+    constexpr float kFull = 32768.0f;
     const TMeterLayout& l = m->Layout();
     // The ring between ticks (one every tenth), where nothing else is drawn.
     const auto ring = [&](float share) {
-        return m->Bitmap().pixelColor(m->PointAt((l.outer + l.inner) / 2, m->AngleOf(share * full)));
+        return m->Bitmap().pixelColor(m->PointAt((l.outer + l.inner) / 2, m->AngleOf(share * kFull)));
     };
     EXPECT_EQ(ring(0.05f), named_color::Green);
     EXPECT_EQ(ring(0.45f), named_color::Navy);
@@ -87,7 +87,7 @@ TEST_P(FormVuMeter, ShowsItsZonesAtTheDesignedLevels)
     EXPECT_EQ(ring(0.95f), named_color::Red);
     // The knob takes the colour of the zone the level is in.
     const auto knob = [&](float share) {
-        m->SetValue(share * full);
+        m->SetValue(share * kFull);
         return m->Bitmap().pixelColor(l.centre);
     };
     EXPECT_EQ(knob(c.lowZone / 100.0f - 0.01f), named_color::Green) << "just below " << c.lowZone << " %";
@@ -126,7 +126,7 @@ TEST_F(FormMeters, PlayingTickMovesEachNeedleByItsChannel)
     TForm1& f = shown();
     play(f, stereoTrack("a.wav", 0.5, 0.25, 44100.0 * 20 / 1024));
     f.TimerVUTimer();
-    // Peak of the last 20 ms, full scale 32768.
+    // Peak of the last 20 ms, kFull scale 32768.
     EXPECT_NEAR(f.AnalogMeterL->Value(), 16384.0f, 200.0f);
     EXPECT_NEAR(f.AnalogMeterR->Value(), 8192.0f, 200.0f);
     EXPECT_EQ(f.AnalogMeterL->Bitmap().pixelColor(32, 38), named_color::Navy);
@@ -201,7 +201,7 @@ TEST_F(FormMeters, HiddenPanelChangesNothing)
 TEST_F(FormMeters, SpectrumShowsTheBandOfTheTone)
 {
     TForm1& f = shown();
-    // 861.3 Hz lies on bin 20, band 1; a quarter of full scale reads about 0.125.
+    // 861.3 Hz lies on bin 20, band 1; a quarter of kFull scale reads about 0.125.
     play(f, stereoTrack("a.wav", 0.25, 0.25, 44100.0 * 20 / 1024));
     f.TimerVUTimer();
     const QImage& shown = f.GaugePaintBox->Image();

@@ -162,7 +162,7 @@ TEST_F(Settings, UnreadableFileIsNeverOverwritten)
 {
     const std::string path = dir.file("quavix.ini");
     std::string huge = "[form]\nleft=1\n";
-    huge.resize(size_t(MaxTextFileBytes) + 10, 'x');
+    huge.resize(size_t(kMaxTextFileBytes) + 10, 'x');
     writeFile(path, huge);
     make();
     closeWindow();

@@ -100,7 +100,7 @@ TEST_F(LinkTest, DroppedLinkJoinsBetweenTheTracksDroppedWithIt)
     EXPECT_EQ(titles().at(1), "a");
     EXPECT_EQ(form->player().CurrentIndex, 0);
     EXPECT_EQ(form->player().GetFileName(), before);
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
 }
 
 // Every way a link arrives; a playlist on disk that names one reads it in
@@ -185,7 +185,7 @@ TEST_P(AudioLink, IsOneStreamEntryThatPlays)
     }
     EXPECT_FALSE(form->player().Opening());
     render(500);
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying) << "the stream did not open";
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying) << "the stream did not open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AudioLink, ::testing::Values("m3u", "pls", "m3u8"),
@@ -201,7 +201,7 @@ TEST_F(LinkTest, LinkThatIsNotFoundAddsNothingAndSaysNothing)
     EXPECT_EQ(files(), QStringList({playing}));
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(form->player().GetFileName(), playing);
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
 }
 
 // A server that never sends the list, and one that sends it slowly: the
@@ -272,7 +272,7 @@ TEST_P(QuitWhileFetching, QuitsAtOnceAndAddsNothing)
     QTimer::singleShot(200, &settle, &QEventLoop::quit);
     settle.exec();
     EXPECT_TRUE(files().isEmpty());
-    EXPECT_EQ(form->player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStateStopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileFetching, ::testing::Values(

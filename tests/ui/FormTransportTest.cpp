@@ -108,14 +108,14 @@ TEST_F(FormTest, PlayResumesWhenPausedAndRestartsOtherwise)
     f.player().AddFiles({track("a.wav", 2.0)});
     render(500);
     f.btnPauseClick();
-    EXPECT_EQ(f.player().State, TAudioEngine::StatePaused);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStatePaused);
     f.btnPlayClick();
-    EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStatePlaying);
     EXPECT_NEAR(f.player().GetPosition(), 500, 15);
     f.btnPlayClick();
     EXPECT_EQ(f.player().GetPosition(), 0);
     f.btnStopClick();
-    EXPECT_EQ(f.player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStateStopped);
 }
 
 TEST_F(FormTest, StatePanelFollowsThePlayState)
@@ -140,7 +140,7 @@ TEST_F(FormTest, EndedTrackGoesOnWithTheNextAndWrapsAround)
     f.Timer_NextTimer();
     EXPECT_EQ(f.Panel_Stat->text(), "End");
     EXPECT_EQ(f.player().GetFileName(), b);
-    EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStatePlaying);
     ASSERT_GT(renderUntilEnded(), 0);
     f.Timer_NextTimer();
     EXPECT_EQ(f.player().GetFileName(), a);
@@ -156,7 +156,7 @@ TEST_F(FormTest, SingleRepeatPlaysTheSameTrackAgain)
     ASSERT_GT(renderUntilEnded(), 0);
     f.Timer_NextTimer();
     EXPECT_EQ(f.player().GetFileName(), a);
-    EXPECT_EQ(f.player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(f.player().GetPosition(), 0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(FailingList, PassThatOpensNothingStops)
     TForm1& f = make();
     f.player().AddFiles({QString::fromStdString(notFound.url("live")), QString::fromStdString(dir.file("gone.mp3"))});
     tick(3000);
-    EXPECT_EQ(f.player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStateStopped);
     EXPECT_EQ(f.Panel_Stat->text(), "Stop");
     EXPECT_LE(notFound.connections(), 2) << "the dead list was tried again and again";
     const int asked = notFound.connections();
@@ -199,7 +199,7 @@ TEST_F(FailingList, PassThatOpensNothingStops)
     f.SingleRepeat = true;
     f.player().PlayTrack(0);
     tick(2000);
-    EXPECT_EQ(f.player().State, TAudioEngine::StateStopped);
+    EXPECT_EQ(f.player().State, TAudioEngine::kStateStopped);
     EXPECT_LE(notFound.connections(), asked + 2);
 }
 
@@ -208,7 +208,7 @@ TEST_F(FailingList, OneGoodEntryKeepsTheListGoing)
     TForm1& f = make();
     f.player().AddFiles({QString::fromStdString(notFound.url("live")), track("good.wav", 0.1)});
     tick(3000);
-    EXPECT_NE(f.player().State, TAudioEngine::StateStopped);
+    EXPECT_NE(f.player().State, TAudioEngine::kStateStopped);
     EXPECT_GE(notFound.connections(), 3) << "the list stopped though one entry plays";
 }
 
@@ -220,7 +220,7 @@ TEST_F(FormTest, EndedWithAnEmptyListKeepsShowingEnd)
     for (int i = 0; i < 3; ++i) {
         f.Timer_NextTimer();
         EXPECT_EQ(f.Panel_Stat->text(), "End");
-        EXPECT_EQ(f.player().State, TAudioEngine::StateEnded);
+        EXPECT_EQ(f.player().State, TAudioEngine::kStateEnded);
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(FormTest, TicksSlowWhileStoppedAndQuickenWhenThePlayerMoves)
     const auto intervals = [&] {
         return std::vector<int>{f.Timer_Stat->interval(), f.Timer_DL->interval(), f.Timer_Next->interval()};
     };
-    const std::vector<int> quick(3, TForm1::TickInterval), idle(3, TForm1::IdleTickInterval);
+    const std::vector<int> quick(3, TForm1::kTickInterval), idle(3, TForm1::kIdleTickInterval);
     const auto resting = [&] { return QTest::qWaitFor([&] { return intervals() == idle; }); };
     EXPECT_TRUE(resting());
 
@@ -299,7 +299,7 @@ TEST_F(FormTest, TicksSlowWhileStoppedAndQuickenWhenThePlayerMoves)
     ASSERT_TRUE(rest());
     QTest::keyClick(&f, Qt::Key_Left);
     EXPECT_EQ(intervals(), quick);
-    EXPECT_LE(f.Timer_Stat->remainingTime(), TForm1::TickInterval);
+    EXPECT_LE(f.Timer_Stat->remainingTime(), TForm1::kTickInterval);
     ASSERT_TRUE(rest());
     QTest::mouseClick(f.KnobVol, Qt::RightButton);
     EXPECT_EQ(intervals(), quick);

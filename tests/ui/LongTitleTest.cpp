@@ -84,12 +84,12 @@ TEST_F(PanelTest, TenMegabyteLineIsShownAtOnceAndKeptWhole)
     EXPECT_EQ(form->player().GetTrackTitle(0).size(), qsizetype(line.size() - address.size()));
 
     const QString shownLine = lines().value(0);
-    EXPECT_LE(shownLine.size(), MaxShownLength);
+    EXPECT_LE(shownLine.size(), kMaxShownLength);
     EXPECT_TRUE(shownLine.startsWith(QStringLiteral("aaaa"))) << shownLine.left(20).toStdString();
     EXPECT_TRUE(hintShown);
-    EXPECT_LE(hint.size(), MaxShownLength);
+    EXPECT_LE(hint.size(), kMaxShownLength);
     EXPECT_TRUE(hint.startsWith(QStringLiteral("aaaa")));
-    EXPECT_LE(form->ListBox->property("HorizontalExtent").toInt(), MaxShownLength * 20);
+    EXPECT_LE(form->ListBox->property("HorizontalExtent").toInt(), kMaxShownLength * 20);
     EXPECT_FALSE(listDrawn.isNull());
     QToolTip::hideText();
 

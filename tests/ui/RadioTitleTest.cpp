@@ -74,7 +74,7 @@ TEST_F(RadioTitles, SongOnAirFollowsTheEntryTitle)
     for (size_t i = 1; i < at.size(); ++i)
         EXPECT_NEAR(double(at[i] - at[i - 1]), 2000.0, 1800.0) << "title " << i;
     EXPECT_EQ(form->player().GetTrackTitle(0), QStringLiteral("tone-noxing"));
-    EXPECT_EQ(form->player().State, TAudioEngine::StatePlaying);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
 }
 
 // An address whose last part is empty has no title of its own: the

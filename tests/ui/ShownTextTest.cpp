@@ -34,24 +34,24 @@ TEST_P(ShownTextCut, GivesTheShownText)
 {
     const QString shown = ShownText(GetParam().text);
     EXPECT_EQ(shown, GetParam().shown);
-    EXPECT_LE(shown.size(), MaxShownLength);
+    EXPECT_LE(shown.size(), kMaxShownLength);
     EXPECT_TRUE(GetParam().text.startsWith(ShownPart(GetParam().text)));
 }
 
-// The mark takes the last place: MaxShownLength - 1 units of the text fit.
-const qsizetype kKept = MaxShownLength - 1;
+// The mark takes the last place: kMaxShownLength - 1 units of the text fit.
+const qsizetype kKept = kMaxShownLength - 1;
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownTextCut, ::testing::Values(
     CutCase{"Empty", QString(), QString()},
     CutCase{"Short", QStringLiteral("Song"), QStringLiteral("Song")},
-    CutCase{"ExactlyTheLimit", repeated(kKana, MaxShownLength), repeated(kKana, MaxShownLength)},
-    CutCase{"OneOver", repeated(QStringLiteral("a"), MaxShownLength + 1),
+    CutCase{"ExactlyTheLimit", repeated(kKana, kMaxShownLength), repeated(kKana, kMaxShownLength)},
+    CutCase{"OneOver", repeated(QStringLiteral("a"), kMaxShownLength + 1),
             repeated(QStringLiteral("a"), kKept) + kMark},
     CutCase{"PairAcrossTheCut", repeated(QStringLiteral("a"), kKept - 1) + kEmoji + QStringLiteral("tail"),
             repeated(QStringLiteral("a"), kKept - 1) + kMark},
     CutCase{"PairBeforeTheCut", repeated(QStringLiteral("a"), kKept - 2) + kEmoji + QStringLiteral("tail"),
             repeated(QStringLiteral("a"), kKept - 2) + kEmoji + kMark},
-    CutCase{"OnlyPairs", repeated(kEmoji, MaxShownLength * 4), repeated(kEmoji, kKept - 1) + kMark},
+    CutCase{"OnlyPairs", repeated(kEmoji, kMaxShownLength * 4), repeated(kEmoji, kKept - 1) + kMark},
     CutCase{"MarkAfterTheCut", repeated(QStringLiteral("a"), kKept - 1) + kAccent + QStringLiteral("tail"),
             repeated(QStringLiteral("a"), kKept - 1) + kMark},
     CutCase{"Megabytes", repeated(QStringLiteral("x"), 4'000'000), repeated(QStringLiteral("x"), kKept) + kMark}));

@@ -45,36 +45,36 @@ TEST_P(FloatText, IsWrittenAsExpected)
         << "value " << c.value << " precision " << c.precision << " digits " << c.digits;
 }
 
-constexpr auto Fixed = TFloatFormat::ffFixed;
-constexpr auto Exp = TFloatFormat::ffExponent;
+constexpr auto kFixed = TFloatFormat::ffFixed;
+constexpr auto kExp = TFloatFormat::ffExponent;
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixed, FloatText,
-    ::testing::Values(FormatCase{3276.8f, Fixed, 7, 1, "3276.8"},
-                      FormatCase{29491.2f, Fixed, 7, 1, "29491.2"},      // 29491.19921875 in single precision
-                      FormatCase{1234.5678, Fixed, 7, 4, "1234.5680"},   // seven significant digits, padded
-                      FormatCase{99.96, Fixed, 7, 1, "100.0"},           // rounding carries into a new digit
-                      FormatCase{0.06, Fixed, 7, 1, "0.1"},
-                      FormatCase{0.04, Fixed, 7, 1, "0.0"},
-                      FormatCase{-0.04, Fixed, 7, 1, "0.0"},             // no negative zero
-                      FormatCase{-2.5, Fixed, 7, 0, "-3"},               // halves away from zero
-                      FormatCase{0.125, Fixed, 7, 2, "0.13"},
-                      FormatCase{0.0, Fixed, 7, 2, "0.00"},
-                      FormatCase{1e-30, Fixed, 7, 2, "0.00"},
-                      FormatCase{32768.0, Fixed, 7, 0, "32768"},
-                      FormatCase{1234567.0, Fixed, 7, 1, "1234567.0"},
-                      FormatCase{12345678.0, Fixed, 7, 1, "1.234568E+7"},  // more integer digits than precision
-                      FormatCase{1.0 / 3.0, Fixed, 30, 30, "0.333333333333333315"},  // held at 18 and 18
-                      FormatCase{5.0, Fixed, 0, -4, "5"},
-                      FormatCase{std::numeric_limits<double>::quiet_NaN(), Fixed, 7, 1, "NAN"},
-                      FormatCase{std::numeric_limits<double>::infinity(), Fixed, 7, 1, "INF"},
-                      FormatCase{-std::numeric_limits<double>::infinity(), Fixed, 7, 1, "-INF"}));
+    kFixed, FloatText,
+    ::testing::Values(FormatCase{3276.8f, kFixed, 7, 1, "3276.8"},
+                      FormatCase{29491.2f, kFixed, 7, 1, "29491.2"},      // 29491.19921875 in single precision
+                      FormatCase{1234.5678, kFixed, 7, 4, "1234.5680"},   // seven significant digits, padded
+                      FormatCase{99.96, kFixed, 7, 1, "100.0"},           // rounding carries into a new digit
+                      FormatCase{0.06, kFixed, 7, 1, "0.1"},
+                      FormatCase{0.04, kFixed, 7, 1, "0.0"},
+                      FormatCase{-0.04, kFixed, 7, 1, "0.0"},             // no negative zero
+                      FormatCase{-2.5, kFixed, 7, 0, "-3"},               // halves away from zero
+                      FormatCase{0.125, kFixed, 7, 2, "0.13"},
+                      FormatCase{0.0, kFixed, 7, 2, "0.00"},
+                      FormatCase{1e-30, kFixed, 7, 2, "0.00"},
+                      FormatCase{32768.0, kFixed, 7, 0, "32768"},
+                      FormatCase{1234567.0, kFixed, 7, 1, "1234567.0"},
+                      FormatCase{12345678.0, kFixed, 7, 1, "1.234568E+7"},  // more integer digits than precision
+                      FormatCase{1.0 / 3.0, kFixed, 30, 30, "0.333333333333333315"},  // held at 18 and 18
+                      FormatCase{5.0, kFixed, 0, -4, "5"},
+                      FormatCase{std::numeric_limits<double>::quiet_NaN(), kFixed, 7, 1, "NAN"},
+                      FormatCase{std::numeric_limits<double>::infinity(), kFixed, 7, 1, "INF"},
+                      FormatCase{-std::numeric_limits<double>::infinity(), kFixed, 7, 1, "-INF"}));
 
 INSTANTIATE_TEST_SUITE_P(Exponent, FloatText,
-                         ::testing::Values(FormatCase{12345.0, Exp, 4, 2, "1.235E+04"},
-                                           FormatCase{0.00012, Exp, 3, 0, "1.20E-4"},
-                                           FormatCase{-9.9999, Exp, 3, 1, "-1.00E+1"},
-                                           FormatCase{0.0, Exp, 2, 2, "0.0E+00"}));
+                         ::testing::Values(FormatCase{12345.0, kExp, 4, 2, "1.235E+04"},
+                                           FormatCase{0.00012, kExp, 3, 0, "1.20E-4"},
+                                           FormatCase{-9.9999, kExp, 3, 1, "-1.00E+1"},
+                                           FormatCase{0.0, kExp, 2, 2, "0.0E+00"}));
 
 TEST(FloatTextLocale, UsesTheUsersDecimalSeparator)
 {

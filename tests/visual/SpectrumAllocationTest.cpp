@@ -41,7 +41,7 @@ TEST(SpectrumFrame, AllocatesNothing)
     TGaugePaintBox box;
     TSpectrumDisplay display(box);
     display.CreateBasicImage();
-    std::array<float, TSpectrumDisplay::Values> spectrum{};
+    std::array<float, TSpectrumDisplay::kValues> spectrum{};
     for (size_t k = 0; k < spectrum.size(); ++k)
         spectrum[k] = 0.05f / float(1 + k % 7);
     display.DisplayFFTBand(spectrum.data());  // the box makes its own image once

@@ -48,7 +48,7 @@ protected:
 
     TGaugePaintBox box;
     TSpectrumDisplay display;
-    std::array<float, TSpectrumDisplay::Values> spectrum{};
+    std::array<float, TSpectrumDisplay::kValues> spectrum{};
 };
 
 struct PixelCase {
@@ -250,7 +250,7 @@ TEST(SpectrumWithoutImages, DrawsNothing)
 {
     TGaugePaintBox box;
     TSpectrumDisplay display(box);
-    std::array<float, TSpectrumDisplay::Values> spectrum{};
+    std::array<float, TSpectrumDisplay::kValues> spectrum{};
     spectrum[20] = 0.5f;
     display.DisplayFFTBand(spectrum.data());
     display.ShowBackground();

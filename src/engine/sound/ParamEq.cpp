@@ -10,18 +10,18 @@ namespace snd {
 
 namespace {
 
-constexpr ParamRange CENTRE{80.0f, 16000.0f};  // and below Nyquist
-constexpr ParamRange BANDWIDTH{1.0f, 36.0f};
-constexpr ParamRange GAIN{-15.0f, 15.0f};
+constexpr ParamRange kCentre{80.0f, 16000.0f};  // and below Nyquist
+constexpr ParamRange kBandwidth{1.0f, 36.0f};
+constexpr ParamRange kGain{-15.0f, 15.0f};
 
 // Coefficients are recomputed this often while the gain glides; short enough
 // that each step is inaudible, long enough to keep the glide cheap.
-constexpr int SUB_BLOCK = 16;
-constexpr double GLIDE_SECONDS = 0.020;
+constexpr int kSubBlock = 16;
+constexpr double kGlideSeconds = 0.020;
 
 // Below this the filter's memory is inaudible and may be dropped, which also
 // keeps denormals out of the state while a band decays on silence.
-constexpr double QUIET_STATE = 1e-9;
+constexpr double kQuietState = 1e-9;
 
 }  // namespace
 
@@ -31,11 +31,11 @@ ParamEq::ParamEq(int rate) : FRate(effectRate(rate)) {
 }
 
 void ParamEq::setParams(const ParamEqParams& params) {
-    const ParamRange centre{CENTRE.lo, std::min(CENTRE.hi, static_cast<float>(0.49 * FRate))};
+    const ParamRange centre{kCentre.lo, std::min(kCentre.hi, static_cast<float>(0.49 * FRate))};
     ParamEqParams next;
     next.fCenter = clampParam(params.fCenter, FParams.fCenter, centre);
-    next.fBandwidth = clampParam(params.fBandwidth, FParams.fBandwidth, BANDWIDTH);
-    next.fGain = clampParam(params.fGain, FParams.fGain, GAIN);
+    next.fBandwidth = clampParam(params.fBandwidth, FParams.fBandwidth, kBandwidth);
+    next.fGain = clampParam(params.fGain, FParams.fGain, kGain);
 
     const bool shapeChanged = next.fCenter != FParams.fCenter || next.fBandwidth != FParams.fBandwidth;
     FParams = next;
@@ -44,7 +44,7 @@ void ParamEq::setParams(const ParamEqParams& params) {
         updateCoefficients(FGainDb.value());
     }
 
-    FGainDb.to(FParams.fGain, glideSteps(GLIDE_SECONDS, FRate, SUB_BLOCK));
+    FGainDb.to(FParams.fGain, glideSteps(kGlideSeconds, FRate, kSubBlock));
     if (FGainDb.gliding())
         FBypass = false;
 }
@@ -93,7 +93,7 @@ void ParamEq::process(float* frames, int count) {
 
     while (FGainDb.gliding() && count > 0) {
         updateCoefficients(FGainDb.next());
-        const int n = std::min(count, SUB_BLOCK);
+        const int n = std::min(count, kSubBlock);
         runFilter(frames, n);
         frames += 2 * n;
         count -= n;
@@ -102,7 +102,7 @@ void ParamEq::process(float* frames, int count) {
         runFilter(frames, count);
 
     const double state = std::max({std::abs(FZ1[0]), std::abs(FZ2[0]), std::abs(FZ1[1]), std::abs(FZ2[1])});
-    if (state < QUIET_STATE) {
+    if (state < kQuietState) {
         // At 0 dB the band is the identity and its memory only rings out, so
         // once that has died away the band can step aside.
         FZ1[0] = FZ2[0] = FZ1[1] = FZ2[1] = 0.0;

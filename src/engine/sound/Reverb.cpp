@@ -15,21 +15,21 @@ namespace {
 
 // Line lengths in ms, spread roughly geometrically over 20..80 ms; each is
 // rounded up to a prime so no two lines share echoes.
-constexpr std::array<double, Reverb::LINES> LINE_MS = {21.1, 25.3, 30.7, 36.9, 44.3, 53.1, 63.7, 76.5};
+constexpr std::array<double, Reverb::kLines> LINE_MS = {21.1, 25.3, 30.7, 36.9, 44.3, 53.1, 63.7, 76.5};
 // Diffusers: two in series per input channel, different for left and right.
-constexpr std::array<double, 2 * Reverb::DIFFUSERS> DIFFUSER_MS = {3.1, 7.3, 3.7, 8.1};
-constexpr float DIFFUSION = 0.6f;
+constexpr std::array<double, 2 * Reverb::kDiffusers> DIFFUSER_MS = {3.1, 7.3, 3.7, 8.1};
+constexpr float kDiffusion = 0.6f;
 
 // Scales the sum of four lines per side so that at 1.2 s decay the reverb of
 // a steady signal is some 5 dB below the signal.
-constexpr float WET_SCALE = 0.25f;
+constexpr float kWetScale = 0.25f;
 
-constexpr ParamRange LEVEL_DB{-96.0f, 0.0f};  // the lowest is off
-constexpr ParamRange TIME_MS{0.001f, 3000.0f};
-constexpr ParamRange RATIO{0.001f, 0.999f};
+constexpr ParamRange kLevelDb{-96.0f, 0.0f};  // the lowest is off
+constexpr ParamRange kTimeMs{0.001f, 3000.0f};
+constexpr ParamRange kRatio{0.001f, 0.999f};
 // A pole of exactly 1 would hold a line's memory forever.
-constexpr double MAX_POLE = 0.999;
-constexpr double GLIDE_SECONDS = 0.010;
+constexpr double kMaxPole = 0.999;
+constexpr double kGlideSeconds = 0.010;
 
 bool isPrime(int n) {
     if (n < 2)
@@ -53,7 +53,7 @@ int powerOfTwoAbove(int n) {
     return size;
 }
 
-float mixGain(float db) { return db <= LEVEL_DB.lo ? 0.0f : dbToGain(db); }
+float mixGain(float db) { return db <= kLevelDb.lo ? 0.0f : dbToGain(db); }
 
 // The network's tail decays through the denormal range on silence, which
 // costs a hundred times the work on x86; flush it to zero while we run.
@@ -78,21 +78,21 @@ inline void hadamard8(float* v) {
                 v[j] = a + b;
                 v[j + span] = a - b;
             }
-    constexpr float norm = 0.35355339059327373f;  // 1/sqrt(8)
+    constexpr float kNorm = 0.35355339059327373f;  // 1/sqrt(8)
     for (int i = 0; i < 8; ++i)
-        v[i] *= norm;
+        v[i] *= kNorm;
 }
 
 }  // namespace
 
 Reverb::Reverb(int rate) : FRate(effectRate(rate)) {
     int longest = 0;
-    for (int i = 0; i < LINES; ++i) {
+    for (int i = 0; i < kLines; ++i) {
         FLineLength[i] = primeAtLeast(static_cast<int>(std::lround(LINE_MS[i] * FRate / 1000.0)));
         longest = std::max(longest, FLineLength[i]);
     }
     FLineSize = powerOfTwoAbove(longest);
-    FLines.assign(static_cast<size_t>(LINES) * FLineSize, 0.0f);
+    FLines.assign(static_cast<size_t>(kLines) * FLineSize, 0.0f);
 
     longest = 0;
     for (size_t i = 0; i < FDiffuserLength.size(); ++i) {
@@ -107,26 +107,26 @@ Reverb::Reverb(int rate) : FRate(effectRate(rate)) {
 }
 
 void Reverb::setParams(const ReverbParams& params) {
-    FParams.fInGain = clampParam(params.fInGain, FParams.fInGain, LEVEL_DB);
-    FParams.fReverbMix = clampParam(params.fReverbMix, FParams.fReverbMix, LEVEL_DB);
-    FParams.fReverbTime = clampParam(params.fReverbTime, FParams.fReverbTime, TIME_MS);
-    FParams.fHighFreqRTRatio = clampParam(params.fHighFreqRTRatio, FParams.fHighFreqRTRatio, RATIO);
+    FParams.fInGain = clampParam(params.fInGain, FParams.fInGain, kLevelDb);
+    FParams.fReverbMix = clampParam(params.fReverbMix, FParams.fReverbMix, kLevelDb);
+    FParams.fReverbTime = clampParam(params.fReverbTime, FParams.fReverbTime, kTimeMs);
+    FParams.fHighFreqRTRatio = clampParam(params.fHighFreqRTRatio, FParams.fHighFreqRTRatio, kRatio);
     updateDecay();
 
-    const int steps = glideSteps(GLIDE_SECONDS, FRate);
+    const int steps = glideSteps(kGlideSeconds, FRate);
     FInGain.to(dbToGain(FParams.fInGain), steps);
     FMix.to(mixGain(FParams.fReverbMix), steps);
 }
 
 void Reverb::updateDecay() {
     const double seconds = FParams.fReverbTime / 1000.0;
-    for (int i = 0; i < LINES; ++i) {
+    for (int i = 0; i < kLines; ++i) {
         // Loss per pass for a 60 dB decay in the reverb time at low
         // frequencies, and in ratio times that at Nyquist; the one-pole
         // low-pass between the two matches both ends exactly.
         const double lowDb = -60.0 * FLineLength[i] / (seconds * FRate);
         const double highToLow = dbToGain(lowDb * (1.0 / FParams.fHighFreqRTRatio - 1.0));
-        const double pole = std::min(MAX_POLE, (1.0 - highToLow) / (1.0 + highToLow));
+        const double pole = std::min(kMaxPole, (1.0 - highToLow) / (1.0 + highToLow));
         FLossGain[i] = static_cast<float>(dbToGain(lowDb) * (1.0 - pole));
         FLossPole[i] = static_cast<float>(pole);
     }
@@ -173,19 +173,19 @@ void Reverb::process(float* frames, int count) {
         // Allpass diffusion smears each input into a burst before the lines.
         float in[2] = {frame[0] * inGain, frame[1] * inGain};
         for (int ch = 0; ch < 2; ++ch)
-            for (int k = 0; k < DIFFUSERS; ++k) {
-                const int d = ch * DIFFUSERS + k;
+            for (int k = 0; k < kDiffusers; ++k) {
+                const int d = ch * kDiffusers + k;
                 float* buffer = diffusers + d * FDiffuserSize;
                 const float delayed = buffer[(FDiffusePos - FDiffuserLength[d]) & diffuseMask];
-                const float v = in[ch] + DIFFUSION * delayed;
+                const float v = in[ch] + kDiffusion * delayed;
                 buffer[FDiffusePos] = v;
-                in[ch] = delayed - DIFFUSION * v;
+                in[ch] = delayed - kDiffusion * v;
             }
         FDiffusePos = (FDiffusePos + 1) & diffuseMask;
 
-        float out[LINES];
+        float out[kLines];
         float wet[2] = {0.0f, 0.0f};
-        for (int i = 0; i < LINES; ++i) {
+        for (int i = 0; i < kLines; ++i) {
             out[i] = lines[i * FLineSize + ((FPos - FLineLength[i]) & lineMask)];
             wet[i & 1] += out[i];
             FLossState[i] = FLossGain[i] * out[i] + FLossPole[i] * FLossState[i];
@@ -194,12 +194,12 @@ void Reverb::process(float* frames, int count) {
         hadamard8(out);
         // Left feeds the even lines and right the odd ones, and each side is
         // heard from its own lines, which keeps the image wide.
-        for (int i = 0; i < LINES; ++i)
+        for (int i = 0; i < kLines; ++i)
             lines[i * FLineSize + FPos] = out[i] + in[i & 1];
         FPos = (FPos + 1) & lineMask;
 
-        frame[0] += mix * WET_SCALE * wet[0];
-        frame[1] += mix * WET_SCALE * wet[1];
+        frame[0] += mix * kWetScale * wet[0];
+        frame[1] += mix * kWetScale * wet[1];
     }
 }
 

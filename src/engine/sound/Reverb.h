@@ -14,8 +14,8 @@ namespace snd {
 
 class Reverb : public Effect {
 public:
-    static constexpr int LINES = 8;
-    static constexpr int DIFFUSERS = 2;  // per input channel
+    static constexpr int kLines = 8;
+    static constexpr int kDiffusers = 2;  // per input channel
 
     // All delay memory is allocated here, never later; rate is kept within
     // 8000..192000 Hz.
@@ -39,23 +39,23 @@ private:
     ReverbParams FParams;
     double FRate;
 
-    // Delay lines share one buffer, LINES slices of FLineSize (a power of
+    // Delay lines share one buffer, kLines slices of FLineSize (a power of
     // two) each, and one write position.
-    std::array<int, LINES> FLineLength{};
+    std::array<int, kLines> FLineLength{};
     int FLineSize = 0;
     std::vector<float> FLines;
     int FPos = 0;
 
     // Allpass diffusers, likewise in one buffer with one write position.
-    std::array<int, 2 * DIFFUSERS> FDiffuserLength{};
+    std::array<int, 2 * kDiffusers> FDiffuserLength{};
     int FDiffuserSize = 0;
     std::vector<float> FDiffusers;
     int FDiffusePos = 0;
 
     // Loss filters: y = FLossGain * x + FLossPole * y.
-    std::array<float, LINES> FLossGain{};
-    std::array<float, LINES> FLossPole{};
-    std::array<float, LINES> FLossState{};
+    std::array<float, kLines> FLossGain{};
+    std::array<float, kLines> FLossPole{};
+    std::array<float, kLines> FLossState{};
 
     // Gains glide to their targets, a step a frame, so changes never click.
     Glide<float> FInGain{1.0f};

@@ -14,32 +14,32 @@ struct Spectrum::Transform {
     struct Free {
         void operator()(kiss_fftr_cfg cfg) const { kiss_fftr_free(cfg); }
     };
-    std::unique_ptr<kiss_fftr_state, Free> config{kiss_fftr_alloc(FRAMES, 0, nullptr, nullptr)};
-    std::vector<kiss_fft_cpx> bins = std::vector<kiss_fft_cpx>(BINS);
+    std::unique_ptr<kiss_fftr_state, Free> config{kiss_fftr_alloc(kFrames, 0, nullptr, nullptr)};
+    std::vector<kiss_fft_cpx> bins = std::vector<kiss_fft_cpx>(kBins);
 };
 
-Spectrum::Spectrum() : FTransform(std::make_unique<Transform>()), FWindow(FRAMES), FMono(FRAMES) {
+Spectrum::Spectrum() : FTransform(std::make_unique<Transform>()), FWindow(kFrames), FMono(kFrames) {
     // Periodic Hann: its mean is exactly 1/2, which the 1/512 scale assumes.
-    for (int n = 0; n < FRAMES; ++n)
-        FWindow[n] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * n / FRAMES)));
+    for (int n = 0; n < kFrames; ++n)
+        FWindow[n] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * n / kFrames)));
 }
 
 Spectrum::~Spectrum() = default;
 
-void Spectrum::compute(const float* stereoFrames, float out[BINS]) {
+void Spectrum::compute(const float* stereoFrames, float out[kBins]) {
     if (out == nullptr)
         return;
     if (stereoFrames == nullptr || !FTransform->config) {
-        std::fill(out, out + BINS, 0.0f);
+        std::fill(out, out + kBins, 0.0f);
         return;
     }
-    for (int n = 0; n < FRAMES; ++n)
+    for (int n = 0; n < kFrames; ++n)
         FMono[n] = 0.5f * (stereoFrames[2 * n] + stereoFrames[2 * n + 1]) * FWindow[n];
     kiss_fftr(FTransform->config.get(), FMono.data(), FTransform->bins.data());
-    constexpr float norm = 1.0f / (FRAMES / 2);
-    for (int k = 0; k < BINS; ++k) {
+    constexpr float kNorm = 1.0f / (kFrames / 2);
+    for (int k = 0; k < kBins; ++k) {
         const kiss_fft_cpx x = FTransform->bins[k];
-        out[k] = std::sqrt(x.r * x.r + x.i * x.i) * norm;
+        out[k] = std::sqrt(x.r * x.r + x.i * x.i) * kNorm;
     }
 }
 

@@ -11,8 +11,8 @@ namespace snd {
 
 class Spectrum {
 public:
-    static constexpr int FRAMES = 1024;
-    static constexpr int BINS = FRAMES / 2 + 1;
+    static constexpr int kFrames = 1024;
+    static constexpr int kBins = kFrames / 2 + 1;
 
     // Sets up the transform and every buffer; compute allocates nothing.
     Spectrum();
@@ -20,10 +20,10 @@ public:
     Spectrum(const Spectrum&) = delete;
     Spectrum& operator=(const Spectrum&) = delete;
 
-    // Any thread, one at a time per object: from FRAMES interleaved stereo
+    // Any thread, one at a time per object: from kFrames interleaved stereo
     // frames, mixed to mono under a Hann window, writes |X[k]| / 512 for
     // k = 0..512, so a full-scale sine centred on a bin reads 0.5 there.
-    void compute(const float* stereoFrames, float out[BINS]);
+    void compute(const float* stereoFrames, float out[kBins]);
 
     // Peak of each side over the frames, 0..32768 (full scale): left in the
     // low 16 bits, right in the high 16 bits.

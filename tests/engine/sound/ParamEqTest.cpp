@@ -16,12 +16,12 @@ using snd::ParamEq;
 using snd::ParamEqParams;
 using testing_support::sine;
 
-constexpr int BLOCK = 512;
+constexpr int kBlock = 512;
 
 void run(ParamEq& eq, std::vector<float>& frames) {
     const int total = static_cast<int>(frames.size() / 2);
-    for (int at = 0; at < total; at += BLOCK)
-        eq.process(frames.data() + 2 * at, std::min(BLOCK, total - at));
+    for (int at = 0; at < total; at += kBlock)
+        eq.process(frames.data() + 2 * at, std::min(kBlock, total - at));
 }
 
 double rms(const std::vector<float>& frames, size_t fromFrame) {
@@ -106,20 +106,20 @@ class ParamEqGainStep : public ::testing::TestWithParam<StepCase> {};
 // A low tone makes any kink stand out: its own bend is small.
 TEST_P(ParamEqGainStep, DoesNotClick) {
     const StepCase c = GetParam();
-    constexpr double hz = 250.0;
+    constexpr double kHz = 250.0;
     ParamEq eq;
     eq.setParams({250.0f, 18.0f, c.from});
-    std::vector<float> frames = sine(hz, 1.0, OUTPUT_RATE, 2, 0.1);
-    const size_t stepAt = OUTPUT_RATE / 2 / BLOCK * BLOCK;
+    std::vector<float> frames = sine(kHz, 1.0, OUTPUT_RATE, 2, 0.1);
+    const size_t stepAt = OUTPUT_RATE / 2 / kBlock * kBlock;
     const size_t total = frames.size() / 2;
-    for (size_t at = 0; at < total; at += BLOCK) {
+    for (size_t at = 0; at < total; at += kBlock) {
         if (at == stepAt)
             eq.setParams({250.0f, 18.0f, c.to});
-        eq.process(frames.data() + 2 * at, static_cast<int>(std::min<size_t>(BLOCK, total - at)));
+        eq.process(frames.data() + 2 * at, static_cast<int>(std::min<size_t>(kBlock, total - at)));
     }
     // The most a clean tone bends at the louder of the two gains.
     const double louder = 0.1 * std::pow(10.0, std::max(c.from, c.to) / 20.0);
-    const double w = 2.0 * M_PI * hz / OUTPUT_RATE;
+    const double w = 2.0 * M_PI * kHz / OUTPUT_RATE;
     EXPECT_LT(maxBend(frames, stepAt - 2048, stepAt + 4096), 1.6 * louder * w * w)
         << "gain " << c.from << " -> " << c.to << " dB";
 }
@@ -148,8 +148,8 @@ TEST(ParamEq, ResetForgetsTheRinging) {
     std::vector<float> frames = sine(80.0, 0.2, OUTPUT_RATE, 2, 1.0);
     run(eq, frames);
     eq.reset();
-    std::vector<float> silence(2 * BLOCK, 0.0f);
-    eq.process(silence.data(), BLOCK);
+    std::vector<float> silence(2 * kBlock, 0.0f);
+    eq.process(silence.data(), kBlock);
     EXPECT_EQ(*std::max_element(silence.begin(), silence.end()), 0.0f);
     EXPECT_EQ(*std::min_element(silence.begin(), silence.end()), 0.0f);
 }

@@ -16,14 +16,14 @@ using snd::OUTPUT_RATE;
 using snd::Reverb;
 using snd::ReverbParams;
 
-constexpr int BLOCK = 512;
+constexpr int kBlock = 512;
 // What the player sets when the reverb is on.
-constexpr ReverbParams ON{0.0f, 0.0f, 1200.0f, 0.1f};
+constexpr ReverbParams kOn{0.0f, 0.0f, 1200.0f, 0.1f};
 
 void run(Reverb& reverb, std::vector<float>& frames) {
     const int total = static_cast<int>(frames.size() / 2);
-    for (int at = 0; at < total; at += BLOCK)
-        reverb.process(frames.data() + 2 * at, std::min(BLOCK, total - at));
+    for (int at = 0; at < total; at += kBlock)
+        reverb.process(frames.data() + 2 * at, std::min(kBlock, total - at));
 }
 
 Reverb made(const ReverbParams& params) {
@@ -61,7 +61,7 @@ double energy(const std::vector<float>& frames, double fromMs, double toMs, int 
 double db(double energyRatio) { return 10.0 * std::log10(energyRatio); }
 
 TEST(Reverb, ClickLeavesDecayingTail) {
-    Reverb reverb = made(ON);
+    Reverb reverb = made(kOn);
     const std::vector<float> tail = clickResponse(reverb, 0.5);
     const double first = energy(tail, 100, 200), second = energy(tail, 200, 300), third = energy(tail, 300, 400);
     EXPECT_GT(db(first / 2.0), -30.0) << "too little reverb 100-200 ms after a click";
@@ -158,8 +158,8 @@ class ReverbGains : public ::testing::TestWithParam<GainCase> {};
 
 TEST_P(ReverbGains, ScaleTheTail) {
     const GainCase c = GetParam();
-    Reverb full = made(ON);
-    Reverb scaled = made({c.inGain, c.mix, ON.fReverbTime, ON.fHighFreqRTRatio});
+    Reverb full = made(kOn);
+    Reverb scaled = made({c.inGain, c.mix, kOn.fReverbTime, kOn.fHighFreqRTRatio});
     const double reference = energy(clickResponse(full, 0.4), 0, 400);
     EXPECT_NEAR(db(energy(clickResponse(scaled, 0.4), 0, 400) / reference), c.tailDb, 0.05);
 }
@@ -178,19 +178,19 @@ TEST(Reverb, OffPassesSignalUntouched) {
 }
 
 TEST(Reverb, SwitchedOnLaterStartsWithoutOldTail) {
-    Reverb reverb = made(ON);
+    Reverb reverb = made(kOn);
     clickResponse(reverb, 0.2);
     reverb.setParams({0.0f, -96.0f, 1200.0f, 0.1f});
     std::vector<float> fadeOut(2 * frameAt(50), 0.0f);
     run(reverb, fadeOut);
-    reverb.setParams(ON);
+    reverb.setParams(kOn);
     std::vector<float> silence(2 * frameAt(500), 0.0f);
     run(reverb, silence);
     EXPECT_EQ(energy(silence, 0, 500), 0.0) << "the tail from before the reverb was off came back";
 }
 
 TEST(Reverb, ResetForgetsTheTail) {
-    Reverb reverb = made(ON);
+    Reverb reverb = made(kOn);
     clickResponse(reverb, 0.1);
     reverb.reset();
     std::vector<float> silence(2 * frameAt(300), 0.0f);
@@ -199,7 +199,7 @@ TEST(Reverb, ResetForgetsTheTail) {
 }
 
 TEST(Reverb, LeftClickSpreadsToBothSidesDifferently) {
-    Reverb reverb = made(ON);
+    Reverb reverb = made(kOn);
     const std::vector<float> tail = clickResponse(reverb, 0.5, true, false);
     const double left = energy(tail, 200, 500, 0), right = energy(tail, 200, 500, 1);
     EXPECT_GT(db(right / left), -6.0) << "the right side hears too little of a left click";
@@ -232,12 +232,12 @@ TEST_P(ReverbMixChange, DoesNotClick) {
     const ToggleCase c = GetParam();
     Reverb reverb = made({0.0f, c.from, 1200.0f, 0.1f});
     std::vector<float> frames = testing_support::sine(110.0, 2.0, OUTPUT_RATE, 2, 0.3);
-    const size_t changeAt = frameAt(1500) / BLOCK * BLOCK;
+    const size_t changeAt = frameAt(1500) / kBlock * kBlock;
     const size_t total = frames.size() / 2;
-    for (size_t at = 0; at < total; at += BLOCK) {
+    for (size_t at = 0; at < total; at += kBlock) {
         if (at == changeAt)
             reverb.setParams({0.0f, c.to, 1200.0f, 0.1f});
-        reverb.process(frames.data() + 2 * at, static_cast<int>(std::min<size_t>(BLOCK, total - at)));
+        reverb.process(frames.data() + 2 * at, static_cast<int>(std::min<size_t>(kBlock, total - at)));
     }
     // A glide bends the waveform about twice as much as the steady tone does;
     // a jump would bend it thousands of times as much.

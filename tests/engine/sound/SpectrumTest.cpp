@@ -14,10 +14,10 @@ namespace {
 using snd::OUTPUT_RATE;
 using snd::Spectrum;
 
-double binHz(int bin) { return double(bin) * OUTPUT_RATE / Spectrum::FRAMES; }
+double binHz(int bin) { return double(bin) * OUTPUT_RATE / Spectrum::kFrames; }
 
 // Stereo frames of a sine with its own amplitude on each side.
-std::vector<float> tone(double hz, float leftAmplitude, float rightAmplitude, int frames = Spectrum::FRAMES) {
+std::vector<float> tone(double hz, float leftAmplitude, float rightAmplitude, int frames = Spectrum::kFrames) {
     std::vector<float> out(2 * static_cast<size_t>(frames));
     for (int n = 0; n < frames; ++n) {
         const float v = static_cast<float>(std::sin(2.0 * M_PI * hz * n / OUTPUT_RATE));
@@ -44,11 +44,11 @@ class SpectrumTone : public ::testing::TestWithParam<ToneCase> {};
 TEST_P(SpectrumTone, PeaksAtItsBinWithHalfTheMonoAmplitude) {
     const ToneCase c = GetParam();
     Spectrum spectrum;
-    std::vector<float> out(Spectrum::BINS, -1.0f);
+    std::vector<float> out(Spectrum::kBins, -1.0f);
     spectrum.compute(tone(c.hz, c.left, c.right).data(), out.data());
     EXPECT_NEAR(out[c.bin], c.peak, 0.002) << "bin " << c.bin;
     // A Hann window spreads a centred sine over its two neighbours only.
-    for (int k = 0; k < Spectrum::BINS; ++k) {
+    for (int k = 0; k < Spectrum::kBins; ++k) {
         if (std::abs(k - c.bin) > 1) {
             ASSERT_LT(out[k], 1e-4f) << "bin " << k << " for a sine on bin " << c.bin;
         }
@@ -65,17 +65,17 @@ INSTANTIATE_TEST_SUITE_P(Tones, SpectrumTone,
 
 TEST(Spectrum, SilenceGivesZeros) {
     Spectrum spectrum;
-    const std::vector<float> silence(2 * Spectrum::FRAMES, 0.0f);
-    std::vector<float> out(Spectrum::BINS, -1.0f);
+    const std::vector<float> silence(2 * Spectrum::kFrames, 0.0f);
+    std::vector<float> out(Spectrum::kBins, -1.0f);
     spectrum.compute(silence.data(), out.data());
-    EXPECT_EQ(out, std::vector<float>(Spectrum::BINS, 0.0f));
+    EXPECT_EQ(out, std::vector<float>(Spectrum::kBins, 0.0f));
 }
 
 TEST(Spectrum, ReadsOnlyTheGivenFramesAndGivesTheSameAnswerTwice) {
     Spectrum spectrum;
-    std::vector<float> frames = tone(861.328, 1.0f, 1.0f, Spectrum::FRAMES + 64);
-    std::fill(frames.begin() + 2 * Spectrum::FRAMES, frames.end(), 100.0f);
-    std::vector<float> first(Spectrum::BINS), second(Spectrum::BINS);
+    std::vector<float> frames = tone(861.328, 1.0f, 1.0f, Spectrum::kFrames + 64);
+    std::fill(frames.begin() + 2 * Spectrum::kFrames, frames.end(), 100.0f);
+    std::vector<float> first(Spectrum::kBins), second(Spectrum::kBins);
     spectrum.compute(frames.data(), first.data());
     spectrum.compute(frames.data(), second.data());
     EXPECT_EQ(first, second);
