@@ -18,7 +18,8 @@ using namespace snd;
 
 constexpr int kFrames = 512;
 
-std::vector<float> noise(int frames) {
+std::vector<float> noise(int frames)
+{
     std::vector<float> out(2 * static_cast<size_t>(frames));
     uint32_t seed = 1;
     for (float& s : out) {
@@ -28,12 +29,15 @@ std::vector<float> noise(int frames) {
     return out;
 }
 
-void share(benchmark::State& state) {
-    state.counters["pct_of_block"] = benchmark::Counter(double(state.iterations()) * (kFrames * 1.0 / OUTPUT_RATE) / 100.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void share(benchmark::State& state)
+{
+    state.counters["pct_of_block"] =
+        benchmark::Counter(double(state.iterations()) * (kFrames * 1.0 / OUTPUT_RATE) / 100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void CopyBlock(benchmark::State& state) {
+void CopyBlock(benchmark::State& state)
+{
     const std::vector<float> source = noise(kFrames);
     std::vector<float> block(source.size());
     for (auto _ : state) {
@@ -45,7 +49,8 @@ void CopyBlock(benchmark::State& state) {
 BENCHMARK(CopyBlock);
 
 // gain: 0 is a settled flat band, 6 a steady boost, -1 a glide every block.
-void ParamEqBlock(benchmark::State& state) {
+void ParamEqBlock(benchmark::State& state)
+{
     const std::vector<float> source = noise(kFrames);
     std::vector<float> block(source.size());
     ParamEq eq;
@@ -64,7 +69,8 @@ void ParamEqBlock(benchmark::State& state) {
 BENCHMARK(ParamEqBlock)->Arg(0)->Arg(6)->Arg(-1);
 
 // mix: 0 dB is on, -96 dB off.
-void ReverbBlock(benchmark::State& state) {
+void ReverbBlock(benchmark::State& state)
+{
     const std::vector<float> source = noise(kFrames);
     std::vector<float> block(source.size());
     Reverb reverb;
@@ -79,7 +85,8 @@ void ReverbBlock(benchmark::State& state) {
 BENCHMARK(ReverbBlock)->Arg(0)->Arg(-96);
 
 // The reverb's tail dying away on silence, where denormals would show.
-void ReverbTailOnSilence(benchmark::State& state) {
+void ReverbTailOnSilence(benchmark::State& state)
+{
     Reverb reverb;
     reverb.setParams({0.0f, 0.0f, 3000.0f, 0.999f});
     std::vector<float> block = noise(kFrames);
@@ -93,7 +100,8 @@ void ReverbTailOnSilence(benchmark::State& state) {
 }
 BENCHMARK(ReverbTailOnSilence);
 
-void SpectrumOf1024Frames(benchmark::State& state) {
+void SpectrumOf1024Frames(benchmark::State& state)
+{
     const std::vector<float> source = noise(Spectrum::kFrames);
     Spectrum spectrum;
     float out[Spectrum::kBins];
@@ -104,7 +112,8 @@ void SpectrumOf1024Frames(benchmark::State& state) {
 }
 BENCHMARK(SpectrumOf1024Frames);
 
-void PeakLevelOf20ms(benchmark::State& state) {
+void PeakLevelOf20ms(benchmark::State& state)
+{
     const std::vector<float> source = noise(882);
     for (auto _ : state)
         benchmark::DoNotOptimize(Spectrum::peakLevel(source.data(), 882));

@@ -35,8 +35,8 @@ public:
         for (int i = 1; i <= kEntries; ++i) {
             const std::string name = "tracks/track " + std::to_string(i) + ".mp3";
             std::ofstream(FRoot / name).flush();
-            pls << "File" << i << '=' << name << "\nTitle" << i << "=Artist - Track " << i << "\nLength"
-                << i << "=" << 180 + i % 120 << '\n';
+            pls << "File" << i << '=' << name << "\nTitle" << i << "=Artist - Track " << i << "\nLength" << i << "="
+                << 180 + i % 120 << '\n';
             m3u << "#EXTINF:" << 180 + i % 120 << ",Artist - Track " << i << '\n' << name << '\n';
             // As a list made where letter case does not count may name them.
             otherCase << "Tracks\\Track " << i << ".MP3\n";

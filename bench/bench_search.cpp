@@ -40,11 +40,12 @@ public:
     {
         for (int a = 0; a < kArtists; ++a) {
             for (int b = 0; b < kAlbumsPerArtist; ++b) {
-                const std::string album = FDir.path().string() + "/Artist " + std::to_string(a) + "/Album "
-                                          + std::to_string(b);
+                const std::string album =
+                    FDir.path().string() + "/Artist " + std::to_string(a) + "/Album " + std::to_string(b);
                 std::filesystem::create_directories(album);
                 for (int t = 0; t < kTracksPerAlbum; ++t) {
-                    const std::string name = album + "/" + std::to_string(t) + " - Track title " + std::to_string(t) + ".mp3";
+                    const std::string name =
+                        album + "/" + std::to_string(t) + " - Track title " + std::to_string(t) + ".mp3";
                     ::close(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
                 }
             }
@@ -95,8 +96,8 @@ void BM_BareWalk(benchmark::State& state)
         finder.Run();
     }
     state.counters["entries"] = double(found);
-    state.counters["per entry"] = benchmark::Counter(double(found), benchmark::Counter::kIsIterationInvariantRate
-                                                                      | benchmark::Counter::kInvert);
+    state.counters["per entry"] =
+        benchmark::Counter(double(found), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One pass of the event loop with nothing to do: the finder makes one for

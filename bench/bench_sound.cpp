@@ -57,7 +57,8 @@ void OpenFile(benchmark::State& state, const char* file, bool music)
     SoundLibrary lib(manualOutputFactory());
     lib.Init(-1, OUTPUT_RATE, 0, nullptr);
     for (auto _ : state) {
-        const uint32_t h = music ? lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0) : lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
+        const uint32_t h =
+            music ? lib.MusicLoad(path, 0, 0, SAMPLE_FX, 0) : lib.StreamCreateFile(path, 0, 0, SAMPLE_FX);
         music ? lib.MusicFree(h) : lib.StreamFree(h);
     }
 }
@@ -138,9 +139,8 @@ void OutputPeriod(benchmark::State& state)
         output->render(block.data(), 1024);
         benchmark::DoNotOptimize(block.data());
     }
-    state.counters["pct_of_period"] = benchmark::Counter(
-        double(state.iterations()) * (1024.0 / OUTPUT_RATE) / 100.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pct_of_period"] = benchmark::Counter(double(state.iterations()) * (1024.0 / OUTPUT_RATE) / 100.0,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(OutputPeriod)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

@@ -72,11 +72,15 @@ void FirstSound(benchmark::State& state, const char* path, const char* file)
 
 BENCHMARK_CAPTURE(FirstSound, http_mp3, "files/tone.mp3", "tone.mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstSound, http_ogg, "files/tone.ogg", "tone.ogg")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstSound, chunked_mp3, "chunked/tone.mp3", "tone.mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstSound, chunked_mp3, "chunked/tone.mp3", "tone.mp3")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // Radio arriving at its own bit rate (about 4.6 kB/s for this file): the
 // first sound waits for the probe and a full playback buffer.
 BENCHMARK_CAPTURE(FirstSound, live_realtime, "live/tone-noxing.mp3?rate=4600", "tone-noxing.mp3")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same 30 s of tone made by the ffmpeg tool as HLS (MP3 or AAC in
 // one-second MPEG-TS segments) and as one plain MP3 file.
@@ -141,7 +145,9 @@ BENCHMARK_CAPTURE(GiveUp, refused, ":9/a.mp3")->UseManualTime()->Unit(benchmark:
 BENCHMARK_CAPTURE(GiveUp, not_found, "files/missing.mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GiveUp, garbage, "garbage?bytes=65536")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GiveUp, stalled_after_headers, "stall")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 double processCpuSeconds()
 {
@@ -183,7 +189,8 @@ BENCHMARK_CAPTURE(CpuWhilePlaying, sound, "live/tone-noxing.mp3")->UseManualTime
 BENCHMARK_CAPTURE(CpuWhilePlaying, radio_128k, "live/tone-noxing.mp3?rate=16000")->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(CpuWhilePlaying, radio_128k_titles,
                   "icy/tone-noxing.mp3?rate=16000&metaint=8192&every=1&titles=4f6e65,54776f,5468726565")
-    ->UseManualTime()->Iterations(2);
+    ->UseManualTime()
+    ->Iterations(2);
 BENCHMARK_CAPTURE(CpuWhilePlaying, zeros_after_sound, "tail/tone.mp3?fill=zeros")->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(CpuWhilePlaying, random_after_sound, "tail/tone.mp3?fill=random")->UseManualTime()->Iterations(2);
 // The same sound as HLS (MP3 segments, and AAC) and as one plain MP3 file.
@@ -229,8 +236,14 @@ void DropToSoundAgain(benchmark::State& state, int downMs)
     state.counters["silence_ms"] = 1000.0 * gaps / double(state.iterations());
 }
 
-BENCHMARK_CAPTURE(DropToSoundAgain, server_back_at_once, 0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DropToSoundAgain, server_back_after_2s, 2000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DropToSoundAgain, server_back_at_once, 0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DropToSoundAgain, server_back_after_2s, 2000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

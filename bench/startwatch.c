@@ -37,8 +37,7 @@ static long window_pid(Display* d, Window w)
     unsigned long count, after;
     unsigned char* data = NULL;
     long pid = -1;
-    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-            == Success
+    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
         && data && count == 1 && format == 32)
         pid = *(long*)data;
     if (data)

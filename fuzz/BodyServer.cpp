@@ -50,9 +50,8 @@ BodyServer::BodyServer()
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || ::listen(FListen, 16) != 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len) != 0
-        || ::pipe2(FWake, O_CLOEXEC) != 0)
+    if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(FListen, 16) != 0
+        || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::pipe2(FWake, O_CLOEXEC) != 0)
         throw std::runtime_error("no loopback server");
     FPort = ntohs(a.sin_port);
     FThread = std::thread([this] { run(); });
@@ -107,14 +106,13 @@ void BodyServer::answer(int fd)
     const size_t at = request.find("\r\nRange: bytes=");
     long long first = -1;
     long long last = -1;
-    if (ranges && at != std::string::npos
-        && std::sscanf(request.c_str() + at + 15, "%lld-%lld", &first, &last) >= 1 && first >= 0
-        && first < (long long)body.size()) {
+    if (ranges && at != std::string::npos && std::sscanf(request.c_str() + at + 15, "%lld-%lld", &first, &last) >= 1
+        && first >= 0 && first < (long long)body.size()) {
         if (last < first || last >= (long long)body.size())
             last = (long long)body.size() - 1;
         head = "HTTP/1.1 206 Partial Content\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n"
-               "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/"
-               + std::to_string(body.size()) + "\r\n";
+               "Content-Range: bytes "
+               + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(body.size()) + "\r\n";
         body = body.substr(size_t(first), size_t(last - first + 1));
         framing = Framing::Length;
     }

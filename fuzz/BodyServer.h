@@ -14,10 +14,10 @@ namespace fuzzing {
 class BodyServer {
 public:
     enum class Framing {
-        Length,       // Content-Length of the body
-        Close,        // no length: the body ends when the connection closes
-        Chunked,      // chunks of a size taken from the body's length
-        LongerLength, // announces more than it sends, then closes
+        Length,        // Content-Length of the body
+        Close,         // no length: the body ends when the connection closes
+        Chunked,       // chunks of a size taken from the body's length
+        LongerLength,  // announces more than it sends, then closes
     };
 
     BodyServer();

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition) \
-    ((condition) ? void(0) : fuzzing::checkFailed(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) ((condition) ? void(0) : fuzzing::checkFailed(#condition, __FILE__, __LINE__))
 
 namespace fuzzing {
 

@@ -13,12 +13,11 @@ namespace {
 constexpr int kBlock = 4096;
 constexpr int kBlocks = 4;
 
-
 }  // namespace
 
 snd::SoundLibrary& fuzzLibrary()
 {
-    static snd::SoundLibrary& lib = [] () -> snd::SoundLibrary& {
+    static snd::SoundLibrary& lib = []() -> snd::SoundLibrary& {
         static snd::SoundLibrary made(snd::manualOutputFactory());
         made.Init(-1, 44100, 0, nullptr);
         made.SetConfig(snd::CONFIG_BUFFER, 150);

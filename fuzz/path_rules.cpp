@@ -16,7 +16,6 @@
 
 namespace {
 
-
 void checkPath(const QString& p)
 {
     FUZZ_CHECK(ExtractFilePath(p) + ExtractFileName(p) == p);

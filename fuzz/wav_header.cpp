@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static constexpr uint32_t kFormats[] = {1, 3, 1, 2, 6, 7, 0x11, 0x55, 0xFFFE, 0};
     static constexpr uint32_t kChannels[] = {1, 2, 0, 3, 6, 8, 64, 65, 255, 256, 65535};
-    static constexpr uint32_t kRates[] = {44100, 1, 0, 2, 100, 1000, 7999, 8000, 22050, 48000, 96000,
-                                          192000, 768000, 768001, 0x7FFFFFFF, 0xFFFFFFFF};
+    static constexpr uint32_t kRates[] = {44100, 1,     0,     2,      100,    1000,   7999,       8000,
+                                          22050, 48000, 96000, 192000, 768000, 768001, 0x7FFFFFFF, 0xFFFFFFFF};
     static constexpr uint32_t kBits[] = {16, 8, 24, 32, 0, 1, 4, 12, 64, 65535};
     static constexpr uint32_t kAligns[] = {0, 1, 2, 4, 6, 8, 65534, 65535, 1024};
     static constexpr uint32_t kSizes[] = {0, 1, 2, 3, 4};  // what the data and RIFF sizes say, see below
@@ -74,12 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // 0: the true size; 1: none; 2: the largest; 3: half; 4: twice.
     const auto claim = [](uint32_t says, uint32_t truth) -> uint32_t {
         switch (says) {
-        case 0: return truth;
-        case 1: return 0;
-        case 2: return 0xFFFFFFFF;
-        case 3: return truth / 2;
-        case 4: return truth * 2;
-        default: return says;
+        case 0:
+            return truth;
+        case 1:
+            return 0;
+        case 2:
+            return 0xFFFFFFFF;
+        case 3:
+            return truth / 2;
+        case 4:
+            return truth * 2;
+        default:
+            return says;
         }
     };
     std::string fmt;

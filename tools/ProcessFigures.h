@@ -5,8 +5,8 @@
 #include <cstdint>
 
 struct ProcessFigures {
-    int64_t rssKb = 0;      // resident set
-    int64_t heapKb = 0;     // bytes handed out by malloc and not freed
+    int64_t rssKb = 0;   // resident set
+    int64_t heapKb = 0;  // bytes handed out by malloc and not freed
     int fds = 0;
     int threads = 0;
 

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-
 #include "CdImage.h"
 #include "EventLoopWatch.h"
 #include "LoopbackServer.h"
@@ -44,10 +43,10 @@ constexpr int kFailEvery = 10;
 constexpr int kSampleMs = 5000;
 constexpr int kStuckMs = 30000;
 
-const char* const kFixtures[] = {
-    "tone.mp1", "tone.mp2", "tone.mp3", "tone.mpga", "tone-vbr.mp3", "tone-noxing.mp3", "tone-22k-mono.mp3",
-    "markers.mp3", "tone.ogg", "markers.ogg", "tone.wma", "tune.mod", "tune.s3m", "tune.it", "tune.xm",
-    "tune.mtm", "tune.umx"};
+const char* const kFixtures[] = {"tone.mp1",        "tone.mp2",          "tone.mp3",    "tone.mpga", "tone-vbr.mp3",
+                                 "tone-noxing.mp3", "tone-22k-mono.mp3", "markers.mp3", "tone.ogg",  "markers.ogg",
+                                 "tone.wma",        "tune.mod",          "tune.s3m",    "tune.it",   "tune.xm",
+                                 "tune.mtm",        "tune.umx"};
 
 // Bytes of zeros after the sound, as an unfinished download leaves a file;
 // sparse, so they take no room.
@@ -303,13 +302,11 @@ int main(int argc, char** argv)
         std::ofstream out(args.csv);
         out << "seconds,pass,index,rss_kb,heap_kb,fds,threads,longest_gap_ms\n";
         for (const Sample& s : samples)
-            out << s.seconds << ',' << s.pass << ',' << s.index << ',' << s.figures.rssKb << ','
-                << s.figures.heapKb << ',' << s.figures.fds << ',' << s.figures.threads << ',' << s.longestGapMs
-                << '\n';
+            out << s.seconds << ',' << s.pass << ',' << s.index << ',' << s.figures.rssKb << ',' << s.figures.heapKb
+                << ',' << s.figures.fds << ',' << s.figures.threads << ',' << s.longestGapMs << '\n';
     }
 
-    std::printf("longrun: %.1f s, %d tracks started, %d passes completed\n", clock.elapsed() / 1000.0, started,
-                pass);
+    std::printf("longrun: %.1f s, %d tracks started, %d passes completed\n", clock.elapsed() / 1000.0, started, pass);
     std::printf("at start:  rss %lld kB, heap %lld kB, fds %d, threads %d\n", (long long)before.rssKb,
                 (long long)before.heapKb, before.fds, before.threads);
     for (const Sample& p : passEnds)

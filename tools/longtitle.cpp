@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,8 +120,7 @@ void measure(int megabytes)
     watch.reset();
     step("one second of ticks and paints", [&] { runFor(1000); });
     const double heldTicking = watch.longestGapMs();
-    std::printf("longtitle: %d MB line: event loop held at most %.0f ms while the ticks ran\n", megabytes,
-                heldTicking);
+    std::printf("longtitle: %d MB line: event loop held at most %.0f ms while the ticks ran\n", megabytes, heldTicking);
     const double seconds = double(total.elapsed()) / 1000.0;
     const double held = std::max(heldBefore, heldTicking);
     const long long peak = peakKb();

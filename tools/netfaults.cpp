@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "EventLoopWatch.h"
 #include "LoopbackServer.h"
@@ -34,7 +34,7 @@
 namespace {
 
 struct Fault {
-    const char* path;   // "silent": the server that accepts and never sends a byte
+    const char* path;  // "silent": the server that accepts and never sends a byte
     const char* what;
 };
 
@@ -213,8 +213,11 @@ void radio(TForm1& form, const testing_support::LoopbackServer& server)
         wait.exec();
         const std::string ended = endedAfter < 0 ? std::string("-") : std::to_string(int(endedAfter + 0.5)) + " s";
         std::printf("| %s | %.0f s | %.0f ms | %s | %d | %.2f s | %s |\n", station.what, clock.elapsed() / 1000.0,
-                    watch.longestGapMs(), !stayedPlaying ? "left playing" : endedAfter < 0 ? "playing throughout" : "playing until it ended", songs, silence,
-                    ended.c_str());
+                    watch.longestGapMs(),
+                    !stayedPlaying   ? "left playing"
+                    : endedAfter < 0 ? "playing throughout"
+                                     : "playing until it ended",
+                    songs, silence, ended.c_str());
         std::fflush(stdout);
     }
     player.Stop();
@@ -301,8 +304,8 @@ int main(int argc, char** argv)
         const ProcessFigures after = ProcessFigures::now();
         std::printf("| %s | %.0f ms | %s | %s | %s | %.0f ms | %lld | %.1f / %.1f / %.1f MB |\n", f.what, openMs,
                     stateName(stateAfter), heard ? "yes" : "no",
-                    ended ? (std::to_string(int(endMs)) + " ms").c_str() : "never",
-                    held, (long long)download, before.rssKb / 1024.0, peakRss / 1024.0, after.rssKb / 1024.0);
+                    ended ? (std::to_string(int(endMs)) + " ms").c_str() : "never", held, (long long)download,
+                    before.rssKb / 1024.0, peakRss / 1024.0, after.rssKb / 1024.0);
         std::fflush(stdout);
     }
 
@@ -339,7 +342,7 @@ int main(int argc, char** argv)
     deadList(form, notFound.url("live"), "404", &notFound);
     deadList(form, server.url("tofile"), "redirect to file://", nullptr);
     deadList(form, server.url("garbage"), "endless random body", nullptr);
-    deadList(form, "http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/live",
-             "connection refused", nullptr);
+    deadList(form, "http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/live", "connection refused",
+             nullptr);
     return 0;
 }

@@ -2,9 +2,7 @@
 
 #include "app/MprisService.h"
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service) : QDBusAbstractAdaptor(&service), FService(service)
-{
-}
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service) : QDBusAbstractAdaptor(&service), FService(service) {}
 
 QString MprisPlayerAdaptor::PlaybackStatus() const
 {

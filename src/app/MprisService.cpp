@@ -53,13 +53,13 @@ QStringList MprisService::UriSchemes()
 QStringList MprisService::MimeTypes()
 {
     return {
-        QStringLiteral("audio/mpeg"),        QStringLiteral("audio/x-mp3"),    QStringLiteral("audio/mp2"),
-        QStringLiteral("audio/x-mp2"),       QStringLiteral("audio/x-wav"),    QStringLiteral("audio/wav"),
-        QStringLiteral("audio/ogg"),         QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/vorbis"),
-        QStringLiteral("audio/x-ms-wma"),    QStringLiteral("application/x-cda"),  QStringLiteral("audio/x-mod"),
-        QStringLiteral("audio/x-s3m"),       QStringLiteral("audio/x-it"),     QStringLiteral("audio/x-xm"),
-        QStringLiteral("audio/x-umx"),       QStringLiteral("audio/x-mo3"),    QStringLiteral("audio/x-scpls"),
-        QStringLiteral("audio/x-mpegurl"),   QStringLiteral("audio/mpegurl"),
+        QStringLiteral("audio/mpeg"),      QStringLiteral("audio/x-mp3"),        QStringLiteral("audio/mp2"),
+        QStringLiteral("audio/x-mp2"),     QStringLiteral("audio/x-wav"),        QStringLiteral("audio/wav"),
+        QStringLiteral("audio/ogg"),       QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/vorbis"),
+        QStringLiteral("audio/x-ms-wma"),  QStringLiteral("application/x-cda"),  QStringLiteral("audio/x-mod"),
+        QStringLiteral("audio/x-s3m"),     QStringLiteral("audio/x-it"),         QStringLiteral("audio/x-xm"),
+        QStringLiteral("audio/x-umx"),     QStringLiteral("audio/x-mo3"),        QStringLiteral("audio/x-scpls"),
+        QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
     };
 }
 
@@ -102,7 +102,8 @@ MprisService::~MprisService()
 void MprisService::PlayerStateChanged()
 {
     if (FRegistered)
-        QMetaObject::invokeMethod(this, [this] { poll(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { poll(); }, Qt::QueuedConnection);
 }
 
 void MprisService::Raise()
@@ -346,8 +347,8 @@ void MprisService::poll()
 
     // A jump within one track that playing alone does not explain.
     const int position = FPlayer.Position();
-    const bool sameTrack = now.metadata.value(QStringLiteral("mpris:trackid"))
-                           == FLast.metadata.value(QStringLiteral("mpris:trackid"));
+    const bool sameTrack =
+        now.metadata.value(QStringLiteral("mpris:trackid")) == FLast.metadata.value(QStringLiteral("mpris:trackid"));
     const bool playing = now.status == QLatin1String("Playing");
     if (sameTrack && now.status == FLast.status && (playing || now.status == QLatin1String("Paused"))) {
         const qint64 expected = FLastPosition + (playing ? FSinceLastPoll.elapsed() : 0);

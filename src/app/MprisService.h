@@ -94,13 +94,13 @@ private:
     MprisPlayerAdaptor* FPlayerAdaptor = nullptr;  // owned by this object
     QTimer FPoll;
     Snapshot FLast;
-    QVariantMap FMetadata;   // what Metadata made last, and from what
+    QVariantMap FMetadata;  // what Metadata made last, and from what
     QString FMetadataFile;
     int FMetadataLength = 0;
     TrackTitles FMetadataTitles;
     bool FMetadataValid = false;
-    QString FTrackFile;      // the file the track number stands for
+    QString FTrackFile;  // the file the track number stands for
     int FTrackNumber = 0;
-    int FLastPosition = 0;   // ms, at the last poll
+    int FLastPosition = 0;  // ms, at the last poll
     QElapsedTimer FSinceLastPoll;
 };

@@ -51,7 +51,9 @@ QString privateFolderFault(const QString& folder, bool followLink)
     if (status.st_uid != ::geteuid())
         return QStringLiteral("%1 belongs to user %2").arg(folder).arg(status.st_uid);
     if ((status.st_mode & 077) != 0)
-        return QStringLiteral("%1 is open to other users (mode %2)").arg(folder).arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'));
+        return QStringLiteral("%1 is open to other users (mode %2)")
+            .arg(folder)
+            .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'));
     return {};
 }
 
@@ -256,7 +258,7 @@ bool SingleInstance::activateRunning()
         QThread::msleep(std::min(50, left()));
     }
     // Only a player of this user hears the request.
-    ucred peer {};
+    ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(socket->get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
         FError = QStringLiteral("%1: %2").arg(FServerName, QString::fromLocal8Bit(std::strerror(errno)));

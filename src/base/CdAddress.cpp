@@ -14,8 +14,8 @@ bool isDriveName(QStringView name)
         return false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.'
-              || u == u'-' || u == u'_'))
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' || u == u'-'
+              || u == u'_'))
             return false;
     }
     return true;

@@ -158,8 +158,7 @@ QString LocalPathOfFileUri(const QString& uri)
 
 QString FileUriOfPath(const QString& path)
 {
-    return QStringLiteral("file://")
-           + QString::fromLatin1(EncodeFileName(path).toPercentEncoding("/!$&'()*+,;=:@"));
+    return QStringLiteral("file://") + QString::fromLatin1(EncodeFileName(path).toPercentEncoding("/!$&'()*+,;=:@"));
 }
 
 QString TitleFromPath(const QString& path)

@@ -123,8 +123,7 @@ bool ProfileFile::NameEqual::operator()(QStringView a, QStringView b) const noex
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-ProfileFile::ProfileFile(const QString& fileName, const QString& sectionToReplace)
-    : FFileName(fileName)
+ProfileFile::ProfileFile(const QString& fileName, const QString& sectionToReplace) : FFileName(fileName)
 {
     QByteArray bytes;
     FLoadStatus = ReadFileBytes(fileName, bytes);
@@ -133,8 +132,7 @@ ProfileFile::ProfileFile(const QString& fileName, const QString& sectionToReplac
         load(bytes, trimBlanks(sectionToReplace));
 }
 
-ProfileFile::ProfileFile(InMemory, const QByteArray& bytes)
-    : FLoadStatus(TextFileStatus::Read)
+ProfileFile::ProfileFile(InMemory, const QByteArray& bytes) : FLoadStatus(TextFileStatus::Read)
 {
     FSections.push_back(Section{});
     load(bytes, QStringView());
@@ -373,8 +371,7 @@ bool ProfileFile::readValue(const QString& section, const QString& key, QString&
     return true;
 }
 
-QString ProfileFile::readString(const QString& section, const QString& key,
-                                const QString& defaultValue) const
+QString ProfileFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     QString value;
     return readValue(section, key, value) ? value : defaultValue;
@@ -488,9 +485,7 @@ void ProfileFile::deleteKey(const QString& section, const QString& key)
         return;
     Section& target = FSections[size_t(it->second)];
     const QStringView name = trimBlanks(key);
-    std::erase_if(target.lines, [&](const Line& line) {
-        return !line.key.isEmpty() && NameEqual()(line.key, name);
-    });
+    std::erase_if(target.lines, [&](const Line& line) { return !line.key.isEmpty() && NameEqual()(line.key, name); });
     target.keyIndex.clear();
     target.indexed = false;
 }

@@ -58,8 +58,7 @@ public:
 
     // The default for a missing key; the empty text for a key present with an
     // empty value. Blanks around a value are not part of it.
-    QString readString(const QString& section, const QString& key,
-                       const QString& defaultValue = QString()) const;
+    QString readString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
     // The value, cut as readString cuts it, or false for a missing key.
     bool readValue(const QString& section, const QString& key, QString& value) const;
     // A decimal number, or a hexadecimal one after "0x" or "$", with an
@@ -120,7 +119,7 @@ private:
         QStringView asRead;
     };
     struct Section {
-        QString name;   // empty for the lines before the first section
+        QString name;  // empty for the lines before the first section
         bool hasHeader = false;
         QStringView headerAsRead;  // as Line::asRead, for the [section] line
         std::vector<Line> lines;
@@ -132,8 +131,7 @@ private:
 
     void load(const QByteArray& bytes, QStringView skipped);
     // asRead is empty or holds Line::asRead of each line.
-    void parse(const std::vector<QStringView>& lines, const std::vector<QStringView>& asRead,
-               QStringView skipped);
+    void parse(const std::vector<QStringView>& lines, const std::vector<QStringView>& asRead, QStringView skipped);
     // Returns whether the lines that follow are to be kept.
     bool parseLine(QStringView raw, QStringView asRead, QStringView skipped, bool keep);
     static const NameIndex<QStringView>& keyIndexOf(const Section& section);
@@ -147,9 +145,9 @@ private:
 
     QString FFileName;
     TextFileStatus FLoadStatus = TextFileStatus::Missing;
-    QString FText;                // the file as read
-    QString FAsRead;              // its lines that are not UTF-8, as their bytes
-    std::vector<QString> FOwned;  // texts written since; their data never moves
+    QString FText;                                      // the file as read
+    QString FAsRead;                                    // its lines that are not UTF-8, as their bytes
+    std::vector<QString> FOwned;                        // texts written since; their data never moves
     std::vector<std::vector<KeyValue>> FOwnedSections;  // likewise, from writeSection
     std::vector<Section> FSections;
     NameIndex<QString> FSectionIndex;

@@ -4,9 +4,9 @@
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <optional>
 #include <fcntl.h>
 #include <iconv.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,8 +122,7 @@ TextFileStatus ReadFileBytes(const QString& fileName, QByteArray& bytes, qint64 
     const QByteArray name = EncodeFileName(fileName);
     const UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
-        return errno == ENOENT || errno == ENOTDIR ? TextFileStatus::Missing
-                                                   : TextFileStatus::Unreadable;
+        return errno == ENOENT || errno == ENOTDIR ? TextFileStatus::Missing : TextFileStatus::Unreadable;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return TextFileStatus::Unreadable;

@@ -24,11 +24,9 @@ inline constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
 
 // Reads and decodes a whole file. Anything but a regular file is refused,
 // so a FIFO or a device never blocks the caller.
-TextFileStatus ReadTextFile(const QString& fileName, QString& text,
-                            qint64 maxBytes = kMaxTextFileBytes);
+TextFileStatus ReadTextFile(const QString& fileName, QString& text, qint64 maxBytes = kMaxTextFileBytes);
 // The same file's bytes, not decoded.
-TextFileStatus ReadFileBytes(const QString& fileName, QByteArray& bytes,
-                             qint64 maxBytes = kMaxTextFileBytes);
+TextFileStatus ReadFileBytes(const QString& fileName, QByteArray& bytes, qint64 maxBytes = kMaxTextFileBytes);
 
 // CP932 as DecodeText reads a file that is not UTF-8; a byte it cannot read
 // shows as U+FFFD. Each call stands alone; a reader of many short pieces

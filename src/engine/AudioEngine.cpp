@@ -363,11 +363,10 @@ void TAudioEngine::CheckTrackEnd()
 
 QString TAudioEngine::GetFileFilter() const
 {
-    return QStringLiteral(
-        "cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm|"
-        "*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg;*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm|"
-        "Streams (cda/wma/mpga/mp1/mp2/mp3/wav/ogg)|*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg|"
-        "Trackers (mod/s3m/it/umx/mo3/mtm/xm)|*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm");
+    return QStringLiteral("cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm|"
+                          "*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg;*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm|"
+                          "Streams (cda/wma/mpga/mp1/mp2/mp3/wav/ogg)|*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg|"
+                          "Trackers (mod/s3m/it/umx/mo3/mtm/xm)|*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm");
 }
 
 bool TAudioEngine::IsSupportedFile(const QString& path) const

@@ -82,7 +82,7 @@ public:
 
     // Measurements.
     void GetLevel(int& right, int& left);
-    void GetFFTData(float* buffer);   // kFftSize floats
+    void GetFFTData(float* buffer);  // kFftSize floats
     int64_t GetFilePosition(int mode);
     TStreamInfo StreamInfo();
 
@@ -108,9 +108,9 @@ private:
 
     snd::SoundLibrary& FLibrary;
     uint32_t FChannel = 0;
-    int64_t FLength = 0;   // bytes; negative when the channel has no known length
-    bool FOpening = false;        // FChannel opens in the background
-    bool FReopenOnResume = false; // paused while opening: the open was given up
+    int64_t FLength = 0;           // bytes; negative when the channel has no known length
+    bool FOpening = false;         // FChannel opens in the background
+    bool FReopenOnResume = false;  // paused while opening: the open was given up
     int FFailedOpens = 0;
     void* FWindow;
     std::array<uint32_t, kBandCount> FEqEffects{};

@@ -45,14 +45,14 @@ bool isBlockDevice(const QString& name)
 struct TAudioObject::PendingAdd {
     enum class Kind { Entry, Link, Disc };
     TPlaylist entries;
-    std::vector<Kind> kinds;              // per entry
-    std::vector<CdAddress> discs;         // per disc
-    std::vector<TPlaylist> linksRead;     // per link, once fetched
-    std::vector<TPlaylist> discsRead;     // per disc, once read
+    std::vector<Kind> kinds;           // per entry
+    std::vector<CdAddress> discs;      // per disc
+    std::vector<TPlaylist> linksRead;  // per link, once fetched
+    std::vector<TPlaylist> discsRead;  // per disc, once read
     std::unique_ptr<StationLinks> fetch;
     std::unique_ptr<DiscTracks> discRead;
-    int waiting = 0;                      // readers not yet done
-    bool namesDisc = false;               // a CD was named, found or not
+    int waiting = 0;         // readers not yet done
+    bool namesDisc = false;  // a CD was named, found or not
     bool ready() const { return waiting == 0; }
 
     void add(const QString& name, const QString& title, Kind kind)
@@ -131,10 +131,11 @@ void TAudioObject::AddFiles(const QStringList& names)
         options.connectMs = int(library().GetConfig(snd::CONFIG_NET_TIMEOUT));
         options.caFile = library().GetConfigString(snd::CONFIG_NET_CAFILE);
         ++add->waiting;
-        add->fetch = std::make_unique<StationLinks>(links, options, [this, at = add.get()](std::vector<TPlaylist> read) {
-            at->linksRead = std::move(read);
-            readDone(at);
-        });
+        add->fetch =
+            std::make_unique<StationLinks>(links, options, [this, at = add.get()](std::vector<TPlaylist> read) {
+                at->linksRead = std::move(read);
+                readDone(at);
+            });
     }
     if (!add->discs.empty()) {
         ++add->waiting;

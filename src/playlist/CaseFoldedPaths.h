@@ -31,8 +31,8 @@ private:
     struct Folder {
         QByteArray name;  // as on disk; empty for the roots
         bool listed = false;
-        bool readable = false;  // listed, and its names can be opened
-        std::vector<Name> names;  // in folded order, case variants in byte order
+        bool readable = false;         // listed, and its names can be opened
+        std::vector<Name> names;       // in folded order, case variants in byte order
         QHash<QByteArray, int> parts;  // part as written -> index of its folder, or kNoFolder
     };
     struct FoldedLess;

@@ -33,7 +33,7 @@ public:
 private:
     struct Folder {
         int asked = 0;
-        bool listed = false;  // false also when the folder could not be listed
+        bool listed = false;      // false also when the folder could not be listed
         QSet<QByteArray> files;   // names of regular files
         QSet<QByteArray> unsure;  // links and unknown kinds: ask stat()
     };

@@ -35,8 +35,8 @@ PlsKey classifyKey(QStringView key, int& number)
 {
     PlsKey kind = PlsKey::Other;
     QStringView digits;
-    for (const auto& [prefix, k] : {std::pair{u"File", PlsKey::File}, std::pair{u"Title", PlsKey::Title},
-                                    std::pair{u"Length", PlsKey::Length}}) {
+    for (const auto& [prefix, k] :
+         {std::pair{u"File", PlsKey::File}, std::pair{u"Title", PlsKey::Title}, std::pair{u"Length", PlsKey::Length}}) {
         if (key.startsWith(QStringView(prefix), Qt::CaseInsensitive)) {
             kind = k;
             digits = key.sliced(QStringView(prefix).size());
@@ -71,8 +71,7 @@ std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& v
         int number = 0;
         const PlsKey kind = classifyKey(key, number);
         keys.emplace_back(number, kind);
-        if (kind == PlsKey::Other && !countSeen &&
-            key.compare(u"NumberOfEntries", Qt::CaseInsensitive) == 0) {
+        if (kind == PlsKey::Other && !countSeen && key.compare(u"NumberOfEntries", Qt::CaseInsensitive) == 0) {
             countSeen = true;
             if (!ProfileFile::parseInteger(ProfileFile::cutValue(value), count))
                 count = 0;  // no whole number
@@ -84,8 +83,7 @@ std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& v
         if (keys[i].second != PlsKey::Other && keys[i].first <= count)
             order.emplace_back(keys[i].first, i);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::vector<PlsEntry> entries;
     for (size_t i = 0; i < order.size();) {
@@ -203,14 +201,13 @@ void TPlaylist::startReading(const QString& fileName)
 {
     // A playlist named by a relative path lies below the current folder, so
     // its relative entries still resolve to absolute paths.
-    const QString absolute =
-        fileName.startsWith(u'/') ? fileName : QDir::currentPath() + u'/' + fileName;
+    const QString absolute = fileName.startsWith(u'/') ? fileName : QDir::currentPath() + u'/' + fileName;
     BaseFolder = ExtractFilePath(absolute);
     BaseAddress.clear();
 }
 
-bool TPlaylist::appendEntry(const QString& raw, const QString& title, bool titleGiven,
-                            const QString& length, ExistingFiles& existing)
+bool TPlaylist::appendEntry(const QString& raw, const QString& title, bool titleGiven, const QString& length,
+                            ExistingFiles& existing)
 {
     QString name = ResolvePath(raw);
     // Lists made where letter case does not count may name a file in

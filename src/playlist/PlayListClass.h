@@ -78,8 +78,8 @@ public:
 private:
     // Resolves a raw entry read from the playlist file and appends it; false
     // when it names neither an existing file nor an internet address.
-    bool appendEntry(const QString& raw, const QString& title, bool titleGiven,
-                     const QString& length, ExistingFiles& existing);
+    bool appendEntry(const QString& raw, const QString& title, bool titleGiven, const QString& length,
+                     ExistingFiles& existing);
     void startReading(const QString& fileName);
     void appendPLS(const ProfileFile& pls);
     void appendM3U(QStringView text);

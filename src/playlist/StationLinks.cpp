@@ -57,8 +57,8 @@ struct StationLinks::Shared {
     // The rest under lock.
     Done done;
     bool abandoned = false;
-    qsizetype next = 0;   // the next link to fetch
-    int working = 0;      // worker threads not yet finished
+    qsizetype next = 0;  // the next link to fetch
+    int working = 0;     // worker threads not yet finished
     std::vector<TPlaylist> read;
     std::set<snd::Download*> running;
 };

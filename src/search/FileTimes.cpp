@@ -50,8 +50,7 @@ std::optional<uint64_t> FileTimeFromDosDateTime(int32_t dosDateTime)
     const int hour = int(value >> 11 & 0x1F);
     const int minute = int(value >> 5 & 0x3F);
     const int second = int(value & 0x1F) * 2;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     std::tm local{};
     local.tm_year = year - 1900;

@@ -16,12 +16,12 @@ struct TFindData {
     static constexpr uint32_t kArchive = 0x20;
 
     uint32_t dwFileAttributes = 0;
-    uint64_t ftCreationTime = 0;    // 100 ns since 1601 UTC; 0 where none is kept
+    uint64_t ftCreationTime = 0;  // 100 ns since 1601 UTC; 0 where none is kept
     uint64_t ftLastAccessTime = 0;
     uint64_t ftLastWriteTime = 0;
     uint32_t nFileSizeHigh = 0;
-    uint32_t nFileSizeLow = 0;      // folders report size 0
-    QString cFileName;              // the name without its folder, never cut
+    uint32_t nFileSizeLow = 0;  // folders report size 0
+    QString cFileName;          // the name without its folder, never cut
 
     // Identity of what the name leads to (links followed), so a folder
     // reached twice through links is entered once; 0 when unknown.

@@ -34,8 +34,8 @@ uint32_t TFindFirstLoop::Run()
     // A copy, so a handler may reassign OnFind without ending its own call.
     const TFindFirstLoopOnFind handler = OnFind;
     bool cancel = false;
-    TFolderListing listing(FPath, FolderDetailsOnly ? TFolderListing::Details::FoldersOnly
-                                                    : TFolderListing::Details::Full);
+    TFolderListing listing(FPath,
+                           FolderDetailsOnly ? TFolderListing::Details::FoldersOnly : TFolderListing::Details::Full);
     TFindData data;
     bool first = true;
     while (listing.next(data)) {

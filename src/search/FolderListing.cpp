@@ -102,7 +102,10 @@ struct TFolderListing::WriteAccess {
             groups.resize(size_t(std::max(0, ::getgroups(count, groups.data()))));
         }
     }
-    bool inGroup(gid_t gid) const { return gid == group || std::find(groups.begin(), groups.end(), gid) != groups.end(); }
+    bool inGroup(gid_t gid) const
+    {
+        return gid == group || std::find(groups.begin(), groups.end(), gid) != groups.end();
+    }
 
     bool readOnlyMount = false;
     bool override = false;

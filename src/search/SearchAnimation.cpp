@@ -55,8 +55,8 @@ void drawComputer(QPainter& p, const QRectF& r)
     p.setBrush(kScreen);
     p.drawRect(monitor.adjusted(4, 4, -4, -4));
     p.setBrush(QColor(200, 200, 200));
-    p.drawRect(QRectF(r.center().x() - r.width() * 0.2, r.bottom() - r.height() * 0.15, r.width() * 0.4,
-                      r.height() * 0.15));
+    p.drawRect(
+        QRectF(r.center().x() - r.width() * 0.2, r.bottom() - r.height() * 0.15, r.width() * 0.4, r.height() * 0.15));
 }
 
 void drawBin(QPainter& p, const QRectF& r)
@@ -135,7 +135,7 @@ void TSearchAnimation::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal t = qreal(FFrame) / kFrameCount;            // 0..1 over one loop
+    const qreal t = qreal(FFrame) / kFrameCount;  // 0..1 over one loop
     const qreal angle = t * 2 * std::numbers::pi;
     const QPointF centre(width() / 2.0, height() / 2.0);
     const QRectF left(40, 14, 44, 36);

@@ -139,8 +139,7 @@ void TDlgSinkouwide::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-bool ShowProgress(bool cancelEnabled, const QString& caption, int32_t minimum, int32_t maximum,
-                  uint8_t animation)
+bool ShowProgress(bool cancelEnabled, const QString& caption, int32_t minimum, int32_t maximum, uint8_t animation)
 {
     if (TDlgSinkouwide::FindWindow())
         return false;

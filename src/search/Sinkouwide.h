@@ -59,8 +59,7 @@ private:
 // animation & 0x7F picks the picture 1..8; anything else shows none and
 // makes the dialog 60 pixels shorter. Without cancelEnabled the button is
 // disabled and out of sight.
-bool ShowProgress(bool cancelEnabled, const QString& caption, int32_t minimum, int32_t maximum,
-                  uint8_t animation);
+bool ShowProgress(bool cancelEnabled, const QString& caption, int32_t minimum, int32_t maximum, uint8_t animation);
 
 // Runs pending events, then, while a dialog is shown, counts one entry when
 // step is set and shows text. False when the search is to stop: Cancel was

@@ -117,16 +117,14 @@ void drawOpen(QPainter& p)
     p.setPen(QPen(edge, 1));
     // Back of the folder with its tab.
     p.setBrush(QColor(0xd8, 0xa2, 0x2a));
-    p.drawPolygon(QPolygonF({QPointF(1.5, 13.5), QPointF(1.5, 2.5), QPointF(5.5, 2.5),
-                             QPointF(6.5, 3.5), QPointF(12.5, 3.5), QPointF(12.5, 6.5),
-                             QPointF(12.5, 13.5)}));
+    p.drawPolygon(QPolygonF({QPointF(1.5, 13.5), QPointF(1.5, 2.5), QPointF(5.5, 2.5), QPointF(6.5, 3.5),
+                             QPointF(12.5, 3.5), QPointF(12.5, 6.5), QPointF(12.5, 13.5)}));
     // Open front flap, tilted back towards the lower left.
     QLinearGradient flap(0, 7, 0, 14);
     flap.setColorAt(0, QColor(0xff, 0xe0, 0x7a));
     flap.setColorAt(1, QColor(0xf0, 0xb8, 0x30));
     p.setBrush(flap);
-    p.drawPolygon(QPolygonF({QPointF(4.5, 6.5), QPointF(15.5, 6.5), QPointF(12.5, 13.5),
-                             QPointF(1.5, 13.5)}));
+    p.drawPolygon(QPolygonF({QPointF(4.5, 6.5), QPointF(15.5, 6.5), QPointF(12.5, 13.5), QPointF(1.5, 13.5)}));
 }
 
 void drawClear(QPainter& p)
@@ -140,8 +138,7 @@ void drawClear(QPainter& p)
     p.setBrush(QColor(0xb0, 0x30, 0x30));
     p.drawRect(QRectF(-2.2, -1.5, 4.4, 2.2));
     p.setBrush(QColor(0xea, 0xc0, 0x4a));
-    p.drawPolygon(QPolygonF({QPointF(-2.2, 0.7), QPointF(2.2, 0.7), QPointF(4.2, 8),
-                             QPointF(-4.2, 8)}));
+    p.drawPolygon(QPolygonF({QPointF(-2.2, 0.7), QPointF(2.2, 0.7), QPointF(4.2, 8), QPointF(-4.2, 8)}));
     p.setPen(QPen(QColor(0x9a, 0x70, 0x18), 0.8));
     for (double x : {-2.0, 0.0, 2.0})
         p.drawLine(QPointF(x * 0.5, 1.2), QPointF(x * 1.3, 7.6));
@@ -152,8 +149,8 @@ void drawSave(QPainter& p)
     // Body with the cut corner at the upper right.
     p.setPen(QPen(QColor(0x14, 0x28, 0x50), 1));
     p.setBrush(QColor(0x2e, 0x56, 0x9c));
-    p.drawPolygon(QPolygonF({QPointF(1.5, 1.5), QPointF(12.5, 1.5), QPointF(14.5, 3.5),
-                             QPointF(14.5, 14.5), QPointF(1.5, 14.5)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(1.5, 1.5), QPointF(12.5, 1.5), QPointF(14.5, 3.5), QPointF(14.5, 14.5), QPointF(1.5, 14.5)}));
     // Metal shutter with its window, and the paper label.
     p.fillRect(QRectF(4, 2, 7, 5), QColor(0xcc, 0xcf, 0xd4));
     p.fillRect(QRectF(8, 3, 2, 3), QColor(0x38, 0x40, 0x4c));
@@ -174,8 +171,8 @@ void arrow(QPainter& p, bool down)
     fill.setColorAt(1, QColor(0x1c, 0x6a, 0x26));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 8), QPointF(11, 8), QPointF(11, 15),
-                             QPointF(5, 15), QPointF(5, 8), QPointF(1, 8)}));
+    p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 8), QPointF(11, 8), QPointF(11, 15), QPointF(5, 15),
+                             QPointF(5, 8), QPointF(1, 8)}));
 }
 
 void drawUp(QPainter& p)
@@ -200,11 +197,9 @@ void drawNamhen(QPainter& p)
 {
     QPainterPath letter;
     letter.setFillRule(Qt::OddEvenFill);
-    letter.addPolygon(QPolygonF({QPointF(6, 1), QPointF(10, 1), QPointF(15, 15), QPointF(12, 15),
-                                 QPointF(11, 12), QPointF(5, 12), QPointF(4, 15), QPointF(1, 15),
-                                 QPointF(6, 1)}));
-    letter.addPolygon(QPolygonF({QPointF(8, 4.5), QPointF(10, 9.5), QPointF(6, 9.5),
-                                 QPointF(8, 4.5)}));
+    letter.addPolygon(QPolygonF({QPointF(6, 1), QPointF(10, 1), QPointF(15, 15), QPointF(12, 15), QPointF(11, 12),
+                                 QPointF(5, 12), QPointF(4, 15), QPointF(1, 15), QPointF(6, 1)}));
+    letter.addPolygon(QPolygonF({QPointF(8, 4.5), QPointF(10, 9.5), QPointF(6, 9.5), QPointF(8, 4.5)}));
     p.setPen(Qt::NoPen);
     p.setBrush(kGlyph);
     p.drawPath(letter);
@@ -216,11 +211,11 @@ struct Picture {
 };
 
 constexpr Picture kPictures[] = {
-    {"btnPre", drawPre},         {"btnPlay", drawPlay},     {"btnPause", drawPause},
-    {"btnStop", drawStop},       {"btnNext", drawNext},     {"btnEqFlat", drawEqFlat},
-    {"btnFormSize", drawFormSize}, {"btnOpen", drawOpen},   {"btnClear", drawClear},
-    {"btnSave", drawSave},       {"btnUp", drawUp},         {"btnDown", drawDown},
-    {"btnDelete", drawDelete},   {"btnNamhen", drawNamhen},
+    {"btnPre", drawPre},           {"btnPlay", drawPlay},     {"btnPause", drawPause},
+    {"btnStop", drawStop},         {"btnNext", drawNext},     {"btnEqFlat", drawEqFlat},
+    {"btnFormSize", drawFormSize}, {"btnOpen", drawOpen},     {"btnClear", drawClear},
+    {"btnSave", drawSave},         {"btnUp", drawUp},         {"btnDown", drawDown},
+    {"btnDelete", drawDelete},     {"btnNamhen", drawNamhen},
 };
 
 DrawFn findPicture(const QString& name)
@@ -243,8 +238,7 @@ void greyOut(QImage& image)
             if (alpha == 0)
                 continue;
             // Unpremultiply for the brightness, then premultiply the grey again.
-            const int gray = qGray(qRed(c) * 255 / alpha, qGreen(c) * 255 / alpha,
-                                   qBlue(c) * 255 / alpha);
+            const int gray = qGray(qRed(c) * 255 / alpha, qGreen(c) * 255 / alpha, qBlue(c) * 255 / alpha);
             const int level = (120 + gray * 105 / 255) * alpha / 255;
             line[x] = qRgba(level, level, level, alpha);
         }
@@ -257,10 +251,7 @@ class ButtonPictureEngine : public QIconEngine {
 public:
     ButtonPictureEngine(QString name, DrawFn draw) : FName(std::move(name)), FDraw(draw) {}
 
-    QIconEngine* clone() const override
-    {
-        return std::make_unique<ButtonPictureEngine>(FName, FDraw).release();
-    }
+    QIconEngine* clone() const override { return std::make_unique<ButtonPictureEngine>(FName, FDraw).release(); }
     QString key() const override { return QStringLiteral("ButtonPicture"); }
     QString iconName() override { return FName; }
     bool isNull() override { return FDraw == nullptr; }
@@ -287,8 +278,7 @@ public:
         const int side = std::min(rect.width(), rect.height());
         QImage image = render(QSize(side, side) * ratio, mode);
         image.setDevicePixelRatio(ratio);
-        const QPointF topLeft(rect.x() + (rect.width() - side) / 2.0,
-                              rect.y() + (rect.height() - side) / 2.0);
+        const QPointF topLeft(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
         painter->drawImage(topLeft, image);
     }
 

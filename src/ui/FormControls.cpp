@@ -198,9 +198,14 @@ void TForm1::createMenus()
     PopupMenu2 = named(new QMenu(this), "PopupMenu2");
     auto* layouts = new QActionGroup(PopupMenu2);
     layouts->setExclusive(true);
-    static const char* const captions[8] = {
-        "全パネル非表示", "EQパネル表示", "プレイリスト表示", "VUパネル表示",
-        "EQパネル + プレイリスト表示", "EQパネル + VUパネル表示", "VUパネル表示 + プレイリスト", "全パネル表示"};
+    static const char* const captions[8] = {"全パネル非表示",
+                                            "EQパネル表示",
+                                            "プレイリスト表示",
+                                            "VUパネル表示",
+                                            "EQパネル + プレイリスト表示",
+                                            "EQパネル + VUパネル表示",
+                                            "VUパネル表示 + プレイリスト",
+                                            "全パネル表示"};
     for (int n = 0; n < 8; ++n) {
         QAction* item = PopupMenu2->addAction(QString::fromUtf8(captions[n]));
         item->setObjectName(QStringLiteral("pmP0%1").arg(n));

@@ -58,8 +58,8 @@ void TForm1::pnlhyoj(unsigned n)
     setClientHeight(h0 + (eq ? e : 0) + (vu ? v : 0) + (list ? l : 0));
 
     int top = h0;
-    for (auto [panel, shown, height] : {std::tuple{pnlVolEq, eq, e}, std::tuple{pnlImage, vu, v},
-                                        std::tuple{pnlList, list, l}}) {
+    for (auto [panel, shown, height] :
+         {std::tuple{pnlVolEq, eq, e}, std::tuple{pnlImage, vu, v}, std::tuple{pnlList, list, l}}) {
         panel->setVisible(shown);
         if (shown) {
             panel->move(0, top);

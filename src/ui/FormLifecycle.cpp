@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "base/ProfileFile.h"
-#include "search/FindF.h"
 #include "playlist/AudioObject.h"
-#include "ui/Knob.h"
+#include "search/FindF.h"
 #include "ui/KeyTable.h"
+#include "ui/Knob.h"
 #include "ui/MainForm.h"
 #include "ui/PlaylistModel.h"
 #include "ui/ScreenPlace.h"
@@ -38,8 +38,8 @@ constexpr int kVuInterval = 50;
 }  // namespace
 
 TForm1::TForm1(const TFormOptions& options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint),
       FOptions(options)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -85,8 +85,7 @@ void TForm1::FormCreate()
     FListModel = new TPlaylistModel(*FPlayer, this);
     ListBox->setModel(FListModel);
     const qreal ratio = devicePixelRatioF();
-    FTrackPosBitmap = QImage(QSize(ImageTrackPos->width(), ImageTrackPos->height()) * ratio,
-                             QImage::Format_RGB32);
+    FTrackPosBitmap = QImage(QSize(ImageTrackPos->width(), ImageTrackPos->height()) * ratio, QImage::Format_RGB32);
     FTrackPosBitmap.setDevicePixelRatio(ratio);
     FTrackPosBitmap.fill(palette().color(QPalette::Button));
     FPlayer->ContinuousPlay = true;
@@ -166,8 +165,7 @@ void TForm1::ReadSettings()
     const ProfileFile settings(FOptions.settingsFile);
     // A file there but not readable as text is left alone at exit rather
     // than replaced by one made of defaults.
-    FWriteSettings = settings.loadStatus() == TextFileStatus::Read
-                     || settings.loadStatus() == TextFileStatus::Missing;
+    FWriteSettings = settings.loadStatus() == TextFileStatus::Read || settings.loadStatus() == TextFileStatus::Missing;
     FitOnScreen(QPoint(settings.readInteger(QStringLiteral("form"), QStringLiteral("left"), 0),
                        settings.readInteger(QStringLiteral("form"), QStringLiteral("top"), 0)));
     PanelLayout = settings.readInteger(QStringLiteral("panel"), QStringLiteral("bango"), 7);

@@ -181,8 +181,8 @@ void TForm1::setUpPlaylistPanel()
 
 int TForm1::selectedIndex() const
 {
-    const QModelIndexList selected = ListBox->selectionModel() ? ListBox->selectionModel()->selectedIndexes()
-                                                               : QModelIndexList();
+    const QModelIndexList selected =
+        ListBox->selectionModel() ? ListBox->selectionModel()->selectedIndexes() : QModelIndexList();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
@@ -320,7 +320,8 @@ void TForm1::dropEvent(QDropEvent* event)
     event->accept();
     // After the drop is finished, so the source is not kept waiting while
     // folders are searched.
-    QMetaObject::invokeMethod(this, [this, names] { WMDropFiles(names); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, names] { WMDropFiles(names); }, Qt::QueuedConnection);
 }
 
 void TForm1::WMDropFiles(const QStringList& names)

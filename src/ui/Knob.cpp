@@ -17,8 +17,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 int ToInt(long long value)
 {
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Sizes of the drawing for a knob of the given side, in logical pixels. The
@@ -111,8 +111,7 @@ double TKnob::AngleOf(int position) const
 {
     if (FMax <= FMin)
         return -kHalfSweep;
-    const double share = (static_cast<double>(position) - FMin) /
-                         (static_cast<double>(FMax) - FMin);
+    const double share = (static_cast<double>(position) - FMin) / (static_cast<double>(FMax) - FMin);
     return -kHalfSweep + 2.0 * kHalfSweep * std::clamp(share, 0.0, 1.0);
 }
 
@@ -177,8 +176,7 @@ void TKnob::mousePressEvent(QMouseEvent* event)
     }
     event->accept();
     if (OnMouseDown)
-        OnMouseDown(this, event->button(), event->modifiers(), point.toPoint().x(),
-                    point.toPoint().y());
+        OnMouseDown(this, event->button(), event->modifiers(), point.toPoint().x(), point.toPoint().y());
 }
 
 void TKnob::mouseMoveEvent(QMouseEvent* event)

@@ -15,8 +15,7 @@ class TKnob : public QWidget {
 
 public:
     using ChangeHandler = std::function<void(TKnob*)>;
-    using MouseHandler =
-        std::function<void(TKnob*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
+    using MouseHandler = std::function<void(TKnob*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
 
     explicit TKnob(QWidget* parent = nullptr);
 

@@ -47,9 +47,9 @@ class SoundLibrary;
 }
 
 struct TFormOptions {
-    QString settingsFile;          // the INI file read at creation, written at exit
-    QString exeFolder;             // where the readme lies; ends in '/'
-    QStringList arguments;         // the command line's paths
+    QString settingsFile;                  // the INI file read at creation, written at exit
+    QString exeFolder;                     // where the readme lies; ends in '/'
+    QStringList arguments;                 // the command line's paths
     snd::SoundLibrary* library = nullptr;  // the process-wide one when null
 };
 
@@ -74,7 +74,6 @@ signals:
     void QuitRequested();
 
 public:
-
     // Lifecycle and settings.
     // Every way of quitting ends here: a running search and any dialog are
     // given up, nothing plays any more, the window goes and QuitRequested
@@ -87,7 +86,7 @@ public:
     void FitOnScreen(QPoint place);
     void RestartTimers();
     bool VuTimerResting() const { return FVuResting; }
-    static constexpr int kTickInterval = 250;      // Timer_Stat, Timer_DL, Timer_Next
+    static constexpr int kTickInterval = 250;       // Timer_Stat, Timer_DL, Timer_Next
     static constexpr int kIdleTickInterval = 1000;  // the same once the player rests stopped
 
     // Transport and status.
@@ -296,16 +295,16 @@ private:
     TPlaylistModel* FListModel = nullptr;
     QImage FTrackPosBitmap;
     std::unique_ptr<TSpectrumDisplay> FSpectrum;
-    QString FDrawnStrip;       // what the strip shows, so an idle tick paints nothing
+    QString FDrawnStrip;                // what the strip shows, so an idle tick paints nothing
     std::optional<QString> FStripFile;  // the name whose title the strip shows
-    QString FStripStation;     // and what its stream said of itself then
+    QString FStripStation;              // and what its stream said of itself then
     QString FStripSong;
-    QString FStripTitle;       // that title as shown
+    QString FStripTitle;  // that title as shown
     bool FShown = false;
     bool FQuitting = false;
     bool FWriteSettings = true;
-    bool FVuResting = false;   // TimerVU stopped while it has nothing to show
-    int FLastTickState = 0;    // the state Timer_Next saw last
+    bool FVuResting = false;  // TimerVU stopped while it has nothing to show
+    int FLastTickState = 0;   // the state Timer_Next saw last
     void setTickPace(int interval);
     void wakeVuTimer();
     void restVuTimer();

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QStyleOptionSlider>
 
-void TPlainGrooveStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                           QPainter* painter, const QWidget* widget) const
+void TPlainGrooveStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                           const QWidget* widget) const
 {
     const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (control != CC_Slider || !slider || !(slider->subControls & SC_SliderGroove)) {

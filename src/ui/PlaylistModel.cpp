@@ -3,10 +3,7 @@
 #include "playlist/AudioObject.h"
 #include "ui/ShownText.h"
 
-TPlaylistModel::TPlaylistModel(TAudioObject& player, QObject* parent)
-    : QAbstractListModel(parent), FPlayer(player)
-{
-}
+TPlaylistModel::TPlaylistModel(TAudioObject& player, QObject* parent) : QAbstractListModel(parent), FPlayer(player) {}
 
 int TPlaylistModel::rowCount(const QModelIndex& parent) const
 {

@@ -15,8 +15,8 @@ constexpr qint64 kMaxReadmeBytes = 4 * 1024 * 1024;
 }  // namespace
 
 TReadmeWindow::TReadmeWindow(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinMaxButtonsHint),
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowMinMaxButtonsHint),
       Text(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("ReadmeWindow"));

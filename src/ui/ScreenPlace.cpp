@@ -14,10 +14,7 @@ constexpr int64_t kInset = 50;
 struct Span {
     int64_t left, top, right, bottom;
 
-    static Span of(const QRect& r)
-    {
-        return {r.x(), r.y(), int64_t(r.x()) + r.width(), int64_t(r.y()) + r.height()};
-    }
+    static Span of(const QRect& r) { return {r.x(), r.y(), int64_t(r.x()) + r.width(), int64_t(r.y()) + r.height()}; }
     bool within(const Span& o) const
     {
         return left >= o.left && top >= o.top && right <= o.right && bottom <= o.bottom;

@@ -129,8 +129,7 @@ int TAnalogMeter::CaptionTop() const
     if (FCaptionPosition == TCaptionPos::cpTop)
         return (2 * cy - FLayout.margin - FLayout.inner.height() - 1) / 2 + FCaptionVertAdj;
     const int ch = QFontMetrics(Aliased(FFont)).height();
-    return (cy + FLayout.margin + FLayoutSize.height() - FTextHeight - 2 - FLayout.gap) / 2 + FCaptionVertAdj
-           - ch / 2;
+    return (cy + FLayout.margin + FLayoutSize.height() - FTextHeight - 2 - FLayout.gap) / 2 + FCaptionVertAdj - ch / 2;
 }
 
 int TAnalogMeter::ReadOutTop() const
@@ -499,7 +498,7 @@ QRect TAnalogMeter::needleBounds(const NeedleLook& look) const
     const QPoint c = FLayout.centre;
     const int pen = FNeedleWidth + 2;
     const QRect needle = QRect(c, look.tip).normalized().adjusted(-pen, -pen, pen, pen);
-    const int k = KnobRadius() + 3;   // the shadow's wide pen, one pixel right
+    const int k = KnobRadius() + 3;  // the shadow's wide pen, one pixel right
     return needle | QRect(c.x() - k, c.y() - k, 2 * k + 2, 2 * k + 1);
 }
 
@@ -509,8 +508,8 @@ TAnalogMeter::NeedleLook TAnalogMeter::needleLook() const
     look.tip = PointAt(NeedleAxes(), AngleOf(FValue));
     look.zone = ZoneColor(FValue).rgba();
     if (FShowValue)
-        look.readOut = FloatToStrF(FPreviousValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits) + QLatin1Char('|')
-                       + FloatToStrF(FValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits);
+        look.readOut = FloatToStrF(FPreviousValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits)
+                       + QLatin1Char('|') + FloatToStrF(FValue, TFloatFormat::ffFixed, FValuePrecision, FValueDigits);
     return look;
 }
 

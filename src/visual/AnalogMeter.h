@@ -82,7 +82,7 @@ public:
     int AngularRange() const { return FAngularRange; }
     void SetAngularRange(int value);  // held within 10..360
     int TickCount() const { return FTickCount; }
-    void SetTickCount(int value);     // at most 100
+    void SetTickCount(int value);  // at most 100
 
     // Zones as whole percentages of the scale, read from and written through
     // the zone values.
@@ -156,7 +156,7 @@ public:
     int TickLength() const;
     int KnobRadius() const;
     QSize NeedleAxes() const;
-    int CaptionTop() const;   // for the caption in the current font
+    int CaptionTop() const;  // for the caption in the current font
     int ReadOutTop() const;
     // The knob's colour for a value: the zone it lies in.
     QColor ZoneColor(float value) const;
@@ -164,7 +164,11 @@ public:
     const QImage& Bitmap() const { return FBitmap; }
     // Needle moves lay a once-drawn face over the image instead of drawing
     // it again; on by default, off to compare against drawing it each time.
-    void SetFaceLayer(bool on) { FUseFaceLayer = on; FFrames.Clear(); }
+    void SetFaceLayer(bool on)
+    {
+        FUseFaceLayer = on;
+        FFrames.Clear();
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

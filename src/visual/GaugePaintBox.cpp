@@ -40,8 +40,7 @@ void TGaugePaintBox::Present(const QImage& picture)
     // near their tops from one frame to the next.
     QRect dirty = rect();
     if (FImage.size() != picture.size() || FImage.format() != picture.format()
-        || FImage.bytesPerLine() != picture.bytesPerLine()
-        || FImage.devicePixelRatio() != picture.devicePixelRatio()) {
+        || FImage.bytesPerLine() != picture.bytesPerLine() || FImage.devicePixelRatio() != picture.devicePixelRatio()) {
         FImage = picture.copy();
     } else {
         const QRect changed = changedPixels(FImage, picture);
@@ -51,7 +50,8 @@ void TGaugePaintBox::Present(const QImage& picture)
         const qreal ratio = picture.devicePixelRatio();
         dirty = ratio == 1.0 ? changed
                              : QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio,
-                                      changed.height() / ratio).toAlignedRect();
+                                      changed.height() / ratio)
+                                   .toAlignedRect();
     }
     ++FChanges;
     // A picture over the whole box hides what lies beneath, which then

@@ -62,8 +62,8 @@ void MeterDial::DrawFace(PixelCanvas& canvas) const
         const QPoint start = m.PointAt(m.Layout().outer, m.StartAngle());
         const QPoint end(2 * c.x() - start.x(), start.y());
         canvas.SetPen(OutlineColor(m.Color()), 2);
-        canvas.Arc(c.x() - inner.width(), c.y() - inner.height(), c.x() + inner.width(),
-                   c.y() + inner.height(), end, start);
+        canvas.Arc(c.x() - inner.width(), c.y() - inner.height(), c.x() + inner.width(), c.y() + inner.height(), end,
+                   start);
     }
     canvas.SetPen(m.Color(), 2);
     canvas.SetBrush(m.Color());

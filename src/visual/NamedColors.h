@@ -23,13 +23,28 @@ inline const QColor Blue{0, 0, 255};
 inline const QColor Silver{192, 192, 192};
 
 // Face of buttons and dialogs.
-inline QColor BtnFace() { return FromPalette(QPalette::Button); }
+inline QColor BtnFace()
+{
+    return FromPalette(QPalette::Button);
+}
 // Light edge inside a raised bevel.
-inline QColor Light3D() { return FromPalette(QPalette::Midlight); }
+inline QColor Light3D()
+{
+    return FromPalette(QPalette::Midlight);
+}
 // Shadowed edge of a bevel.
-inline QColor BtnShadow() { return FromPalette(QPalette::Dark); }
+inline QColor BtnShadow()
+{
+    return FromPalette(QPalette::Dark);
+}
 // Lit edge of a bevel.
-inline QColor BtnHighlight() { return FromPalette(QPalette::Light); }
-inline QColor WindowText() { return FromPalette(QPalette::WindowText); }
+inline QColor BtnHighlight()
+{
+    return FromPalette(QPalette::Light);
+}
+inline QColor WindowText()
+{
+    return FromPalette(QPalette::WindowText);
+}
 
 }  // namespace named_color

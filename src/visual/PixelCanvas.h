@@ -31,7 +31,7 @@ public:
 
     void FillRect(const QRect& rect);  // with the brush, no outline
     void MoveTo(int x, int y);
-    void LineTo(int x, int y);         // the pen position moves to (x, y)
+    void LineTo(int x, int y);  // the pen position moves to (x, y)
     void Ellipse(int left, int top, int right, int bottom);
     void Pie(int left, int top, int right, int bottom, QPoint from, QPoint to);
     void Arc(int left, int top, int right, int bottom, QPoint from, QPoint to);

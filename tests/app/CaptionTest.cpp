@@ -89,9 +89,13 @@ protected:
         ASSERT_TRUE(display.movePointer(639, 479));
         const QString exe = QString::fromStdString(dir.file("quavix"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUAVIX_EXECUTABLE), exe));
-        player = std::make_unique<PlayerRun>(PlayerRun::Options{
-            exe, {makeTrack(dir, "first.wav"), makeTrack(dir, "second.wav")},
-            QString::fromStdString(dir.file("player")), {}, false, display.name()});
+        player =
+            std::make_unique<PlayerRun>(PlayerRun::Options{exe,
+                                                           {makeTrack(dir, "first.wav"), makeTrack(dir, "second.wav")},
+                                                           QString::fromStdString(dir.file("player")),
+                                                           {},
+                                                           false,
+                                                           display.name()});
         ASSERT_TRUE(player->started());
         // Found by a caption that holds its text, so a longer one is still
         // found and fails below; the start-up search's dialog, gone before
@@ -149,10 +153,13 @@ struct DialogCase {
 TEST_F(WindowCaptions, EachDialogAUserOpensShowsItsOwnCaptionAlone)
 {
     const DialogCase cases[] = {
-        {"rename, on the first entry", {QStringLiteral("Home"), QStringLiteral("r")},
+        {"rename, on the first entry",
+         {QStringLiteral("Home"), QStringLiteral("r")},
          QStringLiteral("プレイリストで選択した名前の変更")},
         {"open files", {QStringLiteral("o")}, QStringLiteral("音楽ファイルを開く")},
-        {"open a folder", {QStringLiteral("f")}, QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)")},
+        {"open a folder",
+         {QStringLiteral("f")},
+         QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)")},
         {"save the playlist", {QStringLiteral("s")}, QStringLiteral("プレイリストを保存する")},
     };
     for (const DialogCase& c : cases) {

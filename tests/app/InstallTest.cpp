@@ -74,8 +74,8 @@ protected:
     // for these files, the program found in the prefix's bin folder.
     QStringList execLine(const QStringList& files) const
     {
-        const QString exec = desktopEntry(installed(QStringLiteral("share/applications/quavix.desktop")))
-                                 .value(QStringLiteral("Exec"));
+        const QString exec =
+            desktopEntry(installed(QStringLiteral("share/applications/quavix.desktop"))).value(QStringLiteral("Exec"));
         QStringList line;
         for (const QString& word : exec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (word == QLatin1String("%F"))
@@ -116,7 +116,8 @@ TEST_F(Installed, DesktopEntryOpensEveryFormatAndIsValid)
 
     // Every type is one the MIME database knows, ours included, so no
     // typing error leaves a format without "Open with".
-    const QSet<QString> known = knownMimeTypes(QStringLiteral("/usr/share")) + knownMimeTypes(installed(QStringLiteral("share")));
+    const QSet<QString> known =
+        knownMimeTypes(QStringLiteral("/usr/share")) + knownMimeTypes(installed(QStringLiteral("share")));
     ASSERT_FALSE(known.isEmpty()) << "no MIME database (shared-mime-info)";
     const QStringList types = listOf(entry.value(QStringLiteral("MimeType")));
     for (const char* type : {"audio/mpeg", "audio/x-wav", "audio/x-vorbis+ogg", "audio/x-ms-wma", "audio/x-mod",
@@ -141,10 +142,12 @@ TEST_F(Installed, IconComesInEverySize)
         EXPECT_EQ(icon.size(), QSize(size, size)) << size;
         EXPECT_TRUE(icon.hasAlphaChannel()) << size;
     }
-    EXPECT_TRUE(testing_support::readFile(installed(QStringLiteral("share/icons/hicolor/scalable/apps/quavix.svg")).toStdString())
+    EXPECT_TRUE(testing_support::readFile(
+                    installed(QStringLiteral("share/icons/hicolor/scalable/apps/quavix.svg")).toStdString())
                     .starts_with("<svg"));
     // Names for .umx, .cda and .mp1, which the shared database lacks.
-    EXPECT_NE(testing_support::readFile(installed(QStringLiteral("share/mime/globs2")).toStdString()).find("audio/x-umx:*.umx"),
+    EXPECT_NE(testing_support::readFile(installed(QStringLiteral("share/mime/globs2")).toStdString())
+                  .find("audio/x-umx:*.umx"),
               std::string::npos);
 }
 
@@ -167,8 +170,8 @@ TEST_F(Installed, PlayerStartedFromTheDesktopEntryPlaysEveryFileGiven)
 
     // The bus lists the same types as the desktop entry.
     const QStringList fromBus = client.get(QStringLiteral("SupportedMimeTypes"), MprisClient::Root).toStringList();
-    const QStringList fromEntry = listOf(desktopEntry(installed(QStringLiteral("share/applications/quavix.desktop")))
-                                             .value(QStringLiteral("MimeType")));
+    const QStringList fromEntry = listOf(
+        desktopEntry(installed(QStringLiteral("share/applications/quavix.desktop"))).value(QStringLiteral("MimeType")));
     EXPECT_EQ(QSet<QString>(fromBus.begin(), fromBus.end()), QSet<QString>(fromEntry.begin(), fromEntry.end()));
     EXPECT_TRUE(player.terminate()) << player.errorOutput().toStdString();
 }
@@ -196,8 +199,11 @@ TEST_P(InstalledSettings, LandWhereTheProgramFolderAllows)
     }
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    PlayerRun player({installed(QStringLiteral("bin/quavix")), {makeTrack(dir, "track.wav")},
-                      QString::fromStdString(dir.file("player")), bus.address(), !writable});
+    PlayerRun player({installed(QStringLiteral("bin/quavix")),
+                      {makeTrack(dir, "track.wav")},
+                      QString::fromStdString(dir.file("player")),
+                      bus.address(),
+                      !writable});
     ASSERT_TRUE(player.started());
     ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player.errorOutput().toStdString();
     const MprisClient client(bus.connection());

@@ -53,8 +53,8 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUAVIX_EXECUTABLE), exe));
         first = makeTrack(dir, "first.wav");
         second = makeTrack(dir, "second track.wav");
-        player = std::make_unique<PlayerRun>(PlayerRun::Options{
-            exe, {first, second}, QString::fromStdString(dir.file("player")), bus.address(), false});
+        player = std::make_unique<PlayerRun>(
+            PlayerRun::Options{exe, {first, second}, QString::fromStdString(dir.file("player")), bus.address(), false});
         ASSERT_TRUE(player->started());
         ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player->errorOutput().toStdString();
         ASSERT_TRUE(MprisClient::waitFor([&] { return client.status() == QLatin1String("Playing"); }))
@@ -93,7 +93,8 @@ TEST_F(Mpris, TellsWhoItIsWhatPlaysAndWhereItStands)
     EXPECT_TRUE(client.get(QStringLiteral("CanQuit"), MprisClient::Root).toBool());
     EXPECT_TRUE(client.get(QStringLiteral("CanRaise"), MprisClient::Root).toBool());
     const QStringList schemes = client.get(QStringLiteral("SupportedUriSchemes"), MprisClient::Root).toStringList();
-    EXPECT_TRUE(schemes.contains(QStringLiteral("file")) && schemes.contains(QStringLiteral("https"))) << describe(schemes);
+    EXPECT_TRUE(schemes.contains(QStringLiteral("file")) && schemes.contains(QStringLiteral("https")))
+        << describe(schemes);
 
     const QVariantMap metadata = client.metadata();
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("first"));
@@ -116,8 +117,8 @@ TEST_F(Mpris, TransportCommandsSetAndAnnounceThePlayState)
         const char* status;
     };
     const Step steps[] = {
-        {"Pause", "Paused"},      {"Pause", "Paused"},  {"Play", "Playing"}, {"PlayPause", "Paused"},
-        {"PlayPause", "Playing"}, {"Stop", "Stopped"},  {"Pause", "Stopped"},  // a stopped track stays stopped
+        {"Pause", "Paused"},      {"Pause", "Paused"}, {"Play", "Playing"},  {"PlayPause", "Paused"},
+        {"PlayPause", "Playing"}, {"Stop", "Stopped"}, {"Pause", "Stopped"},  // a stopped track stays stopped
         {"PlayPause", "Playing"}, {"Play", "Playing"},
     };
     for (const Step& step : steps) {
@@ -128,7 +129,8 @@ TEST_F(Mpris, TransportCommandsSetAndAnnounceThePlayState)
         EXPECT_TRUE(MprisClient::waitFor([&] {
             const QList<QVariant> changes = announced.changesOf(QStringLiteral("PlaybackStatus"));
             return !changes.isEmpty() && changes.last().toString() == QLatin1String(step.status);
-        })) << "announced " << describe(announced.changesOf(QStringLiteral("PlaybackStatus")));
+        })) << "announced "
+            << describe(announced.changesOf(QStringLiteral("PlaybackStatus")));
     }
 }
 
@@ -163,9 +165,9 @@ TEST_F(Mpris, SeekAndSetPositionMoveWithinTheTrack)
     EXPECT_TRUE(waitForPosition(20000, 22000)) << client.positionMs();
 
     // A request meant for another track, or outside this one, moves nothing.
-    ASSERT_TRUE(client.call(QStringLiteral("SetPosition"),
-                            {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quavix/Track/999"))),
-                             qlonglong(5'000'000)}));
+    ASSERT_TRUE(client.call(
+        QStringLiteral("SetPosition"),
+        {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quavix/Track/999"))), qlonglong(5'000'000)}));
     ASSERT_TRUE(client.call(QStringLiteral("SetPosition"), {QVariant::fromValue(track), qlonglong(-5'000'000)}));
     EXPECT_GE(client.positionMs(), 20000);
 
@@ -219,15 +221,16 @@ TEST_F(Mpris, RadioSongIsTheTitleAndTheStationTheAlbum)
     const auto server = testing_support::LoopbackServer::http();
     ASSERT_TRUE(server.running());
     // "Test FM"; "Artist - Song" in UTF-8, then "テスト" in CP932.
-    const QString address = QString::fromStdString(
-        server.url("icy/tone-noxing.mp3?rate=4600&metaint=4096&every=2&name=546573742046"
-                   "4d&titles=417274697374202d20536f6e67,836583588367"));
+    const QString address =
+        QString::fromStdString(server.url("icy/tone-noxing.mp3?rate=4600&metaint=4096&every=2&name=546573742046"
+                                          "4d&titles=417274697374202d20536f6e67,836583588367"));
     ASSERT_TRUE(client.call(QStringLiteral("OpenUri"), {address}));
     for (const QString& song : {QStringLiteral("Artist - Song"), QStringLiteral("\u30C6\u30B9\u30C8")}) {
         EXPECT_TRUE(MprisClient::waitFor([&] {
             const QList<QVariant> changes = announced.changesOf(QStringLiteral("Metadata"));
             return !changes.isEmpty() && ToMap(changes.last()).value(QStringLiteral("xesam:title")) == song;
-        })) << "announced " << describe(announced.changesOf(QStringLiteral("Metadata")));
+        })) << "announced "
+            << describe(announced.changesOf(QStringLiteral("Metadata")));
         const QVariantMap metadata = client.metadata();
         EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), song);
         EXPECT_EQ(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Test FM"));

@@ -28,9 +28,9 @@ const QString kModules[] = {QStringLiteral("quavix-ffmpeg.so"), QStringLiteral("
 
 // One line of dpkg-deb --contents.
 struct Entry {
-    QString mode;   // "-rw-r--r--", "drwxr-xr-x", "lrwxrwxrwx"
-    QString owner;  // "root/root"
-    QString target; // of a link
+    QString mode;    // "-rw-r--r--", "drwxr-xr-x", "lrwxrwxrwx"
+    QString owner;   // "root/root"
+    QString target;  // of a link
 };
 
 // What the metainfo file says that the tests compare.
@@ -86,10 +86,11 @@ protected:
         }
         dir = std::make_unique<TempDir>();
         const QString folder = QString::fromStdString(dir->path().string());
-        const ToolRun cpack = runTool(QStringLiteral(QUAVIX_CPACK_COMMAND),
-                                      {QStringLiteral("--config"), QStringLiteral(QUAVIX_BUILD_DIR "/CPackConfig.cmake"),
-                                       QStringLiteral("-B"), folder},
-                                      300000);
+        const ToolRun cpack =
+            runTool(QStringLiteral(QUAVIX_CPACK_COMMAND),
+                    {QStringLiteral("--config"), QStringLiteral(QUAVIX_BUILD_DIR "/CPackConfig.cmake"),
+                     QStringLiteral("-B"), folder},
+                    300000);
         const QStringList made = QDir(folder).entryList({QStringLiteral("*.deb")}, QDir::Files);
         if (!cpack.finished || cpack.exitCode != 0 || made.size() != 1) {
             failure = "cpack made no package: " + cpack.text();
@@ -134,8 +135,7 @@ protected:
     // Every entry of the package by its path without the leading "./".
     static QMap<QString, Entry> contents()
     {
-        static const QRegularExpression line(
-            QStringLiteral(R"(^(\S+) (\S+)\s+\d+ \S+ \S+ \./(.*?)(?: -> (.*))?$)"));
+        static const QRegularExpression line(QStringLiteral(R"(^(\S+) (\S+)\s+\d+ \S+ \S+ \./(.*?)(?: -> (.*))?$)"));
         QMap<QString, Entry> entries;
         const ToolRun list = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
         for (const QString& text : list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -166,13 +166,15 @@ TEST_F(Package, NamesTheProjectVersionInEveryPlaceItShows)
     EXPECT_EQ(meta.releaseVersion, kVersion);
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d$)")).match(meta.releaseDate).hasMatch())
         << meta.releaseDate.toStdString();
-    const std::string readme = testing_support::readFile(unpacked(QStringLiteral("usr/lib/quavix/readme_quavix.txt")).toStdString());
+    const std::string readme =
+        testing_support::readFile(unpacked(QStringLiteral("usr/lib/quavix/readme_quavix.txt")).toStdString());
     EXPECT_TRUE(readme.starts_with("Quavix V" QUAVIX_VERSION "\n")) << readme.substr(0, 40);
     const QString page = gunzipped(QStringLiteral("usr/share/man/man1/quavix.1.gz"));
     const QString heading = page.section(QStringLiteral("\n.TH "), 1, 1).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(heading.contains(QStringLiteral("\"Quavix %1\"").arg(kVersion))) << heading.toStdString();
     EXPECT_TRUE(heading.contains(meta.releaseDate)) << heading.toStdString();
-    EXPECT_TRUE(gunzipped(QStringLiteral("usr/share/doc/quavix/changelog.gz")).startsWith(QStringLiteral("quavix (%1) ").arg(kVersion)));
+    EXPECT_TRUE(gunzipped(QStringLiteral("usr/share/doc/quavix/changelog.gz"))
+                    .startsWith(QStringLiteral("quavix (%1) ").arg(kVersion)));
 }
 
 TEST_F(Package, IsASoundPackageWithARealDescription)
@@ -205,7 +207,8 @@ TEST_F(Package, PutsEveryFileUnderUsrWithItsRights)
     for (const QString& module : kModules)
         wanted.insert(QStringLiteral("usr/lib/quavix/") + module, QStringLiteral("-rw-r--r--"));
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        wanted.insert(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quavix.png").arg(size), QStringLiteral("-rw-r--r--"));
+        wanted.insert(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/quavix.png").arg(size),
+                      QStringLiteral("-rw-r--r--"));
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
         ASSERT_TRUE(entries.contains(it.key())) << it.key().toStdString() << " is not in the package";
         EXPECT_EQ(entries[it.key()].mode, it.value()) << it.key().toStdString();
@@ -233,9 +236,11 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheProgramAndModulesLink)
 {
     const QSet<QString> depends = dependedOn(field(QStringLiteral("Depends")));
     ASSERT_FALSE(depends.isEmpty());
-    static const QRegularExpression needed(QStringLiteral(R"(^\s*NEEDED\s+(\S+)$)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression needed(QStringLiteral(R"(^\s*NEEDED\s+(\S+)$)"),
+                                           QRegularExpression::MultilineOption);
     // "libfoo.so.1 => /lib/libfoo.so.1 (...)", and the loader by its path.
-    static const QRegularExpression resolved(QStringLiteral(R"(^\s*(?:(\S+) => )?(/\S+) \()"), QRegularExpression::MultilineOption);
+    static const QRegularExpression resolved(QStringLiteral(R"(^\s*(?:(\S+) => )?(/\S+) \()"),
+                                             QRegularExpression::MultilineOption);
     QStringList binaries{QStringLiteral("usr/lib/quavix/quavix")};
     for (const QString& module : kModules)
         binaries << QStringLiteral("usr/lib/quavix/") + module;
@@ -245,7 +250,8 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheProgramAndModulesLink)
         for (const QRegularExpressionMatch& m : resolved.globalMatch(runTool(QStringLiteral("ldd"), {path}).out))
             where.insert(m.captured(1).isEmpty() ? QFileInfo(m.captured(2)).fileName() : m.captured(1), m.captured(2));
         int linked = 0;
-        for (const QRegularExpressionMatch& m : needed.globalMatch(runTool(QStringLiteral("objdump"), {QStringLiteral("-p"), path}).out)) {
+        for (const QRegularExpressionMatch& m :
+             needed.globalMatch(runTool(QStringLiteral("objdump"), {QStringLiteral("-p"), path}).out)) {
             ++linked;
             const QString soname = m.captured(1);
             ASSERT_TRUE(where.contains(soname)) << binary.toStdString() << ": " << soname.toStdString() << " not found";
@@ -255,9 +261,8 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheProgramAndModulesLink)
                 owner = runTool(QStringLiteral("dpkg"), {QStringLiteral("-S"), file.mid(4)});
             const QString package = owner.out.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed();
             ASSERT_FALSE(package.isEmpty()) << soname.toStdString() << " (" << file.toStdString() << ") has no package";
-            EXPECT_TRUE(depends.contains(package))
-                << binary.toStdString() << " links " << soname.toStdString() << " of " << package.toStdString()
-                << ", which Depends lacks";
+            EXPECT_TRUE(depends.contains(package)) << binary.toStdString() << " links " << soname.toStdString()
+                                                   << " of " << package.toStdString() << ", which Depends lacks";
         }
         EXPECT_GT(linked, 0) << binary.toStdString();
     }
@@ -270,11 +275,13 @@ TEST_F(Package, MetadataPassesItsValidators)
     const QString metainfo = metainfoPath();
     ASSERT_FALSE(metainfo.isEmpty());
     // Without the network: the screenshot's address is not fetched.
-    const ToolRun appstream = runTool(QStringLiteral("appstreamcli"),
-                                      {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), metainfo});
+    const ToolRun appstream =
+        runTool(QStringLiteral("appstreamcli"),
+                {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), metainfo});
     EXPECT_EQ(appstream.exitCode, 0) << appstream.text();
-    const ToolRun tree = runTool(QStringLiteral("appstreamcli"),
-                                 {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), root});
+    const ToolRun tree =
+        runTool(QStringLiteral("appstreamcli"),
+                {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), root});
     EXPECT_EQ(tree.exitCode, 0) << tree.text();
 
     const QString desktop = unpacked(QStringLiteral("usr/share/applications/quavix.desktop"));
@@ -291,8 +298,9 @@ TEST_F(Package, MetadataPassesItsValidators)
     env.insert(QStringLiteral("MAN_KEEP_STDERR"), QStringLiteral("1"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    const ToolRun man = runTool(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"),
-                                                        unpacked(QStringLiteral("usr/share/man/man1/quavix.1.gz"))},
+    const ToolRun man = runTool(QStringLiteral("man"),
+                                {QStringLiteral("--warnings"), QStringLiteral("-l"),
+                                 unpacked(QStringLiteral("usr/share/man/man1/quavix.1.gz"))},
                                 60000, env);
     EXPECT_EQ(man.exitCode, 0) << man.text();
     EXPECT_TRUE(man.err.isEmpty()) << man.err.toStdString();

@@ -12,8 +12,8 @@ public:
     struct Options {
         QString program;
         QStringList arguments;
-        QString folder;       // gets run/, config/, cache/ and home/
-        QString busAddress;   // empty: no session bus at all
+        QString folder;         // gets run/, config/, cache/ and home/
+        QString busAddress;     // empty: no session bus at all
         bool asNobody = false;  // when the test runs as root: as user nobody, so folder rights count
         QString display = {};   // empty: offscreen; else the X display it shows its windows on
     };

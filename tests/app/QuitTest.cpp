@@ -58,8 +58,8 @@ bool listsInside(qint64 pid, const QString& tree)
 
 struct QuitCase {
     const char* name;
-    bool atStartUp;      // the name on the command line, else opened over the bus later
-    int signal;          // 0: the media controls' Quit
+    bool atStartUp;  // the name on the command line, else opened over the bus later
+    int signal;      // 0: the media controls' Quit
 };
 
 void PrintTo(const QuitCase& c, std::ostream* os)
@@ -86,9 +86,9 @@ protected:
         if (!c.atStartUp) {
             EXPECT_TRUE(bus.waitForName(MprisClient::Service)) << player->errorOutput().toStdString();
             // Not waited for: the answer comes when the add is over.
-            QDBusMessage open = QDBusMessage::createMethodCall(
-                MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"), MprisClient::Player,
-                QStringLiteral("OpenUri"));
+            QDBusMessage open =
+                QDBusMessage::createMethodCall(MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                               MprisClient::Player, QStringLiteral("OpenUri"));
             open << (isAddress(name) ? name : QUrl::fromLocalFile(name).toString());
             EXPECT_TRUE(bus.connection().send(open));
         }
@@ -104,9 +104,9 @@ protected:
         if (GetParam().signal != 0) {
             ::kill(pid_t(player.process().processId()), GetParam().signal);
         } else {
-            QDBusMessage quit = QDBusMessage::createMethodCall(
-                MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"), MprisClient::Root,
-                QStringLiteral("Quit"));
+            QDBusMessage quit =
+                QDBusMessage::createMethodCall(MprisClient::Service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                               MprisClient::Root, QStringLiteral("Quit"));
             EXPECT_TRUE(bus.connection().send(quit));
         }
         if (!player.process().waitForFinished(5000))
@@ -157,13 +157,12 @@ TEST_P(QuitDuringSearch, EndsWithinASecondWithSettingsWrittenAndLockReleased)
     EXPECT_FALSE(left.hasNext()) << "left behind: " << left.next().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringSearch, ::testing::Values(
-    QuitCase{"TermAtStartUp", true, SIGTERM},
-    QuitCase{"IntAtStartUp", true, SIGINT},
-    QuitCase{"HupAtStartUp", true, SIGHUP},
-    QuitCase{"TermLater", false, SIGTERM},
-    QuitCase{"BusQuitLater", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringSearch,
+                         ::testing::Values(QuitCase{"TermAtStartUp", true, SIGTERM},
+                                           QuitCase{"IntAtStartUp", true, SIGINT},
+                                           QuitCase{"HupAtStartUp", true, SIGHUP},
+                                           QuitCase{"TermLater", false, SIGTERM}, QuitCase{"BusQuitLater", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A station link whose server never answers, being fetched: quitting ends
 // the process as quickly and closes the connection.
@@ -183,9 +182,9 @@ TEST_P(QuitDuringLinkFetch, EndsWithinASecondAndClosesTheConnection)
     EXPECT_TRUE(silent.allClosedWithin(1000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringLinkFetch, ::testing::Values(
-    QuitCase{"TermAtStartUp", true, SIGTERM},
-    QuitCase{"BusQuitLater", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringLinkFetch,
+                         ::testing::Values(QuitCase{"TermAtStartUp", true, SIGTERM},
+                                           QuitCase{"BusQuitLater", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

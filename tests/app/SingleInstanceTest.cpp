@@ -60,7 +60,8 @@ public:
         const QByteArray path = encoded(QDir(folder).filePath(QStringLiteral("quavix-%1.socket").arg(getuid())));
         FAddress.sun_family = AF_UNIX;
         std::memcpy(FAddress.sun_path, path.constData(), size_t(path.size()));
-        EXPECT_EQ(::bind(FSocket.get(), reinterpret_cast<const sockaddr*>(&FAddress), sizeof FAddress), 0) << path.constData();
+        EXPECT_EQ(::bind(FSocket.get(), reinterpret_cast<const sockaddr*>(&FAddress), sizeof FAddress), 0)
+            << path.constData();
         EXPECT_EQ(::listen(FSocket.get(), backlog), 0);
         handToNobody(FLock.fileName());
         handToNobody(QFile::decodeName(path));
@@ -132,7 +133,8 @@ TEST_F(ClaimedFirst, LaterClaimFailsAndActivatesTheFirst)
 // listening; only its own user may reach it at all.
 TEST_F(ClaimedFirst, OnlyTheActivateLineIsHeard)
 {
-    const QByteArray socketPath = QFile::encodeName(QDir(folder).filePath(QStringLiteral("quavix-test-%1.socket").arg(getuid())));
+    const QByteArray socketPath =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral("quavix-test-%1.socket").arg(getuid())));
     struct stat status {};
     ASSERT_EQ(::stat(socketPath.constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -213,8 +215,8 @@ enum class Planted { Nothing, Own, OfNobody, OpenToAll, Link, File };
 
 struct FolderCase {
     const char* name;
-    Planted runtime;  // Nothing: XDG_RUNTIME_DIR unset
-    Planted temp;     // at <temporary folder>/quavix-<uid>
+    Planted runtime;     // Nothing: XDG_RUNTIME_DIR unset
+    Planted temp;        // at <temporary folder>/quavix-<uid>
     const char* chosen;  // "runtime", "temp", or "" for none
 };
 

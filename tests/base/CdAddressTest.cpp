@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/CdAddress.h"
 #include "QtPrinters.h"
+#include "base/CdAddress.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"cdda://sr0/3/4", false, "", 0}, ParseCase{"cdda://sr0/a.wav", false, "", 0},
                       ParseCase{"cdda://../etc/3", false, "", 0}, ParseCase{"cdda://sr%30/3", false, "", 0},
                       ParseCase{"cdda:///dev/sr0%00/3", false, "", 0}, ParseCase{"cdda:sr0", false, "", 0},
-                      ParseCase{"cdda:host=sr0/Track 3.wav", false, "", 0},
-                      ParseCase{"/dev/sr0", false, "", 0}, ParseCase{"http://host/3", false, "", 0}));
+                      ParseCase{"cdda:host=sr0/Track 3.wav", false, "", 0}, ParseCase{"/dev/sr0", false, "", 0},
+                      ParseCase{"http://host/3", false, "", 0}));
 
 struct RoundCase {
     const char* drive;
@@ -70,9 +70,8 @@ TEST_P(CdAddressOfTrack, ReadsBackAsWritten)
 INSTANTIATE_TEST_SUITE_P(
     Drives, CdAddressOfTrack,
     ::testing::Values(RoundCase{"/dev/sr0", 3, "cdda://sr0/3"}, RoundCase{"/dev/cdrom", 0, "cdda://cdrom"},
-                      RoundCase{"/dev/cdroms/cdrom0", 1, "cdda:///dev/cdroms/cdrom0/1"},
-                      RoundCase{"", 2, "cdda:///2"}, RoundCase{"", 0, "cdda://"},
-                      RoundCase{"/tmp/a b/disc.cue", 12, "cdda:///tmp/a%20b/disc.cue/12"},
+                      RoundCase{"/dev/cdroms/cdrom0", 1, "cdda:///dev/cdroms/cdrom0/1"}, RoundCase{"", 2, "cdda:///2"},
+                      RoundCase{"", 0, "cdda://"}, RoundCase{"/tmp/a b/disc.cue", 12, "cdda:///tmp/a%20b/disc.cue/12"},
                       RoundCase{"/tmp/ディスク.cue", 1, "cdda:///tmp/%E3%83%87%E3%82%A3%E3%82%B9%E3%82%AF.cue/1"},
                       RoundCase{"/media/cd/3", 0, "cdda:///media/cd/3/"},
                       RoundCase{"/media/cd/3", 4, "cdda:///media/cd/3/4"}));

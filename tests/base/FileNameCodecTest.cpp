@@ -18,16 +18,17 @@ TEST_P(FileNameRoundTrip, GivesTheSameBytes)
     EXPECT_EQ(EncodeFileName(DecodeFileName(bytes)), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FileNameRoundTrip,
-    ::testing::Values("plain.mp3", "/音楽/曲.mp3", "\xff", "bad\xff\xfename\x80.wav", "\xc3",  // cut sequence
-                      "\xc0\xaf",           // overlong '/'
-                      "\xed\xb2\x80",       // an encoded surrogate
-                      "\xf4\x90\x80\x80",   // past U+10FFFF
-                      "ok\xf0\x9f\x8e\xb5\xe2", "\xe3\x81\x82\x80\xe3\x81",
-                      // A byte order mark is a character of the name, not a mark to drop,
-                      // at the start or after bytes that are not UTF-8 (found by fuzzing).
-                      "\xef\xbb\xbfname.mp3", "\xef\xbb\xbf\xff.mp3", "  ft/tujips\xef\xbb\xbf.\xbb\xbf"));
+INSTANTIATE_TEST_SUITE_P(Names, FileNameRoundTrip,
+                         ::testing::Values("plain.mp3", "/音楽/曲.mp3", "\xff", "bad\xff\xfename\x80.wav",
+                                           "\xc3",              // cut sequence
+                                           "\xc0\xaf",          // overlong '/'
+                                           "\xed\xb2\x80",      // an encoded surrogate
+                                           "\xf4\x90\x80\x80",  // past U+10FFFF
+                                           "ok\xf0\x9f\x8e\xb5\xe2", "\xe3\x81\x82\x80\xe3\x81",
+                                           // A byte order mark is a character of the name, not a mark to drop,
+                                           // at the start or after bytes that are not UTF-8 (found by fuzzing).
+                                           "\xef\xbb\xbfname.mp3", "\xef\xbb\xbf\xff.mp3",
+                                           "  ft/tujips\xef\xbb\xbf.\xbb\xbf"));
 
 TEST(FileNameCodec, ValidUtf8DecodesAsUsual)
 {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "QtPrinters.h"
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
-#include "QtPrinters.h"
 
 namespace {
 
@@ -22,24 +22,20 @@ TEST_P(TitleFromPathRule, GivesDisplayTitle)
         << "path: " << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LocalPaths, TitleFromPathRule,
-    ::testing::Values(TitleCase{"/music/Song.mp3", "Song"}, TitleCase{"/a.b.mp3", "a.b"},
-                      TitleCase{"/music/README", "README"}, TitleCase{"Song", "Song"},
-                      TitleCase{"/music/dir.d/file", "file"}, TitleCase{"/music/a:b.mp3", "a:b"},
-                      TitleCase{"/music/a\\b.mp3", "a\\b"},
-                      TitleCase{"/音楽/ソング.mp3", "ソング"}, TitleCase{"/music/folder/", ""},
-                      TitleCase{"", ""}, TitleCase{"mms://host/clip.asf", "clip"}));
+INSTANTIATE_TEST_SUITE_P(LocalPaths, TitleFromPathRule,
+                         ::testing::Values(TitleCase{"/music/Song.mp3", "Song"}, TitleCase{"/a.b.mp3", "a.b"},
+                                           TitleCase{"/music/README", "README"}, TitleCase{"Song", "Song"},
+                                           TitleCase{"/music/dir.d/file", "file"}, TitleCase{"/music/a:b.mp3", "a:b"},
+                                           TitleCase{"/music/a\\b.mp3", "a\\b"},
+                                           TitleCase{"/音楽/ソング.mp3", "ソング"}, TitleCase{"/music/folder/", ""},
+                                           TitleCase{"", ""}, TitleCase{"mms://host/clip.asf", "clip"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, TitleFromPathRule,
-    ::testing::Values(TitleCase{"http://server/dir/tune.ogg", "tune"},
-                      TitleCase{"http://server:8000/", ""},
-                      TitleCase{"http://server:8000", "server:8000"},
-                      TitleCase{"ftp://files.server", "files"},
-                      TitleCase{"https://server/dir/tune.ogg", "tune"},
-                      TitleCase{"HTTP://SERVER/Live", "Live"}, TitleCase{"http://server/live", "live"},
-                      TitleCase{"  http://server/a.b.mp3", "a.b"},
+    ::testing::Values(TitleCase{"http://server/dir/tune.ogg", "tune"}, TitleCase{"http://server:8000/", ""},
+                      TitleCase{"http://server:8000", "server:8000"}, TitleCase{"ftp://files.server", "files"},
+                      TitleCase{"https://server/dir/tune.ogg", "tune"}, TitleCase{"HTTP://SERVER/Live", "Live"},
+                      TitleCase{"http://server/live", "live"}, TitleCase{"  http://server/a.b.mp3", "a.b"},
                       TitleCase{"http://radio.example.com:8000", "radio.example.com:8000"},
                       // "http:" alone marks an address; the text behind the last '/' counts.
                       TitleCase{"http:tune.mp3", "http:tune"},
@@ -51,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A CD track's address is titled by its number; the WAV files a desktop
 // file system shows for a disc by their names, as any file.
-INSTANTIATE_TEST_SUITE_P(
-    CdTracks, TitleFromPathRule,
-    ::testing::Values(TitleCase{"cdda://sr0/3", "Track 03"}, TitleCase{"CDDA:///dev/sr1/12", "Track 12"},
-                      TitleCase{"cdda:///home/me/disc.cue/1", "Track 01"},
-                      TitleCase{"/run/user/1000/gvfs/cdda:host=sr0/Track 3.wav", "Track 3"},
-                      TitleCase{"cdda:host=sr0/Track 3.wav", "Track 3"}));
+INSTANTIATE_TEST_SUITE_P(CdTracks, TitleFromPathRule,
+                         ::testing::Values(TitleCase{"cdda://sr0/3", "Track 03"},
+                                           TitleCase{"CDDA:///dev/sr1/12", "Track 12"},
+                                           TitleCase{"cdda:///home/me/disc.cue/1", "Track 01"},
+                                           TitleCase{"/run/user/1000/gvfs/cdda:host=sr0/Track 3.wav", "Track 3"},
+                                           TitleCase{"cdda:host=sr0/Track 3.wav", "Track 3"}));
 
 struct PartsCase {
     const char* path;
@@ -85,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PartsCase{"/music/a.b.MP3", "/music/", "a.b.MP3", ".MP3", "/music/a.b"},
                       PartsCase{"/music/dir.d/file", "/music/dir.d/", "file", "", "/music/dir.d/file"},
                       PartsCase{"song", "", "song", "", "song"},
-                      PartsCase{"tune.mpga", "", "tune.mpga", ".mpga", "tune"},
-                      PartsCase{"/", "/", "", "", "/"},
+                      PartsCase{"tune.mpga", "", "tune.mpga", ".mpga", "tune"}, PartsCase{"/", "/", "", "", "/"},
                       PartsCase{"/music/", "/music/", "", "", "/music/"},
                       PartsCase{"C:\\Music\\a.mp3", "", "C:\\Music\\a.mp3", ".mp3", "C:\\Music\\a"},
                       PartsCase{"/曲/テスト.ogg", "/曲/", "テスト.ogg", ".ogg", "/曲/テスト"},
@@ -110,13 +105,12 @@ TEST_P(TrimControlRule, RemovesCodesUpTo32AtBothEnds)
     EXPECT_EQ(TrimControl(QString::fromUtf8(GetParam().text)), QString::fromUtf8(GetParam().trimmed));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TrimControlRule,
-    ::testing::Values(TrimCase{"  song.mp3  ", "song.mp3"}, TrimCase{"\t\r\n\x01x\x1f ", "x"},
-                      TrimCase{"a b", "a b"}, TrimCase{" \x7f ", "\x7f"},
-                      // An ideographic space is text, not a control character.
-                      TrimCase{"\u3000x\u3000", "\u3000x\u3000"}, TrimCase{" \t ", ""},
-                      TrimCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, TrimControlRule,
+                         ::testing::Values(TrimCase{"  song.mp3  ", "song.mp3"}, TrimCase{"\t\r\n\x01x\x1f ", "x"},
+                                           TrimCase{"a b", "a b"}, TrimCase{" \x7f ", "\x7f"},
+                                           // An ideographic space is text, not a control character.
+                                           TrimCase{"\u3000x\u3000", "\u3000x\u3000"}, TrimCase{" \t ", ""},
+                                           TrimCase{"", ""}));
 
 struct AddressCase {
     const char* text;
@@ -128,17 +122,16 @@ class InternetAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(InternetAddress, RecognisesHttpHttpsAndFtp)
 {
-    EXPECT_EQ(IsInternetAddress(QString::fromUtf8(GetParam().text)), GetParam().internet)
-        << GetParam().text;
+    EXPECT_EQ(IsInternetAddress(QString::fromUtf8(GetParam().text)), GetParam().internet) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, InternetAddress,
-    ::testing::Values(AddressCase{"http://server/live", true}, AddressCase{"HTTPS://server/", true},
-                      AddressCase{"Ftp://files/a.mp3", true}, AddressCase{" \thttp://x", true},
-                      AddressCase{"http:/x", false}, AddressCase{"http:x", false},
-                      AddressCase{"file:///music/a.mp3", false}, AddressCase{"/http://x", false},
-                      AddressCase{"mms://x", false}, AddressCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Texts, InternetAddress,
+                         ::testing::Values(AddressCase{"http://server/live", true},
+                                           AddressCase{"HTTPS://server/", true}, AddressCase{"Ftp://files/a.mp3", true},
+                                           AddressCase{" \thttp://x", true}, AddressCase{"http:/x", false},
+                                           AddressCase{"http:x", false}, AddressCase{"file:///music/a.mp3", false},
+                                           AddressCase{"/http://x", false}, AddressCase{"mms://x", false},
+                                           AddressCase{"", false}));
 
 struct FileUriCase {
     const char* uri;
@@ -158,27 +151,22 @@ TEST_P(FileUri, NamesTheLocalPathOfItsDecodedBytes)
 INSTANTIATE_TEST_SUITE_P(
     Uris, FileUri,
     ::testing::Values(FileUriCase{"file:///home/u/Music/A%20B.mp3", "/home/u/Music/A B.mp3"},
-                      FileUriCase{"file://localhost/a.mp3", "/a.mp3"},
-                      FileUriCase{"FILE://LocalHost/a.mp3", "/a.mp3"},
-                      FileUriCase{"file:/a/b.mp3", "/a/b.mp3"},
-                      FileUriCase{" \tfile:///a.mp3 ", "/a.mp3"},
+                      FileUriCase{"file://localhost/a.mp3", "/a.mp3"}, FileUriCase{"FILE://LocalHost/a.mp3", "/a.mp3"},
+                      FileUriCase{"file:/a/b.mp3", "/a/b.mp3"}, FileUriCase{" \tfile:///a.mp3 ", "/a.mp3"},
                       FileUriCase{"file:///%E3%81%82.mp3", "/\xE3\x81\x82.mp3"},
                       FileUriCase{"file:///%e3%81%82.mp3", "/\xE3\x81\x82.mp3"},
                       // Not UTF-8: the byte itself, as the disk holds it.
                       FileUriCase{"file:///J%FCrgen.mp3", "/J\xFCrgen.mp3"},
                       FileUriCase{"file:///\xE6\x9B\xB2.mp3", "/\xE6\x9B\xB2.mp3"},
-                      FileUriCase{"file:///a%0Ab%5Cc%25", "/a\nb\\c%"},
-                      FileUriCase{"file:///a#b?c.mp3", "/a#b?c.mp3"},
-                      FileUriCase{"file:///50%zz%4", "/50%zz%4"},
-                      FileUriCase{"file://server/share/a.mp3", ""},
-                      FileUriCase{"file://localhost", ""}, FileUriCase{"file://", ""},
-                      FileUriCase{"file:a.mp3", ""}, FileUriCase{"file:///a%00b.mp3", ""}));
+                      FileUriCase{"file:///a%0Ab%5Cc%25", "/a\nb\\c%"}, FileUriCase{"file:///a#b?c.mp3", "/a#b?c.mp3"},
+                      FileUriCase{"file:///50%zz%4", "/50%zz%4"}, FileUriCase{"file://server/share/a.mp3", ""},
+                      FileUriCase{"file://localhost", ""}, FileUriCase{"file://", ""}, FileUriCase{"file:a.mp3", ""},
+                      FileUriCase{"file:///a%00b.mp3", ""}));
 
 TEST(FileUriOfPath, GivesBackTheSameNameAndEncodesWhatAUriPathCannotHold)
 {
     const QString name = DecodeFileName("/m/J\xFCrgen/a b\n%#?\\\xE3\x81\x82~(1);x=y:z@w.mp3 ");
-    EXPECT_EQ(FileUriOfPath(name),
-              "file:///m/J%FCrgen/a%20b%0A%25%23%3F%5C%E3%81%82~(1);x=y:z@w.mp3%20");
+    EXPECT_EQ(FileUriOfPath(name), "file:///m/J%FCrgen/a%20b%0A%25%23%3F%5C%E3%81%82~(1);x=y:z@w.mp3%20");
     EXPECT_EQ(LocalPathOfFileUri(FileUriOfPath(name)), name);
     EXPECT_FALSE(IsFileUri("/file:/x"));
     EXPECT_FALSE(IsInternetAddress(FileUriOfPath(name)));

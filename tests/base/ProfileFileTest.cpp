@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base/FileReplace.h"
-#include "base/ProfileFile.h"
 #include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
+#include "base/FileReplace.h"
+#include "base/ProfileFile.h"
 
 namespace {
 
@@ -100,8 +100,7 @@ TEST_F(ProfileFileTest, ReadsAlikeWhateverTheLineEnds)
 TEST_F(ProfileFileTest, SkipsAUtf8BomAndReadsCp932Files)
 {
     EXPECT_EQ(load("\xEF\xBB\xBF[s]\nk=\xE6\x9B\xB2\n").readString("s", "k"), QString::fromUtf8("曲"));
-    EXPECT_EQ(load("[s]\nk=\x83\x5C\x83\x93\x83\x4F\n").readString("s", "k"),
-              QString::fromUtf8("ソング"));
+    EXPECT_EQ(load("[s]\nk=\x83\x5C\x83\x93\x83\x4F\n").readString("s", "k"), QString::fromUtf8("ソング"));
 }
 
 // A first line that begins with the character U+FEFF (not a mark: a blank
@@ -109,9 +108,9 @@ TEST_F(ProfileFileTest, SkipsAUtf8BomAndReadsCp932Files)
 // again changes nothing. Found by fuzzing: the line came back as a section.
 TEST_F(ProfileFileTest, AFirstLineStartingWithU_FEFFKeepsItsMeaningWhenSaved)
 {
-    for (const std::string& bytes : {std::string(" \xEF\xBB\xBF[s] = v\nk=1\n"),
-                                     std::string("\xEF\xBB\xBF\xEF\xBB\xBF[s]\nk=1\n"),
-                                     readFile(testing_support::dataFile("fuzz/feff-first-line.ini"))}) {
+    for (const std::string& bytes :
+         {std::string(" \xEF\xBB\xBF[s] = v\nk=1\n"), std::string("\xEF\xBB\xBF\xEF\xBB\xBF[s]\nk=1\n"),
+          readFile(testing_support::dataFile("fuzz/feff-first-line.ini"))}) {
         ASSERT_TRUE(load(bytes).save());
         const std::string saved = readFile(path());
         EXPECT_FALSE(ProfileFile(q(path())).sectionExists("s")) << "a line became a section";
@@ -171,16 +170,15 @@ TEST_P(ValueCut, CutsValuesAt2047BytesOnACharacterBoundary)
     EXPECT_TRUE(c.value.startsWith(read)) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, ValueCut,
-    ::testing::Values(CutCase{"2047 ascii", QString(2047, u'a'), 2047},
-                      CutCase{"2048 ascii", QString(2048, u'a'), 2047},
-                      CutCase{"5000 ascii", QString(5000, u'a'), 2047},
-                      CutCase{"two-byte", QString(1500, QChar(0xE9)), 1023},
-                      CutCase{"three-byte", QString(1000, QChar(0x66F2)), 682},
-                      CutCase{"four-byte pairs", QString::fromUtf8("😀").repeated(600), 1022},
-                      CutCase{"two-byte at the edge", QString(2046, u'a') + QChar(0xE9), 2046},
-                      CutCase{"short", QStringLiteral("abc"), 3}));
+INSTANTIATE_TEST_SUITE_P(Lengths, ValueCut,
+                         ::testing::Values(CutCase{"2047 ascii", QString(2047, u'a'), 2047},
+                                           CutCase{"2048 ascii", QString(2048, u'a'), 2047},
+                                           CutCase{"5000 ascii", QString(5000, u'a'), 2047},
+                                           CutCase{"two-byte", QString(1500, QChar(0xE9)), 1023},
+                                           CutCase{"three-byte", QString(1000, QChar(0x66F2)), 682},
+                                           CutCase{"four-byte pairs", QString::fromUtf8("😀").repeated(600), 1022},
+                                           CutCase{"two-byte at the edge", QString(2046, u'a') + QChar(0xE9), 2046},
+                                           CutCase{"short", QStringLiteral("abc"), 3}));
 
 struct IntegerCase {
     const char* value;
@@ -196,19 +194,18 @@ TEST_P(ReadInteger, ReadsDecimalOrHexElseTheDefault)
     EXPECT_EQ(ini.readInteger("s", "n", -999), GetParam().expected) << "value " << GetParam().value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ReadInteger,
-    ::testing::Values(IntegerCase{"42", 42}, IntegerCase{"-7", -7}, IntegerCase{"+5", 5},
-                      IntegerCase{"007", 7}, IntegerCase{"0x1F", 31}, IntegerCase{"0X1f", 31},
-                      IntegerCase{"$10", 16}, IntegerCase{"$ff", 255}, IntegerCase{"-0x10", -16},
-                      IntegerCase{"  12  ", 12}, IntegerCase{"2147483647", 2147483647},
-                      IntegerCase{"-2147483648", -2147483647 - 1},
-                      IntegerCase{"0x7FFFFFFF", 2147483647}, IntegerCase{"2147483648", -999},
-                      IntegerCase{"0x80000000", -999}, IntegerCase{"99999999999999999999", -999},
-                      IntegerCase{"12abc", -999}, IntegerCase{"1.5", -999}, IntegerCase{"", -999},
-                      IntegerCase{"0x", -999}, IntegerCase{"$", -999}, IntegerCase{"-", -999},
-                      IntegerCase{"0x1G", -999}, IntegerCase{"1 2", -999},
-                      IntegerCase{"\xEF\xBC\x91\xEF\xBC\x92", -999} /* full-width digits */));
+INSTANTIATE_TEST_SUITE_P(Values, ReadInteger,
+                         ::testing::Values(IntegerCase{"42", 42}, IntegerCase{"-7", -7}, IntegerCase{"+5", 5},
+                                           IntegerCase{"007", 7}, IntegerCase{"0x1F", 31}, IntegerCase{"0X1f", 31},
+                                           IntegerCase{"$10", 16}, IntegerCase{"$ff", 255}, IntegerCase{"-0x10", -16},
+                                           IntegerCase{"  12  ", 12}, IntegerCase{"2147483647", 2147483647},
+                                           IntegerCase{"-2147483648", -2147483647 - 1},
+                                           IntegerCase{"0x7FFFFFFF", 2147483647}, IntegerCase{"2147483648", -999},
+                                           IntegerCase{"0x80000000", -999}, IntegerCase{"99999999999999999999", -999},
+                                           IntegerCase{"12abc", -999}, IntegerCase{"1.5", -999}, IntegerCase{"", -999},
+                                           IntegerCase{"0x", -999}, IntegerCase{"$", -999}, IntegerCase{"-", -999},
+                                           IntegerCase{"0x1G", -999}, IntegerCase{"1 2", -999},
+                                           IntegerCase{"\xEF\xBC\x91\xEF\xBC\x92", -999} /* full-width digits */));
 
 TEST_F(ProfileFileTest, ReadIntegerGivesTheDefaultForAMissingKey)
 {
@@ -255,8 +252,7 @@ TEST_F(ProfileFileTest, ClearSectionKeepsItsPlaceAndDropsLaterCopies)
 
 TEST_F(ProfileFileTest, ValuesWalksASectionInFileOrderWithRepeatedKeys)
 {
-    const ProfileFile ini = load("[s]\nb=2\n;c=3\nA=1\nb=again\nlong=" + std::string(3000, 'x') +
-                                 "\n[t]\nz=9\n");
+    const ProfileFile ini = load("[s]\nb=2\n;c=3\nA=1\nb=again\nlong=" + std::string(3000, 'x') + "\n[t]\nz=9\n");
     const std::vector<ProfileFile::KeyValueView> values = ini.values("S");
     QStringList flat;
     for (const auto& [key, value] : values)

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "base/TextFile.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
+#include "base/TextFile.h"
 
 namespace {
 
@@ -28,15 +28,12 @@ TEST_P(DecodeTextRule, ReadsUtf8ElseCp932)
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, DecodeTextRule,
-    ::testing::Values(
-        DecodeCase{"ascii", "song.mp3", "song.mp3"},
-        DecodeCase{"utf-8", "\xE6\x9B\xB2.mp3", "曲.mp3"},
-        DecodeCase{"utf-8 with BOM", "\xEF\xBB\xBF\xE6\x9B\xB2", "曲"},
-        // 0x5C as a second byte is part of the character, not a backslash.
-        DecodeCase{"cp932", "\x83\x5C\x83\x93\x83\x4F", "ソング"},
-        DecodeCase{"cp932 kanji", "\x93\xFA\x96\x7B\x8C\xEA \x95\x5C\x8E\xA6", "日本語 表示"},
-        DecodeCase{"cp932 NEC row", "\x87\x40", "①"},
-        DecodeCase{"empty", "", ""}));
+    ::testing::Values(DecodeCase{"ascii", "song.mp3", "song.mp3"}, DecodeCase{"utf-8", "\xE6\x9B\xB2.mp3", "曲.mp3"},
+                      DecodeCase{"utf-8 with BOM", "\xEF\xBB\xBF\xE6\x9B\xB2", "曲"},
+                      // 0x5C as a second byte is part of the character, not a backslash.
+                      DecodeCase{"cp932", "\x83\x5C\x83\x93\x83\x4F", "ソング"},
+                      DecodeCase{"cp932 kanji", "\x93\xFA\x96\x7B\x8C\xEA \x95\x5C\x8E\xA6", "日本語 表示"},
+                      DecodeCase{"cp932 NEC row", "\x87\x40", "①"}, DecodeCase{"empty", "", ""}));
 
 // Only the first U+FEFF is the mark; a second is a character of the text
 // (found by fuzzing: both were dropped, and a line after them changed kind).
@@ -62,13 +59,13 @@ TEST_P(SplitLinesRule, SplitsAtAnyLineEnd)
     EXPECT_EQ(SplitLines(QString::fromUtf8(GetParam().text)), expected) << GetParam().label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineEnds, SplitLinesRule,
-    ::testing::Values(LinesCase{"lf", "a\nb\n", {"a", "b"}}, LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
-                      LinesCase{"cr", "a\rb\r", {"a", "b"}},
-                      LinesCase{"mixed", "a\r\n\nb\rc", {"a", "", "b", "c"}},
-                      LinesCase{"cr cr lf", "a\r\r\nb", {"a", "", "b"}},
-                      LinesCase{"no end", "a", {"a"}}, LinesCase{"empty", "", {}}));
+INSTANTIATE_TEST_SUITE_P(LineEnds, SplitLinesRule,
+                         ::testing::Values(LinesCase{"lf", "a\nb\n", {"a", "b"}},
+                                           LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+                                           LinesCase{"cr", "a\rb\r", {"a", "b"}},
+                                           LinesCase{"mixed", "a\r\n\nb\rc", {"a", "", "b", "c"}},
+                                           LinesCase{"cr cr lf", "a\r\r\nb", {"a", "", "b"}},
+                                           LinesCase{"no end", "a", {"a"}}, LinesCase{"empty", "", {}}));
 
 TEST(ReadTextFile, ReadsAndDecodesAWholeFile)
 {
@@ -84,16 +81,12 @@ TEST(ReadTextFile, RefusesWhatIsNoRegularFileWithoutBlocking)
 {
     TempDir dir;
     QString text;
-    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("none.txt")), text),
-              TextFileStatus::Missing);
-    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("none/none.txt")), text),
-              TextFileStatus::Missing);
-    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.path().string()), text),
-              TextFileStatus::Unreadable);
+    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("none.txt")), text), TextFileStatus::Missing);
+    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("none/none.txt")), text), TextFileStatus::Missing);
+    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.path().string()), text), TextFileStatus::Unreadable);
     // A FIFO with no writer would block a plain open for reading.
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("fifo")), text),
-              TextFileStatus::Unreadable);
+    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("fifo")), text), TextFileStatus::Unreadable);
     EXPECT_TRUE(text.isEmpty());
 }
 
@@ -102,11 +95,9 @@ TEST(ReadTextFile, RefusesAFileLargerThanTheCapAndReturnsNothing)
     TempDir dir;
     writeFile(dir.file("big.txt"), std::string(100, 'x'));
     QString text;
-    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("big.txt")), text, 99),
-              TextFileStatus::TooLarge);
+    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("big.txt")), text, 99), TextFileStatus::TooLarge);
     EXPECT_TRUE(text.isEmpty());
-    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("big.txt")), text, 100),
-              TextFileStatus::Read);
+    EXPECT_EQ(ReadTextFile(QString::fromStdString(dir.file("big.txt")), text, 100), TextFileStatus::Read);
     EXPECT_EQ(text.size(), 100);
 }
 

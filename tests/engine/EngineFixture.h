@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "WaitUntil.h"
 #include "engine/AudioEngine.h"
 #include "engine/sound/SoundLibrary.h"
-#include "WaitUntil.h"
 
 class EngineTest : public ::testing::Test {
 public:
@@ -55,8 +55,8 @@ protected:
         return -1;
     }
 
-    std::string wav(const std::string& name, const std::vector<float>& samples, int rate = kRate,
-                    int channels = 2, int bits = 16, bool isFloat = false)
+    std::string wav(const std::string& name, const std::vector<float>& samples, int rate = kRate, int channels = 2,
+                    int bits = 16, bool isFloat = false)
     {
         const std::string path = dir.file(name);
         testing_support::writeWav(path, samples, rate, channels, bits, isFloat);

@@ -31,8 +31,8 @@ double msSince(Clock::time_point start)
 struct FaultCase {
     const char* path;
     const char* fault;
-    bool plays;          // some of it is heard before it ends
-    int64_t maxBytes;    // the download position never passes this
+    bool plays;        // some of it is heard before it ends
+    int64_t maxBytes;  // the download position never passes this
 };
 
 std::ostream& operator<<(std::ostream& os, const FaultCase& c)
@@ -94,17 +94,18 @@ TEST_P(NetworkFaults, EndTheTrackWithoutHoldingTheWindow)
     EXPECT_GT(peak(render(100), 0), 0.4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Http, NetworkFaults, ::testing::Values(
-    FaultCase{"cut/tone.mp3?at=16000", "server closes mid-body", true, 16000},
-    FaultCase{"stallafter/tone.mp3?at=16000", "server stalls mid-body", true, 16000},
-    FaultCase{"stall", "server stalls before the body", false, 0},
-    FaultCase{"trickle/tone.mp3?at=16000&every=0.2", "server trickles mid-body", true, 16100},
-    FaultCase{"trickle/tone.mp3?every=0.2", "server trickles from the start", false, 100},
-    FaultCase{"bigheaders/tone.mp3?mb=100", "100 MB of headers", false, 0},
-    FaultCase{"lieshort/tone.mp3", "Content-Length shorter than the body", true, 16508},
-    FaultCase{"lielong/tone.mp3", "Content-Length longer than the body", true, 33017},
-    FaultCase{"loop", "redirect loop", false, 0},
-    FaultCase{"tofile", "redirect to file://", false, 0},
-    FaultCase{"zip/tone.mp3", "a zip archive named .mp3", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Http, NetworkFaults,
+    ::testing::Values(FaultCase{"cut/tone.mp3?at=16000", "server closes mid-body", true, 16000},
+                      FaultCase{"stallafter/tone.mp3?at=16000", "server stalls mid-body", true, 16000},
+                      FaultCase{"stall", "server stalls before the body", false, 0},
+                      FaultCase{"trickle/tone.mp3?at=16000&every=0.2", "server trickles mid-body", true, 16100},
+                      FaultCase{"trickle/tone.mp3?every=0.2", "server trickles from the start", false, 100},
+                      FaultCase{"bigheaders/tone.mp3?mb=100", "100 MB of headers", false, 0},
+                      FaultCase{"lieshort/tone.mp3", "Content-Length shorter than the body", true, 16508},
+                      FaultCase{"lielong/tone.mp3", "Content-Length longer than the body", true, 33017},
+                      FaultCase{"loop", "redirect loop", false, 0},
+                      FaultCase{"tofile", "redirect to file://", false, 0},
+                      FaultCase{"zip/tone.mp3", "a zip archive named .mp3", false, 0}));
 
 }  // namespace

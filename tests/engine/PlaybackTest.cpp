@@ -9,7 +9,7 @@ namespace {
 
 struct FormatCase {
     const char* file;
-    double lengthMs;     // what the decoder really yields
+    double lengthMs;  // what the decoder really yields
     double toleranceMs;
 };
 
@@ -39,22 +39,16 @@ TEST_P(Formats, OpensReportsLengthAndPlaysToTheEnd)
     EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
 }
 
-INSTANTIATE_TEST_SUITE_P(LocalFiles, Formats, ::testing::Values(
-    FormatCase{"tone.mp3", 2000.0, 20},
-    FormatCase{"tone-vbr.mp3", 2000.0, 20},
-    FormatCase{"tone-noxing.mp3", 2037.55, 20},
-    FormatCase{"tone-22k-mono.mp3", 2000.0, 20},
-    FormatCase{"tone.mpga", 2000.0, 20},
-    FormatCase{"tone.mp2", 2011.43, 20},
-    FormatCase{"tone.mp1", 2002.72, 20},
-    FormatCase{"tone.ogg", 2000.0, 20},
-    FormatCase{"tone.wma", 1996.92, 20},
-    FormatCase{"tune.mod", 2560.0, 500},
-    FormatCase{"tune.s3m", 2560.0, 500},
-    FormatCase{"tune.xm", 2560.0, 500},
-    FormatCase{"tune.it", 2560.0, 500},
-    FormatCase{"tune.mtm", 2560.0, 500},
-    FormatCase{"tune.umx", 2560.0, 500}));
+INSTANTIATE_TEST_SUITE_P(LocalFiles, Formats,
+                         ::testing::Values(FormatCase{"tone.mp3", 2000.0, 20}, FormatCase{"tone-vbr.mp3", 2000.0, 20},
+                                           FormatCase{"tone-noxing.mp3", 2037.55, 20},
+                                           FormatCase{"tone-22k-mono.mp3", 2000.0, 20},
+                                           FormatCase{"tone.mpga", 2000.0, 20}, FormatCase{"tone.mp2", 2011.43, 20},
+                                           FormatCase{"tone.mp1", 2002.72, 20}, FormatCase{"tone.ogg", 2000.0, 20},
+                                           FormatCase{"tone.wma", 1996.92, 20}, FormatCase{"tune.mod", 2560.0, 500},
+                                           FormatCase{"tune.s3m", 2560.0, 500}, FormatCase{"tune.xm", 2560.0, 500},
+                                           FormatCase{"tune.it", 2560.0, 500}, FormatCase{"tune.mtm", 2560.0, 500},
+                                           FormatCase{"tune.umx", 2560.0, 500}));
 
 struct WavCase {
     int bits;
@@ -65,8 +59,8 @@ struct WavCase {
 
 void PrintTo(const WavCase& c, std::ostream* os)
 {
-    *os << c.bits << "-bit " << (c.isFloat ? "float" : "integer") << ' ' << (c.channels == 1 ? "mono" : "stereo")
-        << ' ' << c.rate << " Hz";
+    *os << c.bits << "-bit " << (c.isFloat ? "float" : "integer") << ' ' << (c.channels == 1 ? "mono" : "stereo") << ' '
+        << c.rate << " Hz";
 }
 
 class WavFormats : public EngineTest, public ::testing::WithParamInterface<WavCase> {};
@@ -75,8 +69,8 @@ class WavFormats : public EngineTest, public ::testing::WithParamInterface<WavCa
 TEST_P(WavFormats, DecodeToTheSameTone)
 {
     const WavCase& c = GetParam();
-    const std::string path = wav("w.wav", testing_support::sine(1000, 1.0, c.rate, c.channels, 0.5), c.rate,
-                                 c.channels, c.bits, c.isFloat);
+    const std::string path =
+        wav("w.wav", testing_support::sine(1000, 1.0, c.rate, c.channels, 0.5), c.rate, c.channels, c.bits, c.isFloat);
     engine.Play(QString::fromStdString(path));
     ASSERT_EQ(engine.State, TAudioEngine::kStatePlaying);
     EXPECT_EQ(engine.GetLength(), 1000);
@@ -86,10 +80,11 @@ TEST_P(WavFormats, DecodeToTheSameTone)
     EXPECT_GT(renderUntilEnded(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleFormats, WavFormats, ::testing::Values(
-    WavCase{8, false, 2, 44100}, WavCase{16, false, 2, 44100}, WavCase{24, false, 2, 44100},
-    WavCase{32, false, 2, 44100}, WavCase{32, true, 2, 44100}, WavCase{16, false, 1, 44100},
-    WavCase{16, false, 2, 48000}, WavCase{16, false, 1, 22050}));
+INSTANTIATE_TEST_SUITE_P(SampleFormats, WavFormats,
+                         ::testing::Values(WavCase{8, false, 2, 44100}, WavCase{16, false, 2, 44100},
+                                           WavCase{24, false, 2, 44100}, WavCase{32, false, 2, 44100},
+                                           WavCase{32, true, 2, 44100}, WavCase{16, false, 1, 44100},
+                                           WavCase{16, false, 2, 48000}, WavCase{16, false, 1, 22050}));
 
 // Bytes are the channel's own units: source rate x channels x 2.
 TEST_F(EngineTest, ByteUnitsFollowTheSourceFormat)

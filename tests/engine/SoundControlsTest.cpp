@@ -27,7 +27,7 @@ protected:
 struct BandCase {
     int band;
     double centre;
-    double farTone;   // two or more bands away
+    double farTone;  // two or more bands away
 };
 
 void PrintTo(const BandCase& c, std::ostream* os)
@@ -52,8 +52,9 @@ TEST_P(Equaliser, BoostRaisesItsCentreAndLeavesFarTonesAlone)
     EXPECT_NEAR(dB(cutCentre / flatCentre), -12.0, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bands, Equaliser, ::testing::Values(
-    BandCase{0, 80, 500}, BandCase{5, 1000, 8000}, BandCase{7, 4000, 16000}, BandCase{9, 16000, 1000}));
+INSTANTIATE_TEST_SUITE_P(Bands, Equaliser,
+                         ::testing::Values(BandCase{0, 80, 500}, BandCase{5, 1000, 8000}, BandCase{7, 4000, 16000},
+                                           BandCase{9, 16000, 1000}));
 
 TEST_F(SoundControls, EqualiserChangeIsHeardWithinAnOutputPeriod)
 {

@@ -45,8 +45,8 @@ protected:
     static QString address(const std::string& path)
     {
         if (path.starts_with("ftp:"))
-            return QString::fromStdString("ftp://listener:Zq7-secret-Wx@127.0.0.1:" + std::to_string(ftp->port())
-                                          + "/" + path.substr(4));
+            return QString::fromStdString("ftp://listener:Zq7-secret-Wx@127.0.0.1:" + std::to_string(ftp->port()) + "/"
+                                          + path.substr(4));
         return QString::fromStdString(http->url(path));
     }
 
@@ -73,9 +73,9 @@ protected:
 };
 
 struct UrlCase {
-    const char* path;     // "ftp:" + file for the FTP server
-    int lengthMs;         // 0: no length known
-    int64_t bytes;        // of the file
+    const char* path;  // "ftp:" + file for the FTP server
+    int lengthMs;      // 0: no length known
+    int64_t bytes;     // of the file
 };
 
 std::ostream& operator<<(std::ostream& os, const UrlCase& c)
@@ -96,9 +96,12 @@ TEST_P(PlayingUrls, StartPlayAndEnd)
 
     // The download bar: all of a small file is soon here (the total of a
     // body without a size is known once it has all come).
-    testing_support::waitUntil([&] {
-        return engine.GetFilePosition(snd::FILEPOS_DOWNLOAD) >= c.bytes && engine.GetFilePosition(snd::FILEPOS_END) >= 0;
-    }, std::chrono::seconds(3));
+    testing_support::waitUntil(
+        [&] {
+            return engine.GetFilePosition(snd::FILEPOS_DOWNLOAD) >= c.bytes
+                   && engine.GetFilePosition(snd::FILEPOS_END) >= 0;
+        },
+        std::chrono::seconds(3));
     EXPECT_EQ(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), c.bytes);
     EXPECT_EQ(engine.GetFilePosition(snd::FILEPOS_END), c.bytes);
 
@@ -110,20 +113,19 @@ TEST_P(PlayingUrls, StartPlayAndEnd)
     EXPECT_LT(engine.GetFilePosition(snd::FILEPOS_DOWNLOAD), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, PlayingUrls, ::testing::Values(
-    UrlCase{"files/tone.mp3", 2037, 33017},
-    UrlCase{"files/tone.ogg", 2000, 9456},
-    UrlCase{"redirect/files/tone.ogg", 2000, 9456},
-    UrlCase{"chunked/tone.ogg", 0, 9456},   // no size: no length, ends with its sound
-    UrlCase{"ftp:tone.ogg", 2000, 9456},
-    UrlCase{"ftp:tone.mp3", 2037, 33017}));
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PlayingUrls,
+    ::testing::Values(UrlCase{"files/tone.mp3", 2037, 33017}, UrlCase{"files/tone.ogg", 2000, 9456},
+                      UrlCase{"redirect/files/tone.ogg", 2000, 9456},
+                      UrlCase{"chunked/tone.ogg", 0, 9456},  // no size: no length, ends with its sound
+                      UrlCase{"ftp:tone.ogg", 2000, 9456}, UrlCase{"ftp:tone.mp3", 2037, 33017}));
 
 // A dead entry in a playing list moves on at once: the state reads playing
 // and the next tick of the end watch ends it.
 TEST_F(EngineStreams, AddressThatGivesNothingEndsOnTheNextTick)
 {
-    for (const std::string path : {"files/missing.mp3", "loop", "tofile", "garbage?bytes=65536", "stall",
-                                   "ftp:missing.mp3"}) {
+    for (const std::string path :
+         {"files/missing.mp3", "loop", "tofile", "garbage?bytes=65536", "stall", "ftp:missing.mp3"}) {
         engine.Play(QString::fromStdString(tone(1000, 2.0)));
         render(20);
         const auto start = Clock::now();
@@ -275,7 +277,10 @@ protected:
         lib.SetConfigString(snd::CONFIG_CD_DEVICE,
                             testing_support::writeCdImage(dir.path().string(), {{440, 0.25, 75}, {1000, 0.5, 120}}));
     }
-    QString cda(int track) const { return QString::fromStdString(testing_support::cdaPath(dir.path().string(), track)); }
+    QString cda(int track) const
+    {
+        return QString::fromStdString(testing_support::cdaPath(dir.path().string(), track));
+    }
 };
 
 TEST_F(EngineCd, TrackPlaysItsToneForItsLengthAndEnds)

@@ -96,8 +96,8 @@ TEST_F(EngineTest, EndedTrackStaysEndedOnLaterTicks)
     ASSERT_GT(renderUntilEnded(), 0);
     render(100);
     EXPECT_EQ(engine.State, TAudioEngine::kStateEnded);
-    EXPECT_EQ(states, (std::vector<int>{TAudioEngine::kStatePlaying, TAudioEngine::kStateStopped,
-                                        TAudioEngine::kStateEnded}));
+    EXPECT_EQ(states,
+              (std::vector<int>{TAudioEngine::kStatePlaying, TAudioEngine::kStateStopped, TAudioEngine::kStateEnded}));
 }
 
 // Far from the end the watch looks four times a second, not a hundred;
@@ -120,7 +120,7 @@ TEST_F(EngineTest, EndWatchLooksOftenOnlyNearTheEnd)
 }
 
 struct SeekCase {
-    const char* file;       // a fixture, or empty for a WAV the test writes
+    const char* file;  // a fixture, or empty for a WAV the test writes
     double toleranceMs;
 };
 
@@ -154,8 +154,9 @@ TEST_P(Seeking, LandsOnTheTargetAndDropsWhatWasBuffered)
     EXPECT_NEAR(back * 1000.0 / kRate, 100.0, GetParam().toleranceMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Seeking, ::testing::Values(
-    SeekCase{"", 0.05}, SeekCase{"markers.mp3", 30}, SeekCase{"markers.ogg", 30}));
+INSTANTIATE_TEST_SUITE_P(Formats, Seeking,
+                         ::testing::Values(SeekCase{"", 0.05}, SeekCase{"markers.mp3", 30},
+                                           SeekCase{"markers.ogg", 30}));
 
 TEST_F(EngineTest, SeekOnWavIsSampleExact)
 {
@@ -193,8 +194,9 @@ TEST_P(BadFiles, FailCleanly)
     EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, BadFiles, ::testing::Values(
-    "empty.mp3", "truncated.mp3", "random.mp3", "not-audio.ogg", "<folder>", "<missing>", "<fifo>"));
+INSTANTIATE_TEST_SUITE_P(Inputs, BadFiles,
+                         ::testing::Values("empty.mp3", "truncated.mp3", "random.mp3", "not-audio.ogg", "<folder>",
+                                           "<missing>", "<fifo>"));
 
 // A file cut in the middle plays what is there and ends, though its header
 // promised more.

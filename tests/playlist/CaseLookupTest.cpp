@@ -8,11 +8,11 @@
 
 #include <sys/stat.h>
 
+#include "QtPrinters.h"
+#include "TestFiles.h"
 #include "base/FileNameCodec.h"
 #include "playlist/ExistingFiles.h"
 #include "playlist/PlayListClass.h"
-#include "QtPrinters.h"
-#include "TestFiles.h"
 
 namespace {
 
@@ -80,32 +80,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CaseLookupCase{"name in capitals", {"song.mp3"}, "SONG.MP3", "song.mp3"},
         CaseLookupCase{"folders at several levels, backslashes",
-                       {"music/artist/album/song.mp3"}, "Music\\ARTIST\\album\\Song.Mp3",
+                       {"music/artist/album/song.mp3"},
+                       "Music\\ARTIST\\album\\Song.Mp3",
                        "music/artist/album/song.mp3"},
         CaseLookupCase{"folders at several levels, slashes",
-                       {"music/artist/album/song.mp3"}, "MUSIC/artist/Album/song.mp3",
+                       {"music/artist/album/song.mp3"},
+                       "MUSIC/artist/Album/song.mp3",
                        "music/artist/album/song.mp3"},
         CaseLookupCase{"exact name wins", {"Song.mp3", "song.mp3"}, "Song.mp3", "Song.mp3"},
         CaseLookupCase{"exact name wins, other one", {"Song.mp3", "song.mp3"}, "song.mp3", "song.mp3"},
         CaseLookupCase{"exact folder wins", {"Music/a.mp3", "music/a.mp3"}, "music\\A.MP3", "music/a.mp3"},
-        CaseLookupCase{"exact name wins below a folder in another case", {"music/Song.mp3", "music/song.mp3"},
-                       "MUSIC\\song.mp3", "music/song.mp3"},
+        CaseLookupCase{"exact name wins below a folder in another case",
+                       {"music/Song.mp3", "music/song.mp3"},
+                       "MUSIC\\song.mp3",
+                       "music/song.mp3"},
         CaseLookupCase{"exact folder wins below a folder in another case",
-                       {"artist/Music/a.mp3", "artist/music/a.mp3"}, "ARTIST/music/a.mp3", "artist/music/a.mp3"},
-        CaseLookupCase{"variants only: first in byte order",
-                       {"song.MP3", "Song.mp3", "SONG.mp3"}, "song.mp3", "SONG.mp3"},
+                       {"artist/Music/a.mp3", "artist/music/a.mp3"},
+                       "ARTIST/music/a.mp3",
+                       "artist/music/a.mp3"},
+        CaseLookupCase{
+            "variants only: first in byte order", {"song.MP3", "Song.mp3", "SONG.mp3"}, "song.mp3", "SONG.mp3"},
         CaseLookupCase{"folder variants only: first in byte order",
-                       {"album/x.mp3", "ALBUM/x.mp3", "Album/x.mp3"}, "aLBUM/x.mp3", "ALBUM/x.mp3"},
+                       {"album/x.mp3", "ALBUM/x.mp3", "Album/x.mp3"},
+                       "aLBUM/x.mp3",
+                       "ALBUM/x.mp3"},
         CaseLookupCase{"each part decided on its own", {"ALBUM/", "Album/y.mp3"}, "album/y.mp3", ""},
         CaseLookupCase{"a folder is no file", {"Song.mp3/", "song.mp3"}, "Song.mp3", "song.mp3"},
         CaseLookupCase{"a file is no folder", {"Music", "music/a.mp3"}, "Music/a.mp3", "music/a.mp3"},
         CaseLookupCase{"up and over", {"../other/x.mp3"}, "..\\Other\\X.mp3", "../other/x.mp3"},
         CaseLookupCase{"linked folder", {"music/a.mp3", "link -> music"}, "LINK/A.mp3", "link/a.mp3"},
-        CaseLookupCase{"dangling link passed over", {"SONG.mp3 -> gone.mp3", "song.mp3"}, "Song.mp3",
-                       "song.mp3"},
+        CaseLookupCase{"dangling link passed over", {"SONG.mp3 -> gone.mp3", "song.mp3"}, "Song.mp3", "song.mp3"},
         CaseLookupCase{"ASCII case only", {"\xC3\x84RGER.mp3"}, "\xC3\xA4rger.mp3", ""},
-        CaseLookupCase{"non-ASCII letters exact", {"\xC3\x84RGER.mp3"}, "\xC3\x84rger.MP3",
-                       "\xC3\x84RGER.mp3"},
+        CaseLookupCase{"non-ASCII letters exact", {"\xC3\x84RGER.mp3"}, "\xC3\x84rger.MP3", "\xC3\x84RGER.mp3"},
         CaseLookupCase{"missing file stays dropped", {"song.mp3"}, "songs.mp3", ""},
         CaseLookupCase{"missing folder stays dropped", {"music/song.mp3"}, "Musik/song.mp3", ""},
         CaseLookupCase{"trailing slash", {"song.mp3"}, "SONG.mp3/", ""}));
@@ -157,8 +163,7 @@ TEST_F(CaseLookupLimits, DeepPathsAreFollowedAndOverlongOnesDropped)
     testing_support::writeFile(FDir.file(real + "song.mp3"), "");
     for (int i = 0; i < 200000; ++i)
         overlong += "A\\";
-    EXPECT_EQ(load(written + "SONG.mp3\n" + written + "none.mp3\n" + overlong + "song.mp3\n" + written +
-                   "Song.mp3\n"),
+    EXPECT_EQ(load(written + "SONG.mp3\n" + written + "none.mp3\n" + overlong + "song.mp3\n" + written + "Song.mp3\n"),
               (QStringList{at(real + "song.mp3"), at(real + "song.mp3")}));
 }
 

@@ -56,15 +56,19 @@ bool runUntil(const std::function<bool()>& done, int limitMs)
 class DiscAdd : public ::testing::Test {
 protected:
     DiscAdd()
-        : lib(snd::manualOutputFactory()), player(nullptr, &lib),
-          cue(QString::fromStdString(testing_support::writeCdImage(dir.path().string(), kDisc,
-                                                                   {"The Examples", "Test Disc"})))
+        : lib(snd::manualOutputFactory()),
+          player(nullptr, &lib),
+          cue(QString::fromStdString(
+              testing_support::writeCdImage(dir.path().string(), kDisc, {"The Examples", "Test Disc"})))
     {
     }
 
     QString track(int number) const { return CdAddressOf(cue, number); }
     QStringList tracks() const { return {track(1), track(2), track(3)}; }
-    bool waitForAdds() { return runUntil([this] { return !player.AddsPending(); }, 10000); }
+    bool waitForAdds()
+    {
+        return runUntil([this] { return !player.AddsPending(); }, 10000);
+    }
     // Adds, waits for the disc, and says how long the add took.
     qint64 add(const QStringList& names)
     {
@@ -165,8 +169,7 @@ TEST_F(DiscAdd, EachEntryPlaysItsTone)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_FALSE(player.Opening());
         EXPECT_EQ(player.GetLength(), kDisc[size_t(i)].sectors * 1000 / 75) << "track " << i + 1;
-        EXPECT_NEAR(testing_support::amplitudeAt(render(22050), kDisc[size_t(i)].hz), kDisc[size_t(i)].amplitude,
-                    0.005)
+        EXPECT_NEAR(testing_support::amplitudeAt(render(22050), kDisc[size_t(i)].hz), kDisc[size_t(i)].amplitude, 0.005)
             << "track " << i + 1;
     }
 }
@@ -197,8 +200,7 @@ TEST_F(DiscAdd, NothingJoinsWithoutAnAudioDisc)
 {
     const std::string dataDisc = dir.file("data");
     std::filesystem::create_directories(dataDisc);
-    const QString dataCue =
-        QString::fromStdString(testing_support::writeCdImage(dataDisc, {{0.0, 0.0, 150, true}}));
+    const QString dataCue = QString::fromStdString(testing_support::writeCdImage(dataDisc, {{0.0, 0.0, 150, true}}));
     const QString playing = wav("playing.wav", 5.0);
     player.AddFiles({playing});
     qint64 longest = 0;

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "playlist/ExistingFiles.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
+#include "playlist/ExistingFiles.h"
 
 namespace {
 
@@ -31,26 +31,30 @@ protected:
         fs::create_symlink("gone.mp3", d / "dangling.mp3");
         ASSERT_EQ(::mkfifo((d / "fifo.mp3").c_str(), 0600), 0);
     }
-    QString at(const std::string& name) const
-    {
-        return QString::fromStdString(FDir.path().string() + "/" + name);
-    }
+    QString at(const std::string& name) const { return QString::fromStdString(FDir.path().string() + "/" + name); }
     testing_support::TempDir FDir;
 };
 
 TEST_F(ExistingFilesKinds, AnswersAsStatDoesBeforeAndAfterListingTheFolder)
 {
-    const std::vector<KindCase> cases = {
-        {"track.mp3", true},       {"\xE6\x9B\xB2.mp3", true}, {"link.mp3", true},
-        {"folder.mp3", false},     {"folderlink.mp3", false},  {"dangling.mp3", false},
-        {"fifo.mp3", false},       {"missing.mp3", false},     {"TRACK.MP3", false},
-        {".", false},              {"..", false},              {"", false},
-        {"track.mp3/", false},     {"folder.mp3/x", false}};
+    const std::vector<KindCase> cases = {{"track.mp3", true},
+                                         {"\xE6\x9B\xB2.mp3", true},
+                                         {"link.mp3", true},
+                                         {"folder.mp3", false},
+                                         {"folderlink.mp3", false},
+                                         {"dangling.mp3", false},
+                                         {"fifo.mp3", false},
+                                         {"missing.mp3", false},
+                                         {"TRACK.MP3", false},
+                                         {".", false},
+                                         {"..", false},
+                                         {"", false},
+                                         {"track.mp3/", false},
+                                         {"folder.mp3/x", false}};
     ExistingFiles existing;
     for (int round = 0; round < 3; ++round) {
         for (const KindCase& c : cases)
-            EXPECT_EQ(existing.isFile(at(c.name)), c.isFile)
-                << "name \"" << c.name << "\" in round " << round;
+            EXPECT_EQ(existing.isFile(at(c.name)), c.isFile) << "name \"" << c.name << "\" in round " << round;
     }
     static_assert(ExistingFiles::kListAfter < 3 * 14, "the folder must be listed during the test");
 }

@@ -118,8 +118,8 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewFile)
     ASSERT_NE(version0, version1);
 
     std::mt19937 random(12345);
-    std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(
-                                                     saveTime * 4).count());
+    std::uniform_int_distribution<long> delay(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 4).count());
     int struckMidSave = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const pid_t child = fork();
@@ -149,9 +149,9 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewFile)
     EXPECT_EQ(leftovers(), 0) << "a save left what a killed one had left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, KilledSave, ::testing::Values(
-    KillCase{"playlist", savePlaylist, playlistReadsAs},
-    KillCase{"settings", saveSettings, settingsReadAs}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, KilledSave,
+                         ::testing::Values(KillCase{"playlist", savePlaylist, playlistReadsAs},
+                                           KillCase{"settings", saveSettings, settingsReadAs}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,9 +38,10 @@ TEST_F(LongLine, M3uKeepsTheWholeLine)
 // File value whole: a path or address is never cut.
 TEST_F(LongLine, PlsReadsAFileValueWholeAndCutsOtherValues)
 {
-    const QString pls = writeList("long.pls", "[playlist]\nFile1=song.mp3\nFile2=" + longAddress() +
-                                                  "\nTitle2=" + longAddress() + "\nFile3=sub/a.mp3\n"
-                                                  "NumberOfEntries=3\n");
+    const QString pls =
+        writeList("long.pls", "[playlist]\nFile1=song.mp3\nFile2=" + longAddress() + "\nTitle2=" + longAddress()
+                                  + "\nFile3=sub/a.mp3\n"
+                                    "NumberOfEntries=3\n");
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(FList.LoadPLS(pls));

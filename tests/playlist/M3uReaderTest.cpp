@@ -27,17 +27,18 @@ TEST_F(M3uReader, TrimsLinesResolvesThemAndDropsWhatDoesNotExist)
                                            "sub\\a.mp3\n"
                                            "gone.mp3\n"
                                            "folder.mp3\n"
-                                           "\t" + dir + "/other/x.mp3\x01\n"
-                                           "a.b.mp3\n"
-                                           "  http://server/live  \n"
-                                           "https://server/dir/tune.ogg\n"
-                                           "ftp://files.server\n"
-                                           "\\\\server\\share\\x.mp3\n"
-                                           + std::string("song.mp3\0x\n", 11));  // no name holds a NUL
+                                           "\t" + dir
+                                               + "/other/x.mp3\x01\n"
+                                                 "a.b.mp3\n"
+                                                 "  http://server/live  \n"
+                                                 "https://server/dir/tune.ogg\n"
+                                                 "ftp://files.server\n"
+                                                 "\\\\server\\share\\x.mp3\n"
+                                               + std::string("song.mp3\0x\n", 11));  // no name holds a NUL
     EXPECT_TRUE(FList.LoadM3U(m3u));
-    EXPECT_EQ(FList.Files, (QStringList{at("lists/song.mp3"), at("lists/sub/a.mp3"), at("other/x.mp3"),
-                                        at("lists/a.b.mp3"), "http://server/live",
-                                        "https://server/dir/tune.ogg", "ftp://files.server"}));
+    EXPECT_EQ(FList.Files,
+              (QStringList{at("lists/song.mp3"), at("lists/sub/a.mp3"), at("other/x.mp3"), at("lists/a.b.mp3"),
+                           "http://server/live", "https://server/dir/tune.ogg", "ftp://files.server"}));
     EXPECT_EQ(FList.Titles, (QStringList{"song", "a", "x", "a.b", "live", "tune", "files"}));
     EXPECT_EQ(FList.Lengths, QStringList(7, "0"));
 }
@@ -65,18 +66,16 @@ TEST_P(M3uEncoding, ReadsJapaneseNames)
 {
     EXPECT_TRUE(FList.LoadM3U(writeList("jp.m3u8", GetParam().bytes)));
     EXPECT_EQ(FList.Files, (QStringList{at("lists/曲.mp3"), at("lists/ソング.mp3")})) << GetParam().label;
-    EXPECT_EQ(FList.Titles, (QStringList{QString::fromUtf8("曲"), QString::fromUtf8("ソング")}))
-        << GetParam().label;
+    EXPECT_EQ(FList.Titles, (QStringList{QString::fromUtf8("曲"), QString::fromUtf8("ソング")})) << GetParam().label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, M3uEncoding,
-    ::testing::Values(
-        EncodingCase{"utf-8", "\xE6\x9B\xB2.mp3\n\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3\n"},
-        EncodingCase{"utf-8 with BOM",
-                     "\xEF\xBB\xBF\xE6\x9B\xB2.mp3\n\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3\n"},
-        // The second byte of ソ is 0x5C: it must not be taken as a folder separator.
-        EncodingCase{"cp932", "#EXTINF:1,\x93\xFA\r\n\x8B\xC8.mp3\r\n\x83\x5C\x83\x93\x83\x4F.mp3\r\n"}));
+    ::testing::Values(EncodingCase{"utf-8", "\xE6\x9B\xB2.mp3\n\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3\n"},
+                      EncodingCase{"utf-8 with BOM",
+                                   "\xEF\xBB\xBF\xE6\x9B\xB2.mp3\n\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3\n"},
+                      // The second byte of ソ is 0x5C: it must not be taken as a folder separator.
+                      EncodingCase{"cp932", "#EXTINF:1,\x93\xFA\r\n\x8B\xC8.mp3\r\n\x83\x5C\x83\x93\x83\x4F.mp3\r\n"}));
 
 TEST_F(M3uReader, AppendsToTheEntriesAlreadyInTheList)
 {
@@ -125,17 +124,16 @@ TEST_P(DownloadedM3u, ResolvesAgainstTheAddress)
     EXPECT_EQ(list.Files, expected) << "entry " << GetParam().entry;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, DownloadedM3u,
-    ::testing::Values(LinkEntryCase{"a.mp3", "http://h/radio/a.mp3"},
-                      LinkEntryCase{"../top.mp3", "http://h/top.mp3"},
-                      LinkEntryCase{"sub\\b.mp3", "http://h/radio/sub/b.mp3"},
-                      LinkEntryCase{"my song.mp3", "http://h/radio/my%20song.mp3"},
-                      LinkEntryCase{"//cdn.example/s.mp3", "http://cdn.example/s.mp3"},
-                      LinkEntryCase{"https://other.example/x.ogg", "https://other.example/x.ogg"},
-                      LinkEntryCase{"ftp://other.example/y.mp3", "ftp://other.example/y.mp3"},
-                      LinkEntryCase{"/no/such/file.mp3", ""},
-                      LinkEntryCase{"mailto:x@example.org", ""}));
+INSTANTIATE_TEST_SUITE_P(Entries, DownloadedM3u,
+                         ::testing::Values(LinkEntryCase{"a.mp3", "http://h/radio/a.mp3"},
+                                           LinkEntryCase{"../top.mp3", "http://h/top.mp3"},
+                                           LinkEntryCase{"sub\\b.mp3", "http://h/radio/sub/b.mp3"},
+                                           LinkEntryCase{"my song.mp3", "http://h/radio/my%20song.mp3"},
+                                           LinkEntryCase{"//cdn.example/s.mp3", "http://cdn.example/s.mp3"},
+                                           LinkEntryCase{"https://other.example/x.ogg", "https://other.example/x.ogg"},
+                                           LinkEntryCase{"ftp://other.example/y.mp3", "ftp://other.example/y.mp3"},
+                                           LinkEntryCase{"/no/such/file.mp3", ""},
+                                           LinkEntryCase{"mailto:x@example.org", ""}));
 
 // file: URIs, as players on this system write them, name local files in
 // M3U, M3U8 and PLS lists alike. "${DIR}" stands for the temporary folder.
@@ -195,14 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(M3uReader, DownloadedListsTakeFileUrisAsTheAbsolutePathsTheyName)
 {
     const QByteArray song = EncodeFileName(at("lists/song.mp3")).toPercentEncoding("/");
-    const QByteArray body = "file://" + song + "\nfile://localhost" + song + "\nfile://server" + song
-                            + "\nfile://" + EncodeFileName(at("lists/gone.mp3")) + "\n";
+    const QByteArray body = "file://" + song + "\nfile://localhost" + song + "\nfile://server" + song + "\nfile://"
+                            + EncodeFileName(at("lists/gone.mp3")) + "\n";
     TPlaylist m3u;
     ASSERT_TRUE(m3u.ReadM3U(body, QStringLiteral("http://h/radio/list.m3u")));
     EXPECT_EQ(m3u.Files, QStringList({at("lists/song.mp3"), at("lists/song.mp3")}));
     TPlaylist pls;
-    ASSERT_TRUE(pls.ReadPLS("[playlist]\nNumberOfEntries=2\nFile1=file://" + song + "\nFile2=file://server" + song + "\n",
-                            QStringLiteral("http://h/radio/list.pls")));
+    ASSERT_TRUE(
+        pls.ReadPLS("[playlist]\nNumberOfEntries=2\nFile1=file://" + song + "\nFile2=file://server" + song + "\n",
+                    QStringLiteral("http://h/radio/list.pls")));
     EXPECT_EQ(pls.Files, QStringList{at("lists/song.mp3")});
 }
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "playlist/PlayListClass.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
+#include "playlist/PlayListClass.h"
 
 class PlaylistFixture : public ::testing::Test {
 protected:
@@ -18,9 +18,8 @@ protected:
         std::filesystem::create_directories(FDir.path() / "lists" / "sub");
         std::filesystem::create_directories(FDir.path() / "other");
         std::filesystem::create_directories(FDir.path() / "lists" / "folder.mp3");
-        for (const char* name : {"lists/song.mp3", "lists/a.b.mp3", "lists/sub/a.mp3",
-                                 "other/x.mp3", "lists/\xE6\x9B\xB2.mp3",
-                                 "lists/\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3"})
+        for (const char* name : {"lists/song.mp3", "lists/a.b.mp3", "lists/sub/a.mp3", "other/x.mp3",
+                                 "lists/\xE6\x9B\xB2.mp3", "lists/\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3"})
             testing_support::writeFile(FDir.file(name), "");
     }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "playlist/PlayListClass.h"
 #include "QtPrinters.h"
+#include "playlist/PlayListClass.h"
 
 namespace {
 
@@ -89,20 +89,19 @@ TEST_P(ResolvePath, MakesEntriesAbsoluteAgainstBaseFolder)
     EXPECT_EQ(list.BaseFolder, "/music/");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, ResolvePath,
-    ::testing::Values(ResolveCase{"song.mp3", "/music/song.mp3"},
-                      ResolveCase{"sub/song.mp3", "/music/sub/song.mp3"},
-                      ResolveCase{"sub\\song.mp3", "/music/sub/song.mp3"},
-                      ResolveCase{"/other/song.mp3", "/other/song.mp3"},
-                      ResolveCase{"\\other\\song.mp3", "/other/song.mp3"},
-                      ResolveCase{"\\\\server\\share\\x.mp3", "//server/share/x.mp3"},
-                      ResolveCase{"  http://server/live  ", "http://server/live"},
-                      ResolveCase{"https://server/a\\b.mp3", "https://server/a\\b.mp3"},
-                      ResolveCase{"FTP://files/x.mp3", "FTP://files/x.mp3"},
-                      ResolveCase{"\t song.mp3\r", "/music/song.mp3"},
-                      ResolveCase{"曲/ソング.mp3", "/music/曲/ソング.mp3"},
-                      ResolveCase{"D:x.mp3", "/music/D:x.mp3"}, ResolveCase{"", "/music/"}));
+INSTANTIATE_TEST_SUITE_P(Entries, ResolvePath,
+                         ::testing::Values(ResolveCase{"song.mp3", "/music/song.mp3"},
+                                           ResolveCase{"sub/song.mp3", "/music/sub/song.mp3"},
+                                           ResolveCase{"sub\\song.mp3", "/music/sub/song.mp3"},
+                                           ResolveCase{"/other/song.mp3", "/other/song.mp3"},
+                                           ResolveCase{"\\other\\song.mp3", "/other/song.mp3"},
+                                           ResolveCase{"\\\\server\\share\\x.mp3", "//server/share/x.mp3"},
+                                           ResolveCase{"  http://server/live  ", "http://server/live"},
+                                           ResolveCase{"https://server/a\\b.mp3", "https://server/a\\b.mp3"},
+                                           ResolveCase{"FTP://files/x.mp3", "FTP://files/x.mp3"},
+                                           ResolveCase{"\t song.mp3\r", "/music/song.mp3"},
+                                           ResolveCase{"曲/ソング.mp3", "/music/曲/ソング.mp3"},
+                                           ResolveCase{"D:x.mp3", "/music/D:x.mp3"}, ResolveCase{"", "/music/"}));
 
 TEST(ResolvePathBase, AddsTheMissingSlashToBaseFolderAndKeepsIt)
 {

@@ -57,9 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"up and over", "..\\other\\x.mp3", "lists/../other/x.mp3"},
                       EntryCase{"absolute", "${DIR}/other/x.mp3", "other/x.mp3"},
                       EntryCase{"blanks around", "   song.mp3\t", "lists/song.mp3"},
-                      EntryCase{"missing file", "gone.mp3", ""},
-                      EntryCase{"folder", "folder.mp3", ""}, EntryCase{"empty", "", ""},
-                      EntryCase{"http", "http://server/live", "http://server/live"},
+                      EntryCase{"missing file", "gone.mp3", ""}, EntryCase{"folder", "folder.mp3", ""},
+                      EntryCase{"empty", "", ""}, EntryCase{"http", "http://server/live", "http://server/live"},
                       EntryCase{"https", "HTTPS://server/a.ogg", "HTTPS://server/a.ogg"},
                       EntryCase{"ftp", "ftp://files/x.mp3", "ftp://files/x.mp3"},
                       EntryCase{"drive of another system", "C:\\Music\\x.mp3", ""},
@@ -110,20 +109,18 @@ class PlsEntryCount : public PlaylistFixture, public ::testing::WithParamInterfa
 
 TEST_P(PlsEntryCount, ReadsOnlyUpToNumberOfEntries)
 {
-    const QString pls = writeList("a.pls", std::string("[playlist]\nNumberOfEntries=") +
-                                               GetParam().value +
-                                               "\nFile1=song.mp3\nFile2=a.b.mp3\nFile3=sub/a.mp3\n");
+    const QString pls = writeList("a.pls", std::string("[playlist]\nNumberOfEntries=") + GetParam().value
+                                               + "\nFile1=song.mp3\nFile2=a.b.mp3\nFile3=sub/a.mp3\n");
     EXPECT_TRUE(FList.LoadPLS(pls));
     EXPECT_EQ(FList.Count(), GetParam().entries) << "NumberOfEntries=" << GetParam().value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, PlsEntryCount,
-    ::testing::Values(CountCase{"2", 2}, CountCase{"3", 3}, CountCase{"0x2", 2}, CountCase{"$3", 3},
-                      CountCase{"0", 0}, CountCase{"-4", 0}, CountCase{"two", 0}, CountCase{"", 0},
-                      CountCase{"2.5", 0},
-                      // Far more than the file holds: read at once, not counted up to.
-                      CountCase{"2147483647", 3}, CountCase{"0x7fffffff", 3}));
+INSTANTIATE_TEST_SUITE_P(Counts, PlsEntryCount,
+                         ::testing::Values(CountCase{"2", 2}, CountCase{"3", 3}, CountCase{"0x2", 2},
+                                           CountCase{"$3", 3}, CountCase{"0", 0}, CountCase{"-4", 0},
+                                           CountCase{"two", 0}, CountCase{"", 0}, CountCase{"2.5", 0},
+                                           // Far more than the file holds: read at once, not counted up to.
+                                           CountCase{"2147483647", 3}, CountCase{"0x7fffffff", 3}));
 
 TEST_F(PlsReader, OrdersEntriesByNumberAndTakesTheFirstOfRepeatedKeys)
 {
@@ -141,8 +138,8 @@ TEST_F(PlsReader, OrdersEntriesByNumberAndTakesTheFirstOfRepeatedKeys)
 TEST_F(PlsReader, CutsValuesAt2047Bytes)
 {
     const std::string title(3000, 'T');
-    const QString pls = writeList("a.pls", "[playlist]\nNumberOfEntries=1\nFile1=song.mp3\nTitle1=" +
-                                               title + "\nLength1=" + std::string(2100, '9') + "\n");
+    const QString pls = writeList("a.pls", "[playlist]\nNumberOfEntries=1\nFile1=song.mp3\nTitle1=" + title
+                                               + "\nLength1=" + std::string(2100, '9') + "\n");
     EXPECT_TRUE(FList.LoadPLS(pls));
     ASSERT_EQ(FList.Count(), 1);
     EXPECT_EQ(FList.Titles[0], QString(2047, u'T'));
@@ -165,9 +162,9 @@ TEST_F(PlsReader, ReadsUtf8WithBomCommentsAndAnyLineEnds)
     for (const char* end : {"\n", "\r\n", "\r"}) {
         const std::string e = end;
         TPlaylist list;
-        const QString pls = writeList("a.pls", "\xEF\xBB\xBF[playlist]" + e + "; made by hand" + e +
-                                                   "NumberOfEntries=2" + e + "File1=\xE6\x9B\xB2.mp3" +
-                                                   e + "#File2=gone.mp3" + e + "File2=song.mp3" + e);
+        const QString pls =
+            writeList("a.pls", "\xEF\xBB\xBF[playlist]" + e + "; made by hand" + e + "NumberOfEntries=2" + e
+                                   + "File1=\xE6\x9B\xB2.mp3" + e + "#File2=gone.mp3" + e + "File2=song.mp3" + e);
         EXPECT_TRUE(list.LoadPLS(pls));
         EXPECT_EQ(list.Files, (QStringList{at("lists/曲.mp3"), at("lists/song.mp3")}))
             << "line end of " << e.size() << " byte(s) starting " << int(e[0]);
@@ -228,9 +225,9 @@ TEST_F(PlsReader, AListNamedByARelativePathResolvesBelowTheCurrentFolder)
 
 TEST_F(PlsReader, DownloadedKeepsTitlesLengthsAndExistingLocalFiles)
 {
-    const QByteArray pls = "[playlist]\nFile1=a.mp3\nTitle1=Mr. Jones\nLength1=245\nFile2=" + at("lists/song.mp3").toUtf8()
-                           + "\nFile3=http://x.example/live\nTitle3=\nFile4=" + at("lists/gone.mp3").toUtf8()
-                           + "\nNumberOfEntries=4\n";
+    const QByteArray pls =
+        "[playlist]\nFile1=a.mp3\nTitle1=Mr. Jones\nLength1=245\nFile2=" + at("lists/song.mp3").toUtf8()
+        + "\nFile3=http://x.example/live\nTitle3=\nFile4=" + at("lists/gone.mp3").toUtf8() + "\nNumberOfEntries=4\n";
     ASSERT_TRUE(FList.ReadPLS(pls, QStringLiteral("http://h/radio/list.pls")));
     EXPECT_EQ(FList.Files, QStringList({"http://h/radio/a.mp3", at("lists/song.mp3"), "http://x.example/live"}));
     EXPECT_EQ(FList.Titles, QStringList({"Mr. Jones", "song", ""}));

@@ -80,9 +80,11 @@ TEST_F(PlsWriter, WritesOrdinaryNamesAsPlainValues)
     EXPECT_EQ(readFile(bytesAt("lists/new.pls")),
               "[playlist]\nFile1=/music/My Song 100% #1 a=b;c.mp3\nTitle1=  Artist - Title  \nLength1=-1\n"
               "File2=/\xE9\x9F\xB3\xE6\xA5\xBD/\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mp3\nTitle2=two lines\nLength2=0\n"
-              "File3=" + longPath + "\nTitle3=\nLength3=0\n"
-              "File4=https://server/a b.ogg?x=1#y\nTitle4=\xE3\x83\xA9\xE3\x82\xB8\xE3\x82\xAA\nLength4=0\n"
-              "NumberOfEntries=4\nVersion=2\n");
+              "File3="
+                  + longPath
+                  + "\nTitle3=\nLength3=0\n"
+                    "File4=https://server/a b.ogg?x=1#y\nTitle4=\xE3\x83\xA9\xE3\x82\xB8\xE3\x82\xAA\nLength4=0\n"
+                    "NumberOfEntries=4\nVersion=2\n");
 }
 
 // Every name a disk can hold comes back: bytes that are not UTF-8, line
@@ -121,7 +123,8 @@ TEST_F(PlsWriter, GivesBackEveryNameTheDiskCanHold)
     FList.SavePLS(at("lists/round.pls"));
     const std::string saved = readFile(bytesAt("lists/round.pls"));
     EXPECT_TRUE(QByteArray::fromStdString(saved).isValidUtf8()) << saved;
-    EXPECT_NE(saved.find("\nFile1=file://" + QUrl::toPercentEncoding(QString::fromStdString(bytesAt("lists")), "/").toStdString()
+    EXPECT_NE(saved.find("\nFile1=file://"
+                         + QUrl::toPercentEncoding(QString::fromStdString(bytesAt("lists")), "/").toStdString()
                          + "/J%FCrgen.mp3\nLength1=100\n"),
               std::string::npos)
         << saved;
@@ -138,16 +141,19 @@ TEST_F(PlsWriter, GivesBackEveryNameTheDiskCanHold)
 TEST_F(PlsWriter, SavingOverACp932ListKeepsItsOtherLinesAndReadsBack)
 {
     const std::string comment = "; \x83\x76\x83\x8C\x83\x43\x83\x8A\x83\x58\x83\x67\n";  // プレイリスト
-    const std::string memo = "[memo]\nnote=\x93\xFA\x96\x7B\x8C\xEA\n";                      // 日本語
-    const QString pls = writeList("jp.pls", comment + "[playlist]\r\nFile1=\x8B\xC8.mp3\r\nNumberOfEntries=1\r\n" + memo);
+    const std::string memo = "[memo]\nnote=\x93\xFA\x96\x7B\x8C\xEA\n";                  // 日本語
+    const QString pls =
+        writeList("jp.pls", comment + "[playlist]\r\nFile1=\x8B\xC8.mp3\r\nNumberOfEntries=1\r\n" + memo);
     ASSERT_TRUE(FList.LoadPLS(pls));
     FList.Add(at("lists/ソング.mp3"), QString::fromUtf8("ソング、日本語"));
     FList.SavePLS(pls);
 
-    EXPECT_EQ(readFile(bytesAt("lists/jp.pls")),
-              comment + "[playlist]\nFile1=" + at("lists/曲.mp3").toStdString() + "\nTitle1=\xE6\x9B\xB2\nLength1=0\n"
-              "File2=" + at("lists/ソング.mp3").toStdString() + "\nTitle2=" + QString::fromUtf8("ソング、日本語").toStdString()
-              + "\nLength2=0\nNumberOfEntries=2\nVersion=2\n" + memo);
+    EXPECT_EQ(readFile(bytesAt("lists/jp.pls")), comment + "[playlist]\nFile1=" + at("lists/曲.mp3").toStdString()
+                                                     + "\nTitle1=\xE6\x9B\xB2\nLength1=0\n"
+                                                       "File2="
+                                                     + at("lists/ソング.mp3").toStdString()
+                                                     + "\nTitle2=" + QString::fromUtf8("ソング、日本語").toStdString()
+                                                     + "\nLength2=0\nNumberOfEntries=2\nVersion=2\n" + memo);
     TPlaylist again;
     EXPECT_TRUE(again.LoadPLS(pls));
     EXPECT_EQ(again.Files, FList.Files);

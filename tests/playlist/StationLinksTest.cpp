@@ -58,14 +58,8 @@ std::string mp3Bytes()
 
 class Fetch : public ::testing::TestWithParam<FetchCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        served.emplace();
-    }
-    static void TearDownTestSuite()
-    {
-        served.reset();
-    }
+    static void SetUpTestSuite() { served.emplace(); }
+    static void TearDownTestSuite() { served.reset(); }
     void SetUp() override
     {
         ASSERT_TRUE(served->server().running()) << "the test server did not start";
@@ -129,18 +123,29 @@ const std::string kThree = "[playlist]\nFile1=a.mp3\nFile2=@/files/b.ogg\nFile3=
 INSTANTIATE_TEST_SUITE_P(
     Links, Fetch,
     ::testing::Values(
-        FetchCase{"PlsOfThree", "three.pls", kThree, "files/radio/three.pls",
+        FetchCase{"PlsOfThree",
+                  "three.pls",
+                  kThree,
+                  "files/radio/three.pls",
                   {"@/files/radio/a.mp3", "@/files/b.ogg", "~/local.wav"}},
-        FetchCase{"EntriesRelativeToWhereARedirectLed", "moved.pls", kThree, "redirect/files/moved.pls",
+        FetchCase{"EntriesRelativeToWhereARedirectLed",
+                  "moved.pls",
+                  kThree,
+                  "redirect/files/moved.pls",
                   {"@/files/a.mp3", "@/files/b.ogg", "~/local.wav"}},
         FetchCase{"NotFound", "", "", "files/radio/none.pls", {}},
         FetchCase{"Empty", "empty.pls", "", "files/empty.pls", {}},
         FetchCase{"AudioUnderAPlaylistName", "tone.m3u", mp3Bytes(), "live/tone.m3u", {"@/live/tone.m3u"}},
-        FetchCase{"LiveList", "hls.m3u8",
+        FetchCase{"LiveList",
+                  "hls.m3u8",
                   "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg1.ts\nseg2.ts\n",
-                  "files/hls.m3u8", {"@/files/hls.m3u8"}},
-        FetchCase{"ListsInsideAreKept", "outer.m3u", "#EXTM3U\ninner.pls\n@/files/three.pls\nc.mp3\n",
-                  "files/outer.m3u", {"@/files/inner.pls", "@/files/three.pls", "@/files/c.mp3"}},
+                  "files/hls.m3u8",
+                  {"@/files/hls.m3u8"}},
+        FetchCase{"ListsInsideAreKept",
+                  "outer.m3u",
+                  "#EXTM3U\ninner.pls\n@/files/three.pls\nc.mp3\n",
+                  "files/outer.m3u",
+                  {"@/files/inner.pls", "@/files/three.pls", "@/files/c.mp3"}},
         FetchCase{"LargerThanAMegabyte", "big.m3u", std::string(1100000, 'a') + ".mp3\n", "files/big.m3u", {}},
         FetchCase{"RedirectedToALocalFile", "", "", "tofile", {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -208,13 +213,14 @@ TEST_P(StationLinkName, IsAPlaylistAddress)
     EXPECT_EQ(StationLinks::isStationLink(QString::fromUtf8(GetParam().name)), GetParam().link) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, StationLinkName,
-    ::testing::Values(NameCase{"http://h/radio/list.pls", true}, NameCase{"HTTPS://h/a.M3U", true},
-                      NameCase{"ftp://h/a.m3u8", true}, NameCase{"http://h/tune.pls?id=3#top", true},
-                      NameCase{"http://h/a.m3u#x.mp3", true}, NameCase{"http://h/get?list.pls", false},
-                      NameCase{"http://radio.pls", false}, NameCase{"http://h/a.mp3", false},
-                      NameCase{"/music/list.pls", false}, NameCase{"http://h/list.pls/", false}));
+INSTANTIATE_TEST_SUITE_P(Names, StationLinkName,
+                         ::testing::Values(NameCase{"http://h/radio/list.pls", true}, NameCase{"HTTPS://h/a.M3U", true},
+                                           NameCase{"ftp://h/a.m3u8", true},
+                                           NameCase{"http://h/tune.pls?id=3#top", true},
+                                           NameCase{"http://h/a.m3u#x.mp3", true},
+                                           NameCase{"http://h/get?list.pls", false},
+                                           NameCase{"http://radio.pls", false}, NameCase{"http://h/a.mp3", false},
+                                           NameCase{"/music/list.pls", false}, NameCase{"http://h/list.pls/", false}));
 
 // The player: an add waiting for its links holds back the adds after it.
 class PlayerLinks : public Fetch {
@@ -243,9 +249,8 @@ TEST_F(PlayerLinks, AddsJoinInTheOrderTheyWereMade)
     player.AddFiles({later});
     EXPECT_EQ(player.GetCount(), 0) << "an add joined before the link of the one made earlier was read";
     ASSERT_TRUE(runUntil([&] { return !player.AddsPending(); }, 10000));
-    EXPECT_EQ(player.Playlist->Files,
-              QStringList({before, QString::fromStdString(served->server().url("slow/a.mp3")),
-                           QString::fromStdString(served->server().url("slow/b.mp3")), later}));
+    EXPECT_EQ(player.Playlist->Files, QStringList({before, QString::fromStdString(served->server().url("slow/a.mp3")),
+                                                   QString::fromStdString(served->server().url("slow/b.mp3")), later}));
     EXPECT_EQ(added, 1);
     EXPECT_EQ(player.GetFileName(), later) << "each add plays its first entry, the last add last";
     EXPECT_EQ(player.CurrentIndex, 3);

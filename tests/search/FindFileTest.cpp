@@ -102,9 +102,9 @@ TEST_F(SearchTest, WithoutHandlerRunReturnsAtOnce)
 // CancelRequested there, which lets the next entry end the search.
 struct CancelCase {
     const char* name;
-    int at;              // 1-based entry that cancels
-    bool byRequest;      // CancelRequested instead of Cancel
-    int reported;        // entries the handler saw
+    int at;          // 1-based entry that cancels
+    bool byRequest;  // CancelRequested instead of Cancel
+    int reported;    // entries the handler saw
 };
 
 void PrintTo(const CancelCase& c, std::ostream* os)
@@ -176,7 +176,8 @@ TEST_F(SearchTest, EventsRunAtEveryEntryOfBothLoops)
     finder.SetBaseDir(base());
     finder.FileMask = QStringLiteral("x");
     bool ran = false;
-    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
     bool ranBeforeEntry = false;
     finder.OnFind = [&](TFindFile&, const TFindData&, const QString&, bool&) { ranBeforeEntry = ran; };
     EXPECT_EQ(finder.Run(), 0u);
@@ -193,7 +194,8 @@ TEST_F(SearchTest, CancelRequestedByAnEventEndsTheSearchAtTheNextEntry)
     int seen = 0;
     finder.OnFind = [&](TFindFile& sender, const TFindData&, const QString&, bool&) {
         if (++seen == 1)  // as a Cancel button would, between two entries
-            QMetaObject::invokeMethod(qApp, [&sender] { sender.CancelRequested = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&sender] { sender.CancelRequested = true; }, Qt::QueuedConnection);
     };
     EXPECT_EQ(finder.Run(), 1223u);
     EXPECT_EQ(seen, 1);
@@ -221,13 +223,12 @@ TEST_P(BaseDirRule, StoresTheFolder)
     EXPECT_EQ(finder.BaseDir(), QString::fromUtf8(GetParam().stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, BaseDirRule,
-    ::testing::Values(BaseDirCase{"/music/", "/music"}, BaseDirCase{"/music", "/music"},
-                      BaseDirCase{"", "/before"}, BaseDirCase{"a", "/before"}, BaseDirCase{"ab", "ab"},
-                      BaseDirCase{"/", ""}, BaseDirCase{"/music//", "/music/"},
-                      BaseDirCase{"/音楽/ソ", "/音楽/ソ"}, BaseDirCase{"/音楽/表/", "/音楽/表"},
-                      BaseDirCase{"表", "表"}));
+INSTANTIATE_TEST_SUITE_P(Values, BaseDirRule,
+                         ::testing::Values(BaseDirCase{"/music/", "/music"}, BaseDirCase{"/music", "/music"},
+                                           BaseDirCase{"", "/before"}, BaseDirCase{"a", "/before"},
+                                           BaseDirCase{"ab", "ab"}, BaseDirCase{"/", ""},
+                                           BaseDirCase{"/music//", "/music/"}, BaseDirCase{"/音楽/ソ", "/音楽/ソ"},
+                                           BaseDirCase{"/音楽/表/", "/音楽/表"}, BaseDirCase{"表", "表"}));
 
 TEST_F(SearchTest, NewFinderStartsInTheSystemFolder)
 {
@@ -375,106 +376,107 @@ const QStringList kAll{".hidden", "broken", "dir", "mid.txt", "new.txt", "old.tx
 
 INSTANTIATE_TEST_SUITE_P(
     Each, FinderCondition,
-    ::testing::Values(
-        ConditionCase{"None", [](TFindFile&) {}, kAll},
-        ConditionCase{"LastWriteRange",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcLastWriteTime};
-                          f.SetFromLastWriteTime(dosDateTime(2005, 1, 1));
-                          f.SetToLastWriteTime(dosDateTime(2015, 1, 1));
-                      },
-                      {"mid.txt"}},
-        ConditionCase{"LastWriteBoundsInclusive",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcLastWriteTime};
-                          f.SetFromLastWriteTime(dosDateTime(2010, 6, 15, 12));
-                          f.SetToLastWriteTime(dosDateTime(2010, 6, 15, 12));
-                      },
-                      {"mid.txt"}},
-        ConditionCase{"LastWriteWidest",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcLastWriteTime};
-                          f.SetFromLastWriteTime(0);
-                          f.SetToLastWriteTime(0);
-                      },
-                      kAll},
-        ConditionCase{"LastAccessRange",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcLastAccessTime};
-                          f.SetFromLastAccessTime(dosDateTime(2000, 1, 1));
-                          f.SetToLastAccessTime(dosDateTime(2011, 1, 1));
-                      },
-                      {"mid.txt", "old.txt"}},
-        ConditionCase{"CreationToday", [](TFindFile& f) { f.Conditions = {C::fcCreationTime}; }, kAll},
-        ConditionCase{"CreationLongAgo",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcCreationTime};
-                          f.SetFromCreationTime(0);
-                          f.SetToCreationTime(dosDateTime(2001, 1, 1));
-                      },
-                      {}},
-        ConditionCase{"SizeRange",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcSize};
-                          f.MinSize = 500;
-                          f.MaxSize = 5000;
-                      },
-                      {"mid.txt"}},
-        ConditionCase{"SizeNegativeMinimumAdmitsAll",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcSize};
-                          f.MinSize = -1;
-                      },
-                      kAll},
-        ConditionCase{"SizeNegativeMaximumAdmitsNone",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcSize};
-                          f.MinSize = -100;
-                          f.MaxSize = -1;
-                      },
-                      {}},
-        ConditionCase{"Hidden",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcHidden};
-                          f.AttrHidden = true;
-                      },
-                      {".hidden"}},
-        ConditionCase{"NotHiddenNotFolder",
-                      [](TFindFile& f) { f.Conditions = {C::fcHidden, C::fcDirectory}; },
-                      {"broken", "mid.txt", "new.txt", "old.txt", "pipe", "ro.txt"}},
-        ConditionCase{"Folder",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcDirectory};
-                          f.AttrDirectory = true;
-                      },
-                      {"dir"}},
-        ConditionCase{"System",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcSystem};
-                          f.AttrSystem = true;
-                      },
-                      {"broken", "pipe"}},
-        ConditionCase{"ReadOnly",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcReadOnly};
-                          f.AttrReadOnly = true;
-                      },
-                      {"broken", "ro.txt"}},
-        ConditionCase{"ArchiveNeverSet",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcArchive};
-                          f.AttrArchive = true;
-                      },
-                      {}},
-        ConditionCase{"ArchiveClear", [](TFindFile& f) { f.Conditions = {C::fcArchive}; }, kAll},
-        ConditionCase{"SizeAndTimeTogether",
-                      [](TFindFile& f) {
-                          f.Conditions = {C::fcSize, C::fcLastWriteTime};
-                          f.MinSize = 1;
-                          f.SetFromLastWriteTime(0);
-                          f.SetToLastWriteTime(dosDateTime(2015, 1, 1));
-                      },
-                      {"mid.txt", "old.txt"}}),
+    ::testing::Values(ConditionCase{"None", [](TFindFile&) {}, kAll},
+                      ConditionCase{"LastWriteRange",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcLastWriteTime};
+                                        f.SetFromLastWriteTime(dosDateTime(2005, 1, 1));
+                                        f.SetToLastWriteTime(dosDateTime(2015, 1, 1));
+                                    },
+                                    {"mid.txt"}},
+                      ConditionCase{"LastWriteBoundsInclusive",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcLastWriteTime};
+                                        f.SetFromLastWriteTime(dosDateTime(2010, 6, 15, 12));
+                                        f.SetToLastWriteTime(dosDateTime(2010, 6, 15, 12));
+                                    },
+                                    {"mid.txt"}},
+                      ConditionCase{"LastWriteWidest",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcLastWriteTime};
+                                        f.SetFromLastWriteTime(0);
+                                        f.SetToLastWriteTime(0);
+                                    },
+                                    kAll},
+                      ConditionCase{"LastAccessRange",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcLastAccessTime};
+                                        f.SetFromLastAccessTime(dosDateTime(2000, 1, 1));
+                                        f.SetToLastAccessTime(dosDateTime(2011, 1, 1));
+                                    },
+                                    {"mid.txt", "old.txt"}},
+                      ConditionCase{"CreationToday", [](TFindFile& f) { f.Conditions = {C::fcCreationTime}; }, kAll},
+                      ConditionCase{"CreationLongAgo",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcCreationTime};
+                                        f.SetFromCreationTime(0);
+                                        f.SetToCreationTime(dosDateTime(2001, 1, 1));
+                                    },
+                                    {}},
+                      ConditionCase{"SizeRange",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcSize};
+                                        f.MinSize = 500;
+                                        f.MaxSize = 5000;
+                                    },
+                                    {"mid.txt"}},
+                      ConditionCase{"SizeNegativeMinimumAdmitsAll",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcSize};
+                                        f.MinSize = -1;
+                                    },
+                                    kAll},
+                      ConditionCase{"SizeNegativeMaximumAdmitsNone",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcSize};
+                                        f.MinSize = -100;
+                                        f.MaxSize = -1;
+                                    },
+                                    {}},
+                      ConditionCase{"Hidden",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcHidden};
+                                        f.AttrHidden = true;
+                                    },
+                                    {".hidden"}},
+                      ConditionCase{"NotHiddenNotFolder",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcHidden, C::fcDirectory};
+                                    },
+                                    {"broken", "mid.txt", "new.txt", "old.txt", "pipe", "ro.txt"}},
+                      ConditionCase{"Folder",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcDirectory};
+                                        f.AttrDirectory = true;
+                                    },
+                                    {"dir"}},
+                      ConditionCase{"System",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcSystem};
+                                        f.AttrSystem = true;
+                                    },
+                                    {"broken", "pipe"}},
+                      ConditionCase{"ReadOnly",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcReadOnly};
+                                        f.AttrReadOnly = true;
+                                    },
+                                    {"broken", "ro.txt"}},
+                      ConditionCase{"ArchiveNeverSet",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcArchive};
+                                        f.AttrArchive = true;
+                                    },
+                                    {}},
+                      ConditionCase{"ArchiveClear", [](TFindFile& f) { f.Conditions = {C::fcArchive}; }, kAll},
+                      ConditionCase{"SizeAndTimeTogether",
+                                    [](TFindFile& f) {
+                                        f.Conditions = {C::fcSize, C::fcLastWriteTime};
+                                        f.MinSize = 1;
+                                        f.SetFromLastWriteTime(0);
+                                        f.SetToLastWriteTime(dosDateTime(2015, 1, 1));
+                                    },
+                                    {"mid.txt", "old.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchTest, CreationTestDropsEntriesWithoutCreationTime)
@@ -538,8 +540,8 @@ TEST_F(SearchTest, RecordHoldsTimesSince1601AndAttributes)
 TEST_F(SearchTest, HostileTreeIsWalkedWholeAndEndsOnce)
 {
     file("tree/a/x.wav");
-    link("..", "tree/a/up");          // back to tree
-    link(".", "tree/a/self");         // a itself
+    link("..", "tree/a/up");   // back to tree
+    link(".", "tree/a/self");  // a itself
     folder("outside");
     file("outside/o.wav");
     link(at("outside"), "tree/out1");
@@ -571,7 +573,8 @@ TEST_F(SearchTest, HostileTreeIsWalkedWholeAndEndsOnce)
     EXPECT_EQ(paths.filter(QStringLiteral("o.wav")).size(), 1);
     EXPECT_TRUE(paths.contains(qat("tree/m/after.wav")));
     EXPECT_FALSE(paths.contains(qat("tree/locked/hidden.wav")));
-    EXPECT_EQ(finder.FolderQueue().size(), QSet<QString>(finder.FolderQueue().begin(), finder.FolderQueue().end()).size());
+    EXPECT_EQ(finder.FolderQueue().size(),
+              QSet<QString>(finder.FolderQueue().begin(), finder.FolderQueue().end()).size());
 
     // Names that are not UTF-8 arrive as paths that open.
     const QString odd = qat("tree/bad\xff\xfe/t\xfe\x80.wav");

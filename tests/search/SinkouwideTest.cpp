@@ -78,13 +78,13 @@ TEST_P(ProgressLayout, SizesAndPicture)
     EXPECT_EQ(d->pbSinkou->value(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, ProgressLayout,
-    ::testing::Values(LayoutCase{true, 2, 2, 135, 81, 105}, LayoutCase{true, 0, 0, 75, 21, 45},
-                      LayoutCase{false, 0, 0, 45, 21, 45}, LayoutCase{false, 2, 2, 105, 81, 105},
-                      LayoutCase{true, 9, 0, 75, 21, 45}, LayoutCase{true, 200, 0, 75, 21, 45},
-                      LayoutCase{true, 130, 2, 135, 81, 105}, LayoutCase{true, 1, 1, 135, 81, 105},
-                      LayoutCase{true, 8, 8, 135, 81, 105}, LayoutCase{true, 136, 8, 135, 81, 105}));
+INSTANTIATE_TEST_SUITE_P(Choices, ProgressLayout,
+                         ::testing::Values(LayoutCase{true, 2, 2, 135, 81, 105}, LayoutCase{true, 0, 0, 75, 21, 45},
+                                           LayoutCase{false, 0, 0, 45, 21, 45}, LayoutCase{false, 2, 2, 105, 81, 105},
+                                           LayoutCase{true, 9, 0, 75, 21, 45}, LayoutCase{true, 200, 0, 75, 21, 45},
+                                           LayoutCase{true, 130, 2, 135, 81, 105}, LayoutCase{true, 1, 1, 135, 81, 105},
+                                           LayoutCase{true, 8, 8, 135, 81, 105},
+                                           LayoutCase{true, 136, 8, 135, 81, 105}));
 
 TEST_F(ProgressTest, CountsUpToTheCeilingThenGoes)
 {

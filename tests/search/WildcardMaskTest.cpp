@@ -36,18 +36,17 @@ TEST_P(WildcardMaskRule, MatchesAsTheListingDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WildcardMaskRule,
-    ::testing::Values(MaskCase{"*.*", "README", true}, MaskCase{"*.*", ".hidden", true},
-                      MaskCase{"*.*", "a.b.c", true}, MaskCase{"*", "x", true},
-                      MaskCase{"*.mp3", "Song.MP3", true}, MaskCase{"*.MP3", "song.mp3", true},
-                      MaskCase{"*.mp3", "a.mp3.txt", false}, MaskCase{"*.mp3", "a.b.mp3", true},
-                      MaskCase{"*.mp3", "mp3", false}, MaskCase{"a?c", "abc", true},
+    ::testing::Values(MaskCase{"*.*", "README", true}, MaskCase{"*.*", ".hidden", true}, MaskCase{"*.*", "a.b.c", true},
+                      MaskCase{"*", "x", true}, MaskCase{"*.mp3", "Song.MP3", true},
+                      MaskCase{"*.MP3", "song.mp3", true}, MaskCase{"*.mp3", "a.mp3.txt", false},
+                      MaskCase{"*.mp3", "a.b.mp3", true}, MaskCase{"*.mp3", "mp3", false}, MaskCase{"a?c", "abc", true},
                       MaskCase{"a?c", "ac", false}, MaskCase{"a??", "a", true}, MaskCase{"a??", "abcd", false},
-                      MaskCase{"a??.txt", "ab.txt", true}, MaskCase{"x.*", "x", true},
-                      MaskCase{"x.*", "x.y", true}, MaskCase{"x.*", "xy", false},
-                      MaskCase{"[ab].mp3", "[ab].mp3", true}, MaskCase{"[ab].mp3", "a.mp3", false},
+                      MaskCase{"a??.txt", "ab.txt", true}, MaskCase{"x.*", "x", true}, MaskCase{"x.*", "x.y", true},
+                      MaskCase{"x.*", "xy", false}, MaskCase{"[ab].mp3", "[ab].mp3", true},
+                      MaskCase{"[ab].mp3", "a.mp3", false},
                       MaskCase{"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac", false},
                       MaskCase{"曲*.mp3", "曲目.MP3", true}, MaskCase{"Ä*", "äpfel", true},
-                      MaskCase{"status", "status", true}, MaskCase{"status", "statusx", false},
-                      MaskCase{"", "", true}, MaskCase{"", "a", false}));
+                      MaskCase{"status", "status", true}, MaskCase{"status", "statusx", false}, MaskCase{"", "", true},
+                      MaskCase{"", "a", false}));
 
 }  // namespace

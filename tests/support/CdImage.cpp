@@ -80,8 +80,7 @@ std::string writeCdImage(const std::string& folder, const std::vector<CdTrack>& 
             cue += "    TITLE \"" + k.title + "\"\n";
         if (!k.performer.empty())
             cue += "    PERFORMER \"" + k.performer + "\"\n";
-        std::snprintf(line, sizeof line, "    INDEX 01 %02u:%02u:%02u\n", start / 75 / 60, start / 75 % 60,
-                      start % 75);
+        std::snprintf(line, sizeof line, "    INDEX 01 %02u:%02u:%02u\n", start / 75 / 60, start / 75 % 60, start % 75);
         cue += line;
         if (k.data) {
             bin.append(size_t(k.sectors) * kSectorFrames * 4, '\0');

@@ -28,8 +28,7 @@ struct CdDiscText {
 
 // Writes disc.bin, disc.cue and TrackNN.cda (NN from 01) into folder;
 // returns the path of disc.cue.
-std::string writeCdImage(const std::string& folder, const std::vector<CdTrack>& tracks,
-                         const CdDiscText& disc = {});
+std::string writeCdImage(const std::string& folder, const std::vector<CdTrack>& tracks, const CdDiscText& disc = {});
 
 // The sample writeCdImage stored at a frame of an audio track (both channels).
 int16_t cdSample(const CdTrack& track, int frame);

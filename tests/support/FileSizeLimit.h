@@ -28,7 +28,7 @@ public:
     bool active() const { return FActive; }
 
 private:
-    rlimit FOld {};
+    rlimit FOld{};
     void (*FOldHandler)(int) = nullptr;
     bool FActive = false;
 };

@@ -38,9 +38,22 @@ bool run(std::vector<std::string> words)
 std::vector<std::string> toneInput(const HlsTone& tone)
 {
     // The tool's sine has an amplitude of 1/8.
-    return {"/usr/bin/ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+    return {"/usr/bin/ffmpeg",
+            "-nostdin",
+            "-hide_banner",
+            "-loglevel",
+            "error",
+            "-y",
+            "-f",
+            "lavfi",
+            "-i",
             "sine=frequency=" + std::to_string(tone.hz) + ":sample_rate=44100:duration=" + std::to_string(tone.seconds),
-            "-af", "volume=" + std::to_string(tone.amplitude * 8), "-c:a", tone.codec, "-b:a", "64k"};
+            "-af",
+            "volume=" + std::to_string(tone.amplitude * 8),
+            "-c:a",
+            tone.codec,
+            "-b:a",
+            "64k"};
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ struct HlsTone {
     double hz = 1000.0;
     double amplitude = 0.5;
     double seconds = 6.0;
-    const char* codec = "aac";          // or "libmp3lame"
-    const char* segments = "mpegts";    // NAME0.ts ..., or "fmp4": NAME_init.mp4, NAME0.m4s ...
-    bool encrypted = false;             // AES-128, with the key in NAME.key
+    const char* codec = "aac";        // or "libmp3lame"
+    const char* segments = "mpegts";  // NAME0.ts ..., or "fmp4": NAME_init.mp4, NAME0.m4s ...
+    bool encrypted = false;           // AES-128, with the key in NAME.key
 };
 
 // Writes folder/NAME.m3u8 and its segments beside it; false when the tool

@@ -1,8 +1,8 @@
 #include "LoopbackServer.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -49,8 +49,7 @@ LoopbackServer LoopbackServer::ftp(const std::string& user, const std::string& p
     return LoopbackServer("ftp", {"ftp", std::string(QUAVIX_TEST_DATA), user, password});
 }
 
-LoopbackServer::LoopbackServer(std::string scheme, const std::vector<std::string>& args)
-    : FScheme(std::move(scheme))
+LoopbackServer::LoopbackServer(std::string scheme, const std::vector<std::string>& args) : FScheme(std::move(scheme))
 {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)

@@ -21,9 +21,8 @@ RawServer::RawServer(std::string reply) : FReply(std::move(reply))
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&address), size) != 0
-        || ::listen(FListen, 64) != 0 || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &size) != 0
-        || ::pipe2(FWake, O_CLOEXEC) != 0)
+    if (FListen < 0 || ::bind(FListen, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(FListen, 64) != 0
+        || ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &size) != 0 || ::pipe2(FWake, O_CLOEXEC) != 0)
         return;
     FPort = ntohs(address.sin_port);
     FThread = std::thread([this] { run(); });
@@ -68,8 +67,8 @@ void RawServer::run()
         // Reads the request's first bytes so the close is not a reset.
         char request[4096];
         pollfd in{fd, POLLIN, 0};
-        if (::poll(&in, 1, 1000) > 0)
-            [[maybe_unused]] const ssize_t got = ::recv(fd, request, sizeof request, 0);
+        if (::poll(&in, 1, 1000) > 0) [[maybe_unused]]
+            const ssize_t got = ::recv(fd, request, sizeof request, 0);
         [[maybe_unused]] const ssize_t sent = ::send(fd, FReply.data(), FReply.size(), MSG_NOSIGNAL);
         ::close(fd);
     }

@@ -30,11 +30,10 @@ TempDir::~TempDir()
     // A test may have made a folder unwritable; give rights back before removing.
     for (auto it = std::filesystem::recursive_directory_iterator(FPath, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     }
-    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(FPath, ec);
 }
 
@@ -51,8 +50,8 @@ void put32(std::string& out, uint32_t v)
 }
 }  // namespace
 
-void writeWav(const std::string& path, const std::vector<float>& samples, int rate, int channels,
-              int bits, bool isFloat)
+void writeWav(const std::string& path, const std::vector<float>& samples, int rate, int channels, int bits,
+              bool isFloat)
 {
     const int bytesPer = bits / 8;
     std::string data;

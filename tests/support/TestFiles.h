@@ -27,8 +27,8 @@ private:
 
 // Writes interleaved samples in -1..1 as a WAV file: bits 8, 16, 24 or 32
 // integer PCM, or 32 with isFloat for IEEE float.
-void writeWav(const std::string& path, const std::vector<float>& samples, int rate, int channels,
-              int bits = 16, bool isFloat = false);
+void writeWav(const std::string& path, const std::vector<float>& samples, int rate, int channels, int bits = 16,
+              bool isFloat = false);
 
 // A sine of the given frequency and amplitude, interleaved over all channels.
 std::vector<float> sine(double hz, double seconds, int rate, int channels, double amplitude = 1.0);

@@ -8,9 +8,8 @@
 
 namespace {
 
-const char* const kButtons[] = {"btnPre",    "btnPlay",     "btnPause",  "btnStop", "btnNext",
-                                "btnEqFlat", "btnFormSize", "btnOpen",   "btnClear", "btnSave",
-                                "btnUp",     "btnDown",     "btnDelete", "btnNamhen"};
+const char* const kButtons[] = {"btnPre",  "btnPlay",  "btnPause", "btnStop", "btnNext", "btnEqFlat", "btnFormSize",
+                                "btnOpen", "btnClear", "btnSave",  "btnUp",   "btnDown", "btnDelete", "btnNamhen"};
 
 QImage picture(const char* name, qreal ratio, QIcon::Mode mode = QIcon::Normal)
 {
@@ -70,8 +69,7 @@ TEST_P(ButtonPictureTest, DisabledPictureIsGreyedNormalOne)
 
 TEST_P(ButtonPictureTest, IsDrawnAfreshAtTwiceThePixelRatio)
 {
-    const QPixmap pixmap =
-        ButtonPicture(QString::fromLatin1(GetParam())).pixmap(QSize(16, 16), 2.0);
+    const QPixmap pixmap = ButtonPicture(QString::fromLatin1(GetParam())).pixmap(QSize(16, 16), 2.0);
     EXPECT_EQ(pixmap.size(), QSize(32, 32));
     EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), 2.0);
 
@@ -81,10 +79,8 @@ TEST_P(ButtonPictureTest, IsDrawnAfreshAtTwiceThePixelRatio)
     int deviation = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            const int block = qAlpha(sharp.pixel(2 * x, 2 * y)) +
-                              qAlpha(sharp.pixel(2 * x + 1, 2 * y)) +
-                              qAlpha(sharp.pixel(2 * x, 2 * y + 1)) +
-                              qAlpha(sharp.pixel(2 * x + 1, 2 * y + 1));
+            const int block = qAlpha(sharp.pixel(2 * x, 2 * y)) + qAlpha(sharp.pixel(2 * x + 1, 2 * y))
+                              + qAlpha(sharp.pixel(2 * x, 2 * y + 1)) + qAlpha(sharp.pixel(2 * x + 1, 2 * y + 1));
             deviation += std::abs(block / 4 - qAlpha(normal.pixel(x, y)));
         }
     EXPECT_LE(deviation / 256, 12) << "mean alpha deviation from the 1x picture";
@@ -96,8 +92,7 @@ TEST_P(ButtonPictureTest, IsDrawnAfreshAtTwiceThePixelRatio)
 
 TEST_P(ButtonPictureTest, FitsTheOneAndAHalfRatio)
 {
-    const QPixmap pixmap =
-        ButtonPicture(QString::fromLatin1(GetParam())).pixmap(QSize(16, 16), 1.5);
+    const QPixmap pixmap = ButtonPicture(QString::fromLatin1(GetParam())).pixmap(QSize(16, 16), 1.5);
     EXPECT_EQ(pixmap.size(), QSize(24, 24));
     EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), 1.5);
 }
@@ -108,8 +103,7 @@ TEST(ButtonPictures, EveryButtonHasItsOwnPicture)
 {
     for (size_t i = 0; i < std::size(kButtons); ++i)
         for (size_t j = i + 1; j < std::size(kButtons); ++j)
-            EXPECT_NE(picture(kButtons[i], 1.0), picture(kButtons[j], 1.0))
-                << kButtons[i] << " and " << kButtons[j];
+            EXPECT_NE(picture(kButtons[i], 1.0), picture(kButtons[j], 1.0)) << kButtons[i] << " and " << kButtons[j];
 }
 
 TEST(ButtonPictures, UnknownNameGivesNullIcon)

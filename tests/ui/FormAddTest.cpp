@@ -6,9 +6,9 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -91,7 +91,7 @@ struct LinkCase {
     const char* name;
     const char* format;  // "urls" or "text"
     const char* data;
-    QStringList added;   // entries' files
+    QStringList added;  // entries' files
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os)
@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
     Browsers, LinkDrop,
     ::testing::Values(
         LinkCase{"HttpUrl", "urls", "http://127.0.0.1:9/radio/live.mp3", {"http://127.0.0.1:9/radio/live.mp3"}},
-        LinkCase{"SeveralSchemes", "urls", "https://127.0.0.1:9/a.ogg\nftp://127.0.0.1:9/b.mp3\nmailto:x@y",
+        LinkCase{"SeveralSchemes",
+                 "urls",
+                 "https://127.0.0.1:9/a.ogg\nftp://127.0.0.1:9/b.mp3\nmailto:x@y",
                  {"https://127.0.0.1:9/a.ogg", "ftp://127.0.0.1:9/b.mp3"}},
         LinkCase{"PlainText", "text", "  http://127.0.0.1:9/stream  \r\n", {"http://127.0.0.1:9/stream"}},
         LinkCase{"TextWithBlank", "text", "http://127.0.0.1:9/my song.mp3", {"http://127.0.0.1:9/my%20song.mp3"}},
@@ -204,12 +206,15 @@ TEST_F(AddTest, SecondAddActionDuringASearchIsRefused)
         QApplication::sendEvent(form.get(), &enter);
         dragTaken = enter.isAccepted();
         // A dialog that opened would run this in its own loop and be closed.
-        QMetaObject::invokeMethod(qApp, [&modalOpened] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modalOpened = true;
-                modal->close();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [&modalOpened] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    modalOpened = true;
+                    modal->close();
+                }
+            },
+            Qt::QueuedConnection);
         form->myFileOpen();
         form->myFolderOpen();
         form->KeyCommand('O');
@@ -297,18 +302,18 @@ TEST_P(CommandLine, AddsAndPlaysWhenTheWindowIsShown)
     EXPECT_EQ(TDlgSinkouwide::FindWindow(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLine,
-    ::testing::Values(CommandCase{"NameWithBlankSplit", {"@/My", "Music/a.wav"}, {"a"}},
-                      CommandCase{"FolderWithBlankSplit", {"@/My", "Music"}, {"a"}},
-                      CommandCase{"TwoFilesEachTheirOwn", {"@/b.wav", "@/My Music/a.wav"}, {"b", "a"}},
-                      CommandCase{"FolderSearchedWhole", {"@/album"}, {"x", "y"}},
-                      CommandCase{"RelativeFolder", {"album"}, {"x", "y"}},
-                      CommandCase{"OneLetterFolder", {"z"}, {"z1"}},
-                      CommandCase{"FileAndFolder", {"b.wav", "@/album"}, {"b", "x", "y"}},
-                      CommandCase{"NotUtf8", {"@/odd\xfe.wav"}, {"odd\xfe"}},
-                      CommandCase{"Blank", {"  ", "\t"}, {}}, CommandCase{"None", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+                         ::testing::Values(CommandCase{"NameWithBlankSplit", {"@/My", "Music/a.wav"}, {"a"}},
+                                           CommandCase{"FolderWithBlankSplit", {"@/My", "Music"}, {"a"}},
+                                           CommandCase{
+                                               "TwoFilesEachTheirOwn", {"@/b.wav", "@/My Music/a.wav"}, {"b", "a"}},
+                                           CommandCase{"FolderSearchedWhole", {"@/album"}, {"x", "y"}},
+                                           CommandCase{"RelativeFolder", {"album"}, {"x", "y"}},
+                                           CommandCase{"OneLetterFolder", {"z"}, {"z1"}},
+                                           CommandCase{"FileAndFolder", {"b.wav", "@/album"}, {"b", "x", "y"}},
+                                           CommandCase{"NotUtf8", {"@/odd\xfe.wav"}, {"odd\xfe"}},
+                                           CommandCase{"Blank", {"  ", "\t"}, {}}, CommandCase{"None", {}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class IsFolderRule;
 
@@ -337,7 +342,8 @@ TEST_P(IsFolderRule, TellsFoldersFromTheRest)
 INSTANTIATE_TEST_SUITE_P(
     Names, IsFolderRule,
     ::testing::Values(FolderCase{"Folder", [](IsFolderRule& t) { return t.folder(); }, true},
-                      FolderCase{"FolderWithSlash", [](IsFolderRule& t) { return t.folder() + QLatin1Char('/'); }, true},
+                      FolderCase{"FolderWithSlash", [](IsFolderRule& t) { return t.folder() + QLatin1Char('/'); },
+                                 true},
                       FolderCase{"File", [](IsFolderRule& t) { return t.file(); }, false},
                       FolderCase{"Missing", [](IsFolderRule& t) { return t.folder() + QStringLiteral("/no"); }, false},
                       FolderCase{"Root", [](IsFolderRule&) { return QStringLiteral("/"); }, false},
@@ -511,8 +517,8 @@ TEST_P(QuitDuringAnAdd, OpenDialogEndsAndAddsNothing)
     EXPECT_TRUE(form->Quitting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringAnAdd, ::testing::Values(
-    QuitWay{"Menu", [](TForm1& f) { f.pmSyuryo->trigger(); }},
-    QuitWay{"CloseBox", [](TForm1& f) { f.close(); }},
-    QuitWay{"Direct", [](TForm1& f) { f.Quit(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringAnAdd,
+                         ::testing::Values(QuitWay{"Menu", [](TForm1& f) { f.pmSyuryo->trigger(); }},
+                                           QuitWay{"CloseBox", [](TForm1& f) { f.close(); }},
+                                           QuitWay{"Direct", [](TForm1& f) { f.Quit(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -28,8 +28,7 @@ const std::vector<CdTrack> kDisc{
 
 class CdTest : public PanelTest {
 protected:
-    CdTest()
-        : cue(QString::fromStdString(testing_support::writeCdImage(dir.path().string(), kDisc)))
+    CdTest() : cue(QString::fromStdString(testing_support::writeCdImage(dir.path().string(), kDisc)))
     {
         lib.SetConfigString(snd::CONFIG_CD_DEVICE, cue.toStdString());
     }
@@ -108,8 +107,7 @@ TEST_P(CdRoute, AddsTheDiscsAudioTracksAndPlaysTheFirst)
 INSTANTIATE_TEST_SUITE_P(
     Routes, CdRoute,
     ::testing::Values(Route{"CommandLine", [](CdRoute& t) { t.shown({QStringLiteral("cdda://")}); }},
-                      Route{"CommandLineDriveByPath",
-                            [](CdRoute& t) { t.shown({QStringLiteral("cdda://") + t.cue}); }},
+                      Route{"CommandLineDriveByPath", [](CdRoute& t) { t.shown({QStringLiteral("cdda://") + t.cue}); }},
                       Route{"Dropped",
                             [](CdRoute& t) {
                                 t.shown();

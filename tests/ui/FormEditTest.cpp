@@ -3,8 +3,8 @@
 // box changing together.
 
 #include <QFileDialog>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -69,19 +69,18 @@ TEST_P(EditKeys, ChangeListAndListBoxTogether)
     expectListMatchesPlaylist();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EditKeys,
-    ::testing::Values(EditCase{"UpMiddle", 1, 'U', {"B", "A", "C"}, 0},
-                      EditCase{"DownMiddle", 1, 'D', {"A", "C", "B"}, 2},
-                      EditCase{"UpFirst", 0, 'U', {"A", "B", "C"}, 0},
-                      EditCase{"DownLast", 2, 'D', {"A", "B", "C"}, 2},
-                      EditCase{"UpNone", -1, 'U', {"A", "B", "C"}, -1},
-                      EditCase{"DownNone", -1, 'D', {"A", "B", "C"}, -1},
-                      EditCase{"DeleteFirst", 0, 'Q', {"B", "C"}, -1},
-                      EditCase{"DeleteMiddle", 1, 'Q', {"A", "C"}, 0},
-                      EditCase{"DeleteLast", 2, 'Q', {"A", "B"}, 1},
-                      EditCase{"DeleteNone", -1, 'Q', {"A", "B", "C"}, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EditKeys,
+                         ::testing::Values(EditCase{"UpMiddle", 1, 'U', {"B", "A", "C"}, 0},
+                                           EditCase{"DownMiddle", 1, 'D', {"A", "C", "B"}, 2},
+                                           EditCase{"UpFirst", 0, 'U', {"A", "B", "C"}, 0},
+                                           EditCase{"DownLast", 2, 'D', {"A", "B", "C"}, 2},
+                                           EditCase{"UpNone", -1, 'U', {"A", "B", "C"}, -1},
+                                           EditCase{"DownNone", -1, 'D', {"A", "B", "C"}, -1},
+                                           EditCase{"DeleteFirst", 0, 'Q', {"B", "C"}, -1},
+                                           EditCase{"DeleteMiddle", 1, 'Q', {"A", "C"}, 0},
+                                           EditCase{"DeleteLast", 2, 'Q', {"A", "B"}, 1},
+                                           EditCase{"DeleteNone", -1, 'Q', {"A", "B", "C"}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, ButtonsDoWhatTheirKeysDo)
 {
@@ -192,7 +191,8 @@ TEST_F(EditTest, RenamedEntryKeepsItsTitleWhenMovedAndSaved)
     const QString pls = QString::fromStdString(dir.file("saved.pls"));
     form->player().SavePlaylist(pls);
     const ProfileFile saved(pls);
-    EXPECT_EQ(saved.readString(QStringLiteral("playlist"), QStringLiteral("Title1"), QString()), QStringLiteral("Intro"));
+    EXPECT_EQ(saved.readString(QStringLiteral("playlist"), QStringLiteral("Title1"), QString()),
+              QStringLiteral("Intro"));
 }
 
 struct RenameCase {
@@ -217,13 +217,13 @@ TEST_P(RenameTo, StoresTheTextAsTyped)
     EXPECT_EQ(lines()[1], QString::fromUtf8(GetParam().title));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RenameTo,
-    ::testing::Values(RenameCase{"Empty", "", Qt::Key_Return, ""},
-                      RenameCase{"Blanks", "  two  ", Qt::Key_Return, "  two  "},
-                      RenameCase{"DotAndColon", "Mr. Jones: live", Qt::Key_Enter, "Mr. Jones: live"},
-                      RenameCase{"EscapeCancels", "ignored", Qt::Key_Escape, "B"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, RenameTo,
+                         ::testing::Values(RenameCase{"Empty", "", Qt::Key_Return, ""},
+                                           RenameCase{"Blanks", "  two  ", Qt::Key_Return, "  two  "},
+                                           RenameCase{"DotAndColon", "Mr. Jones: live", Qt::Key_Enter,
+                                                      "Mr. Jones: live"},
+                                           RenameCase{"EscapeCancels", "ignored", Qt::Key_Escape, "B"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, TitleWithDotSurvivesSavingAndLoading)
 {

@@ -37,9 +37,15 @@ enum class Focus { Slider, Knob, List };
 void PrintTo(Focus focus, std::ostream* os)
 {
     switch (focus) {
-    case Focus::Slider: *os << "Slider"; return;
-    case Focus::Knob: *os << "Knob"; return;
-    case Focus::List: *os << "List"; return;
+    case Focus::Slider:
+        *os << "Slider";
+        return;
+    case Focus::Knob:
+        *os << "Knob";
+        return;
+    case Focus::List:
+        *os << "List";
+        return;
     }
     *os << "focus " << int(focus);
 }
@@ -74,14 +80,17 @@ protected:
     void select(int row)
     {
         form->ListBox->selectionModel()->setCurrentIndex(form->ListBox->model()->index(row, 0),
-                                                          QItemSelectionModel::ClearAndSelect);
+                                                         QItemSelectionModel::ClearAndSelect);
     }
     QWidget* focusTarget(Focus focus) const
     {
         switch (focus) {
-        case Focus::Slider: return form->TrackBars[5];
-        case Focus::Knob: return form->KnobVol;
-        case Focus::List: return form->ListBox;
+        case Focus::Slider:
+            return form->TrackBars[5];
+        case Focus::Knob:
+            return form->KnobVol;
+        case Focus::List:
+            return form->ListBox;
         }
         return nullptr;
     }
@@ -119,8 +128,8 @@ protected:
 };
 
 struct KeyCase {
-    int key;          // Qt key
-    int code;         // its virtual key code
+    int key;   // Qt key
+    int code;  // its virtual key code
     std::function<void(KeyFixture&, TForm1&)> expect;
 };
 
@@ -146,27 +155,42 @@ std::vector<KeyCase> allKeys()
     using K = KeyFixture;
     std::vector<KeyCase> cases = {
         {Qt::Key_Backspace, 8, [](K&, F& f) { EXPECT_EQ(f.player().State, TAudioEngine::kStateStopped); }},
-        {Qt::Key_Escape, 27, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 0); EXPECT_EQ(f.player().GetVolume(), 0); }},
+        {Qt::Key_Escape, 27,
+         [](K&, F& f) {
+             EXPECT_EQ(f.KnobVol->Position(), 0);
+             EXPECT_EQ(f.player().GetVolume(), 0);
+         }},
         {Qt::Key_PageUp, 33, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 62); }},
         {Qt::Key_PageDown, 34, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 58); }},
-        {Qt::Key_Home, 36, [](K& k, F& f) {
+        {Qt::Key_Home, 36,
+         [](K& k, F& f) {
              EXPECT_TRUE(f.ListBox->hasFocus());
              EXPECT_EQ(k.selected(), 0);
              EXPECT_EQ(f.player().CurrentIndex, 1);
          }},
         {Qt::Key_Left, 37, [](K&, F& f) { EXPECT_NEAR(f.player().GetPosition(), 500, 15); }},
         {Qt::Key_Right, 39, [](K&, F& f) { EXPECT_NEAR(f.player().GetPosition(), 2500, 15); }},
-        {Qt::Key_0, 48, [](K&, F& f) { EXPECT_EQ(f.TrackBars[9]->value(), 1); EXPECT_EQ(f.EqGains[9], -1); }},
+        {Qt::Key_0, 48,
+         [](K&, F& f) {
+             EXPECT_EQ(f.TrackBars[9]->value(), 1);
+             EXPECT_EQ(f.EqGains[9], -1);
+         }},
         {Qt::Key_B, 66, [](K& k, F& f) { EXPECT_EQ(f.player().GetFileName(), k.tracks[2]); }},
-        {Qt::Key_C, 67, [](K&, F& f) {
+        {Qt::Key_C, 67,
+         [](K&, F& f) {
              EXPECT_EQ(f.player().GetCount(), 0);
              EXPECT_EQ(f.ListBox->model()->rowCount(), 0);
              EXPECT_EQ(f.player().State, TAudioEngine::kStateStopped);
          }},
-        {Qt::Key_D, 68, [](K& k, F& f) { EXPECT_EQ(f.player().GetTrackFile(3), k.tracks[2]); EXPECT_EQ(k.selected(), 3); }},
+        {Qt::Key_D, 68,
+         [](K& k, F& f) {
+             EXPECT_EQ(f.player().GetTrackFile(3), k.tracks[2]);
+             EXPECT_EQ(k.selected(), 3);
+         }},
         {Qt::Key_F, 70, [](K& k, F&) { EXPECT_EQ(k.opened, QStringList({"QFileDialog"})); }},
         {Qt::Key_G, 71, [](K& k, F& f) { EXPECT_EQ(f.player().GetFileName(), k.tracks[0]); }},
-        {Qt::Key_H, 72, [](K& k, F& f) {
+        {Qt::Key_H, 72,
+         [](K& k, F& f) {
              EXPECT_EQ(f.player().GetFileName(), k.tracks[1]);
              EXPECT_EQ(f.player().GetPosition(), 0);
          }},
@@ -175,15 +199,24 @@ std::vector<KeyCase> allKeys()
         {Qt::Key_M, 77, [](K&, F& f) { EXPECT_EQ(f.KnobPan->Position(), 0); }},
         {Qt::Key_N, 78, [](K&, F& f) { EXPECT_EQ(f.KnobVol->Position(), 50); }},
         {Qt::Key_O, 79, [](K& k, F&) { EXPECT_EQ(k.opened, QStringList({"QFileDialog"})); }},
-        {Qt::Key_P, 80, [](K&, F& f) { EXPECT_EQ(f.TrackBars[2]->value(), 0); EXPECT_EQ(f.EqGains[2], 0); }},
-        {Qt::Key_Q, 81, [](K& k, F& f) {
+        {Qt::Key_P, 80,
+         [](K&, F& f) {
+             EXPECT_EQ(f.TrackBars[2]->value(), 0);
+             EXPECT_EQ(f.EqGains[2], 0);
+         }},
+        {Qt::Key_Q, 81,
+         [](K& k, F& f) {
              EXPECT_EQ(f.player().GetCount(), 3);
              EXPECT_EQ(f.player().GetTrackFile(2), k.tracks[3]);
              EXPECT_EQ(k.selected(), 1);
          }},
         {Qt::Key_R, 82, [](K& k, F&) { EXPECT_EQ(k.opened, QStringList({"TwordDlg"})); }},
         {Qt::Key_S, 83, [](K& k, F&) { EXPECT_EQ(k.opened, QStringList({"QFileDialog"})); }},
-        {Qt::Key_U, 85, [](K& k, F& f) { EXPECT_EQ(f.player().GetTrackFile(1), k.tracks[2]); EXPECT_EQ(k.selected(), 1); }},
+        {Qt::Key_U, 85,
+         [](K& k, F& f) {
+             EXPECT_EQ(f.player().GetTrackFile(1), k.tracks[2]);
+             EXPECT_EQ(k.selected(), 1);
+         }},
         {Qt::Key_W, 87, [](K& k, F&) { EXPECT_EQ(k.opened, QStringList({"PopupMenu2"})); }},
         {Qt::Key_X, 88, [](K&, F& f) { EXPECT_EQ(f.KnobPan->Position(), 44); }},
         {Qt::Key_Z, 90, [](K&, F& f) { EXPECT_EQ(f.KnobPan->Position(), 36); }},
@@ -226,8 +259,8 @@ TEST_P(UntakenKeys, ReachTheControl)
 
 INSTANTIATE_TEST_SUITE_P(Others, UntakenKeys,
                          ::testing::Combine(::testing::Values(Qt::Key_Up, Qt::Key_Down, Qt::Key_Return, Qt::Key_Space,
-                                                              Qt::Key_Tab, Qt::Key_End, Qt::Key_A, Qt::Key_E,
-                                                              Qt::Key_I, Qt::Key_K, Qt::Key_T, Qt::Key_V, Qt::Key_Y),
+                                                              Qt::Key_Tab, Qt::Key_End, Qt::Key_A, Qt::Key_E, Qt::Key_I,
+                                                              Qt::Key_K, Qt::Key_T, Qt::Key_V, Qt::Key_Y),
                                             ::testing::Values(Focus::Slider, Focus::Knob, Focus::List)));
 
 TEST_F(KeyFixture, UpAndDownStillMoveTheFocusedControl)

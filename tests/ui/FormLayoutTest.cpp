@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -25,7 +25,7 @@ namespace {
 struct LayoutCase {
     unsigned n;
     int clientHeight;
-    int eqTop;     // -1: hidden
+    int eqTop;  // -1: hidden
     int vuTop;
     int listTop;
 };
@@ -46,8 +46,8 @@ TEST_P(Layouts, GiveTheirHeightAndPanelPlaces)
     EXPECT_EQ(f.width(), 257);
     EXPECT_EQ(f.PanelLayout, int(c.n));
     EXPECT_TRUE(f.pmP[c.n]->isChecked());
-    for (auto [panel, top] : {std::pair{f.pnlVolEq, c.eqTop}, std::pair{f.pnlImage, c.vuTop},
-                              std::pair{f.pnlList, c.listTop}}) {
+    for (auto [panel, top] :
+         {std::pair{f.pnlVolEq, c.eqTop}, std::pair{f.pnlImage, c.vuTop}, std::pair{f.pnlList, c.listTop}}) {
         EXPECT_EQ(!panel->isHidden(), top >= 0) << panel->objectName().toStdString();
         if (top >= 0) {
             EXPECT_EQ(panel->y(), top) << panel->objectName().toStdString();
@@ -55,10 +55,11 @@ TEST_P(Layouts, GiveTheirHeightAndPanelPlaces)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllEight, Layouts, ::testing::Values(
-    LayoutCase{0, 40, -1, -1, -1}, LayoutCase{1, 121, 40, -1, -1}, LayoutCase{2, 150, -1, -1, 40},
-    LayoutCase{3, 82, -1, 40, -1}, LayoutCase{4, 231, 40, -1, 121}, LayoutCase{5, 163, 40, 121, -1},
-    LayoutCase{6, 192, -1, 40, 82}, LayoutCase{7, 273, 40, 121, 163}));
+INSTANTIATE_TEST_SUITE_P(AllEight, Layouts,
+                         ::testing::Values(LayoutCase{0, 40, -1, -1, -1}, LayoutCase{1, 121, 40, -1, -1},
+                                           LayoutCase{2, 150, -1, -1, 40}, LayoutCase{3, 82, -1, 40, -1},
+                                           LayoutCase{4, 231, 40, -1, 121}, LayoutCase{5, 163, 40, 121, -1},
+                                           LayoutCase{6, 192, -1, 40, 82}, LayoutCase{7, 273, 40, 121, 163}));
 
 TEST_F(Layouts, NumberAboveSevenChangesNothing)
 {
@@ -157,21 +158,22 @@ TEST_P(Hints, AreShownAsWritten)
     EXPECT_EQ(widget->toolTip(), QString::fromUtf8(GetParam().hint));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryControl, Hints, ::testing::Values(
-    HintCase{"btnPre", "Prev[G]"}, HintCase{"btnPlay", "Play[H]"}, HintCase{"btnPause", "Pause[J]"},
-    HintCase{"btnStop", "Stop[Back]"}, HintCase{"btnNext", "Next[L]"}, HintCase{"Panel_Stat", "State"},
-    HintCase{"lblTime", "Time"}, HintCase{"ImageTrackPos", "Position"}, HintCase{"pbarDL", "DownLoad State"},
-    HintCase{"cbTanRip", "単曲リピート"},
-    HintCase{"KnobVol", "Volume(右クリック=中程度、中ボタンクリック=0)"},
-    HintCase{"KnobPan", "Pan(右クリックでセンタリング)"}, HintCase{"cbRev", "リバーブ音響効果"},
-    HintCase{"TrackBar0", "イコライザー(低音～高音)"}, HintCase{"TrackBar9", "イコライザー(低音～高音)"},
-    HintCase{"btnEqFlat", "イコライザーをフラットにする[P]"}, HintCase{"btnFormSize", "パネル表示選択[W]"},
-    HintCase{"UpDown1", "プレイリスト画面大きさ変更"},
-    HintCase{"btnOpen", "音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"},
-    HintCase{"btnClear", "プレイリストクリア[C]"}, HintCase{"btnSave", "プレイリスト保存[S]"},
-    HintCase{"btnUp", "選択した曲を上へ移動[U]"}, HintCase{"btnDown", "選択した曲を下へ移動[D]"},
-    HintCase{"btnDelete", "選択した曲をリストから削除[Q]"}, HintCase{"btnNamhen", "選択した名前変更[R]"},
-    HintCase{"ListBox", "ダブルクリックで選曲"}, HintCase{"pnlUrl", "ここにURLリンクをドロップ"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryControl, Hints,
+    ::testing::Values(
+        HintCase{"btnPre", "Prev[G]"}, HintCase{"btnPlay", "Play[H]"}, HintCase{"btnPause", "Pause[J]"},
+        HintCase{"btnStop", "Stop[Back]"}, HintCase{"btnNext", "Next[L]"}, HintCase{"Panel_Stat", "State"},
+        HintCase{"lblTime", "Time"}, HintCase{"ImageTrackPos", "Position"}, HintCase{"pbarDL", "DownLoad State"},
+        HintCase{"cbTanRip", "単曲リピート"}, HintCase{"KnobVol", "Volume(右クリック=中程度、中ボタンクリック=0)"},
+        HintCase{"KnobPan", "Pan(右クリックでセンタリング)"}, HintCase{"cbRev", "リバーブ音響効果"},
+        HintCase{"TrackBar0", "イコライザー(低音～高音)"}, HintCase{"TrackBar9", "イコライザー(低音～高音)"},
+        HintCase{"btnEqFlat", "イコライザーをフラットにする[P]"}, HintCase{"btnFormSize", "パネル表示選択[W]"},
+        HintCase{"UpDown1", "プレイリスト画面大きさ変更"},
+        HintCase{"btnOpen", "音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"},
+        HintCase{"btnClear", "プレイリストクリア[C]"}, HintCase{"btnSave", "プレイリスト保存[S]"},
+        HintCase{"btnUp", "選択した曲を上へ移動[U]"}, HintCase{"btnDown", "選択した曲を下へ移動[D]"},
+        HintCase{"btnDelete", "選択した曲をリストから削除[Q]"}, HintCase{"btnNamhen", "選択した名前変更[R]"},
+        HintCase{"ListBox", "ダブルクリックで選曲"}, HintCase{"pnlUrl", "ここにURLリンクをドロップ"}));
 
 struct PlaceCase {
     const char* name;
@@ -193,16 +195,18 @@ TEST_P(Places, AreAsDesigned)
     EXPECT_EQ(widget->geometry(), QRect(GetParam().x, GetParam().y, GetParam().w, GetParam().h)) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, Places, ::testing::Values(
-    PlaceCase{"btnPre", 0, 0, 20, 20}, PlaceCase{"btnNext", 80, 0, 20, 20}, PlaceCase{"Panel_Stat", 100, 0, 40, 20},
-    PlaceCase{"pnlUrl", 140, 0, 77, 20}, PlaceCase{"btnEqFlat", 217, 0, 20, 20},
-    PlaceCase{"btnFormSize", 237, 0, 20, 20}, PlaceCase{"lblTime", 2, 2, 95, 18},
-    PlaceCase{"ImageTrackPos", 98, 0, 157, 13}, PlaceCase{"pbarDL", 96, 13, 161, 8},
-    PlaceCase{"KnobVol", 4, 3, 44, 44}, PlaceCase{"KnobPan", 27, 47, 30, 30}, PlaceCase{"cbRev", 6, 56, 15, 17},
-    PlaceCase{"TrackBar0", 59, -4, 20, 90}, PlaceCase{"TrackBar9", 234, -4, 20, 90},
-    PlaceCase{"AnalogMeterL", 0, 0, 65, 50}, PlaceCase{"AnalogMeterR", 64, 0, 65, 50},
-    PlaceCase{"cbTanRip", 3, 61, 17, 17}, PlaceCase{"UpDown1", 0, 80, 20, 30},
-    PlaceCase{"btnNamhen", 0, 60, 20, 20}, PlaceCase{"ListBox", 19, 0, 219, 110}));
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Places,
+    ::testing::Values(PlaceCase{"btnPre", 0, 0, 20, 20}, PlaceCase{"btnNext", 80, 0, 20, 20},
+                      PlaceCase{"Panel_Stat", 100, 0, 40, 20}, PlaceCase{"pnlUrl", 140, 0, 77, 20},
+                      PlaceCase{"btnEqFlat", 217, 0, 20, 20}, PlaceCase{"btnFormSize", 237, 0, 20, 20},
+                      PlaceCase{"lblTime", 2, 2, 95, 18}, PlaceCase{"ImageTrackPos", 98, 0, 157, 13},
+                      PlaceCase{"pbarDL", 96, 13, 161, 8}, PlaceCase{"KnobVol", 4, 3, 44, 44},
+                      PlaceCase{"KnobPan", 27, 47, 30, 30}, PlaceCase{"cbRev", 6, 56, 15, 17},
+                      PlaceCase{"TrackBar0", 59, -4, 20, 90}, PlaceCase{"TrackBar9", 234, -4, 20, 90},
+                      PlaceCase{"AnalogMeterL", 0, 0, 65, 50}, PlaceCase{"AnalogMeterR", 64, 0, 65, 50},
+                      PlaceCase{"cbTanRip", 3, 61, 17, 17}, PlaceCase{"UpDown1", 0, 80, 20, 30},
+                      PlaceCase{"btnNamhen", 0, 60, 20, 20}, PlaceCase{"ListBox", 19, 0, 219, 110}));
 
 TEST_F(FormTest, ControlsStartAsDesigned)
 {

@@ -96,11 +96,10 @@ TEST_P(FormVuMeter, ShowsItsZonesAtTheDesignedLevels)
     EXPECT_EQ(knob(0.92f), named_color::Red);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Meters, FormVuMeter,
-    ::testing::Values(MeterSetup{"AnalogMeterL", "VU(L)", 0, 13, 4259.83984375f},
-                      MeterSetup{"AnalogMeterR", "VU(R)", 64, 10, 3276.80004882813f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Meters, FormVuMeter,
+                         ::testing::Values(MeterSetup{"AnalogMeterL", "VU(L)", 0, 13, 4259.83984375f},
+                                           MeterSetup{"AnalogMeterR", "VU(R)", 64, 10, 3276.80004882813f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormMeters, ShowBuildsTheSpectrumImages)
 {

@@ -61,8 +61,7 @@ TEST_F(Settings, PlaceBeyondTheScreensComesBack)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
-    writeSettings("[form]\nleft=" + std::to_string(screen->geometry().width() + 4000) +
-                  "\ntop=7\n");
+    writeSettings("[form]\nleft=" + std::to_string(screen->geometry().width() + 4000) + "\ntop=7\n");
     TForm1& f = make();
     EXPECT_EQ(f.pos(), QPoint(50, 7));
 }
@@ -84,11 +83,12 @@ TEST_P(FarPlace, OpensOnTheScreenAndIsSavedThere)
     EXPECT_EQ(QPoint(readBack("form", "left"), readBack("form", "top")), placed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FarPlace, ::testing::Values(
-    std::pair{-5000LL, -5000LL}, std::pair{-5000LL, 10LL}, std::pair{10LL, -5000LL},
-    std::pair{2147483647LL, 2147483647LL}, std::pair{-2147483648LL, -2147483648LL},
-    std::pair{2147483647LL, -2147483648LL}, std::pair{2147483646LL, 2147483390LL},
-    std::pair{-2147483647LL, -2147483000LL}, std::pair{2147483648LL, 99999999999LL}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, FarPlace,
+    ::testing::Values(std::pair{-5000LL, -5000LL}, std::pair{-5000LL, 10LL}, std::pair{10LL, -5000LL},
+                      std::pair{2147483647LL, 2147483647LL}, std::pair{-2147483648LL, -2147483648LL},
+                      std::pair{2147483647LL, -2147483648LL}, std::pair{2147483646LL, 2147483390LL},
+                      std::pair{-2147483647LL, -2147483000LL}, std::pair{2147483648LL, 99999999999LL}));
 
 TEST_F(Settings, UnknownLayoutLeavesThePanelsAsDesignedAndIsWrittenBack)
 {
@@ -126,9 +126,9 @@ TEST_P(ListSettings, AreBroughtIntoRange)
     EXPECT_EQ(f.pnlList->height(), 2110 - GetParam().position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ListSettings, ::testing::Values(
-    ListCase{"5000", 2000}, ListCase{"50", 110}, ListCase{"1000", 1000}, ListCase{"0x400", 1024},
-    ListCase{"lots", 2000}, ListCase{"", 2000}));
+INSTANTIATE_TEST_SUITE_P(Values, ListSettings,
+                         ::testing::Values(ListCase{"5000", 2000}, ListCase{"50", 110}, ListCase{"1000", 1000},
+                                           ListCase{"0x400", 1024}, ListCase{"lots", 2000}, ListCase{"", 2000}));
 
 TEST_F(Settings, ForeignSectionsAndKeysSurvive)
 {

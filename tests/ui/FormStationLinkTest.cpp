@@ -2,9 +2,9 @@
 // loopback while the window keeps answering, then joined in the order given.
 
 #include <QDialog>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QThread>
 #include <QTimer>
 
@@ -20,14 +20,8 @@ using testing_support::LoopbackServer;
 
 class LinkTest : public PanelTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        served.emplace();
-    }
-    static void TearDownTestSuite()
-    {
-        served.reset();
-    }
+    static void SetUpTestSuite() { served.emplace(); }
+    static void TearDownTestSuite() { served.reset(); }
     void SetUp() override { ASSERT_TRUE(served->server().running()) << "the test server did not start"; }
 
     static QString url(const std::string& path) { return QString::fromStdString(served->server().url(path)); }
@@ -37,8 +31,9 @@ protected:
     QString threeList(const std::string& name)
     {
         local = wav("local.wav");
-        testing_support::writeFile(served->root().file(name), "[playlist]\nFile1=a.mp3\nFile2=" + served->server().url("files/b.ogg")
-                                                         + "\nFile3=" + local.toStdString() + "\nNumberOfEntries=3\n");
+        testing_support::writeFile(served->root().file(name),
+                                   "[playlist]\nFile1=a.mp3\nFile2=" + served->server().url("files/b.ogg")
+                                       + "\nFile3=" + local.toStdString() + "\nNumberOfEntries=3\n");
         return url("files/radio/" + name);
     }
     QStringList entries() const { return {url("files/radio/a.mp3"), url("files/b.ogg"), local}; }
@@ -150,12 +145,14 @@ TEST_P(LinkRoute, AddsTheEntriesOfTheLink)
 INSTANTIATE_TEST_SUITE_P(
     Routes, LinkRoute,
     ::testing::Values(
-        RouteCase{"TypedOnDropUrl", [](LinkRoute& t, const QString& link, QStringList&) {
+        RouteCase{"TypedOnDropUrl",
+                  [](LinkRoute& t, const QString& link, QStringList&) {
                       t.shown();
                       ASSERT_TRUE(t.dropText(link));
                   }},
         RouteCase{"CommandLine", [](LinkRoute& t, const QString& link, QStringList&) { t.shown({link}); }},
-        RouteCase{"InsideAPlaylistOnDisk", [](LinkRoute& t, const QString& link, QStringList& expected) {
+        RouteCase{"InsideAPlaylistOnDisk",
+                  [](LinkRoute& t, const QString& link, QStringList& expected) {
                       t.shown();
                       const QString track = t.wav("t.wav");
                       expected = QStringList{track} + t.entries() + QStringList{track};
@@ -171,7 +168,8 @@ TEST_P(AudioLink, IsOneStreamEntryThatPlays)
 {
     shown();
     const std::string name = std::string("tone.") + GetParam();
-    testing_support::writeFile(served->root().file(name), testing_support::readFile(testing_support::dataFile("tone.mp3")));
+    testing_support::writeFile(served->root().file(name),
+                               testing_support::readFile(testing_support::dataFile("tone.mp3")));
     const QString link = url("live/" + name);
     ASSERT_TRUE(dropLinks({QUrl(link)}));
     ASSERT_TRUE(waitForAdds());
@@ -275,9 +273,9 @@ TEST_P(QuitWhileFetching, QuitsAtOnceAndAddsNothing)
     EXPECT_EQ(form->player().State, TAudioEngine::kStateStopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileFetching, ::testing::Values(
-    QuitWay{"Menu", [](TForm1& f) { f.pmSyuryo->trigger(); }},
-    QuitWay{"CloseBox", [](TForm1& f) { f.close(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileFetching,
+                         ::testing::Values(QuitWay{"Menu", [](TForm1& f) { f.pmSyuryo->trigger(); }},
+                                           QuitWay{"CloseBox", [](TForm1& f) { f.close(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

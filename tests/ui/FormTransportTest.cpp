@@ -13,8 +13,8 @@
 
 #include "FormFixture.h"
 #include "QtPrinters.h"
-#include "ui/Knob.h"
 #include "RawServer.h"
+#include "ui/Knob.h"
 #include "ui/TrackPosImage.h"
 
 namespace {
@@ -52,7 +52,7 @@ TEST_F(FormTest, StatusTickShowsTimesAndTheStrip)
     // 500 of 1000 ms fills trunc(157 * 0.5) = 78 columns.
     EXPECT_EQ(strip.pixel(77, 11), kBar);
     EXPECT_EQ(strip.pixel(78, 11), f.palette().color(QPalette::Button).rgb());
-    EXPECT_EQ(strip.pixel(156, 6), kBar);   // the outline
+    EXPECT_EQ(strip.pixel(156, 6), kBar);  // the outline
     EXPECT_EQ(strip.pixel(120, 0), kBar);
     EXPECT_EQ(f.ImageTrackPos->image(), strip);
 }

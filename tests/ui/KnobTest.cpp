@@ -103,14 +103,12 @@ TEST_P(KnobSetPosition, HoldsValueInRangeAndRunsOnChangeOnce)
     EXPECT_EQ(changes, std::vector<int>{c.expected}) << "OnChange must run once, after the update";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, KnobSetPosition,
-    ::testing::Values(SetCase{0, 100, 70, 70}, SetCase{0, 100, 150, 100}, SetCase{0, 100, -5, 0},
-                      SetCase{-100, 100, -101, -100}, SetCase{-100, 100, 100, 100},
-                      SetCase{0, 100, 50, 50},  // unchanged value still runs OnChange
-                      SetCase{7, 7, 3, 7},
-                      SetCase{10, 5, 200, 200},  // Max below Min: no clamping
-                      SetCase{INT_MIN, INT_MAX, INT_MIN, INT_MIN}));
+INSTANTIATE_TEST_SUITE_P(Values, KnobSetPosition,
+                         ::testing::Values(SetCase{0, 100, 70, 70}, SetCase{0, 100, 150, 100}, SetCase{0, 100, -5, 0},
+                                           SetCase{-100, 100, -101, -100}, SetCase{-100, 100, 100, 100},
+                                           SetCase{0, 100, 50, 50},  // unchanged value still runs OnChange
+                                           SetCase{7, 7, 3, 7}, SetCase{10, 5, 200, 200},  // Max below Min: no clamping
+                                           SetCase{INT_MIN, INT_MAX, INT_MIN, INT_MIN}));
 
 TEST_F(KnobTest, EverySettingRunsOnChangeEvenWhenNothingChanges)
 {
@@ -172,18 +170,17 @@ TEST_P(KnobLeftPress, TurnsToThePointerAtOnce)
     QTest::mouseRelease(knob, Qt::LeftButton, Qt::NoModifier, c.point);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Angles, KnobLeftPress,
-    ::testing::Values(PressCase{"lower left", kLowerLeft, 0, 100, 0},
-                      PressCase{"left", kLeft, 0, 100, 20}, PressCase{"top", kTop, 0, 100, 50},
-                      PressCase{"right", kRight, 0, 100, 80},
-                      PressCase{"lower right", kLowerRight, 0, 100, 100},
-                      PressCase{"gap, left half", kGapLeft, 0, 100, 0},
-                      PressCase{"gap, right half", kGapRight, 0, 100, 100},
-                      PressCase{"pan: top", kTop, -100, 100, 0},
-                      PressCase{"pan: lower left", kLowerLeft, -100, 100, -100},
-                      PressCase{"pan: right", kRight, -100, 100, 60},
-                      PressCase{"full int range: top", kTop, INT_MIN, INT_MAX, 0}));
+INSTANTIATE_TEST_SUITE_P(Angles, KnobLeftPress,
+                         ::testing::Values(PressCase{"lower left", kLowerLeft, 0, 100, 0},
+                                           PressCase{"left", kLeft, 0, 100, 20}, PressCase{"top", kTop, 0, 100, 50},
+                                           PressCase{"right", kRight, 0, 100, 80},
+                                           PressCase{"lower right", kLowerRight, 0, 100, 100},
+                                           PressCase{"gap, left half", kGapLeft, 0, 100, 0},
+                                           PressCase{"gap, right half", kGapRight, 0, 100, 100},
+                                           PressCase{"pan: top", kTop, -100, 100, 0},
+                                           PressCase{"pan: lower left", kLowerLeft, -100, 100, -100},
+                                           PressCase{"pan: right", kRight, -100, 100, 60},
+                                           PressCase{"full int range: top", kTop, INT_MIN, INT_MAX, 0}));
 
 TEST_F(KnobTest, LeftDragFollowsThePointerAcrossTheSweep)
 {
@@ -233,8 +230,7 @@ TEST_P(KnobOtherButton, IsReportedButDoesNotTurn)
     EXPECT_EQ(QPoint(ups[0].x, ups[0].y), kLowerLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, KnobOtherButton,
-                         ::testing::Values(Qt::RightButton, Qt::MiddleButton));
+INSTANTIATE_TEST_SUITE_P(Buttons, KnobOtherButton, ::testing::Values(Qt::RightButton, Qt::MiddleButton));
 
 TEST_F(KnobTest, SettingThePositionFromTheMouseUpHandlerRunsOnChange)
 {
@@ -281,14 +277,13 @@ TEST_P(KnobKey, StepsWhenFocusedAndPassesOtherKeysOn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KnobKey,
-    ::testing::Values(KeyCase{Qt::Key_Up, 50, 51, true}, KeyCase{Qt::Key_Down, 50, 49, true},
-                      KeyCase{Qt::Key_End, 50, 100, true},
-                      KeyCase{Qt::Key_Up, 100, 100, true},  // held at Max, OnChange still runs
-                      KeyCase{Qt::Key_Down, 0, 0, true}, KeyCase{Qt::Key_Home, 50, 50, false},
-                      KeyCase{Qt::Key_PageUp, 50, 50, false}, KeyCase{Qt::Key_Left, 50, 50, false},
-                      KeyCase{Qt::Key_A, 50, 50, false}));
+INSTANTIATE_TEST_SUITE_P(Keys, KnobKey,
+                         ::testing::Values(KeyCase{Qt::Key_Up, 50, 51, true}, KeyCase{Qt::Key_Down, 50, 49, true},
+                                           KeyCase{Qt::Key_End, 50, 100, true},
+                                           KeyCase{Qt::Key_Up, 100, 100, true},  // held at Max, OnChange still runs
+                                           KeyCase{Qt::Key_Down, 0, 0, true}, KeyCase{Qt::Key_Home, 50, 50, false},
+                                           KeyCase{Qt::Key_PageUp, 50, 50, false}, KeyCase{Qt::Key_Left, 50, 50, false},
+                                           KeyCase{Qt::Key_A, 50, 50, false}));
 
 TEST_F(KnobTest, UpAtTheLargestIntegerDoesNotOverflow)
 {

@@ -60,7 +60,7 @@ protected:
     void select(int row)
     {
         form->ListBox->selectionModel()->setCurrentIndex(form->ListBox->model()->index(row, 0),
-                                                          QItemSelectionModel::ClearAndSelect);
+                                                         QItemSelectionModel::ClearAndSelect);
     }
 
     static QUrl fileUrl(const QString& path)
@@ -132,12 +132,15 @@ protected:
     static bool opensModal(const std::function<void()>& act)
     {
         bool opened = false;
-        QMetaObject::invokeMethod(qApp, [&opened] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                opened = true;
-                modal->close();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [&opened] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    opened = true;
+                    modal->close();
+                }
+            },
+            Qt::QueuedConnection);
         act();
         QApplication::processEvents();
         return opened;

@@ -14,8 +14,8 @@
 
 namespace {
 
-using testing_support::LoopbackServer;
 using testing_support::hexBytes;
+using testing_support::LoopbackServer;
 
 class RadioTitles : public FormTest {
 protected:
@@ -51,9 +51,10 @@ protected:
 TEST_F(RadioTitles, SongOnAirFollowsTheEntryTitle)
 {
     const std::string titles = hexBytes("Artist - Song \xE2\x99\xAA") + "," + hexBytes("\x83\x65\x83\x58\x83\x67") + ","
-                               + hexBytes("J\xFC" "rgen - Caf\xE9");
-    const QString address = QString::fromStdString(
-        server->url("icy/tone-noxing.mp3?rate=4600&metaint=8192&every=2&name=" + hexBytes("Test FM") + "&titles=" + titles));
+                               + hexBytes("J\xFC"
+                                          "rgen - Caf\xE9");
+    const QString address = QString::fromStdString(server->url(
+        "icy/tone-noxing.mp3?rate=4600&metaint=8192&every=2&name=" + hexBytes("Test FM") + "&titles=" + titles));
     shown({address});
     const auto hints = hintsWhilePlaying(8000);
 
@@ -81,8 +82,9 @@ TEST_F(RadioTitles, SongOnAirFollowsTheEntryTitle)
 // station's name stands in for it. An empty title clears the song.
 TEST_F(RadioTitles, StationNameStandsInForAnEmptyTitle)
 {
-    const QString address = QString::fromStdString(server->url(
-        "icy/tone-noxing.mp3/rate=4600&metaint=4096&every=1.5&name=" + hexBytes("Test FM") + "&titles=" + hexBytes("Song") + ",/"));
+    const QString address =
+        QString::fromStdString(server->url("icy/tone-noxing.mp3/rate=4600&metaint=4096&every=1.5&name="
+                                           + hexBytes("Test FM") + "&titles=" + hexBytes("Song") + ",/"));
     shown({address});
     std::vector<QString> seen;
     for (const auto& [hint, ms] : hintsWhilePlaying(4500))

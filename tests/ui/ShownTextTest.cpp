@@ -9,8 +9,8 @@
 namespace {
 
 const QString kMark(QChar(0x2026));
-const QString kEmoji = QString::fromUtf8("\xF0\x9F\x8E\xB5");      // a surrogate pair
-const QString kAccent = QString::fromUtf8("e\xCC\x81");            // e and a combining mark
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x8E\xB5");  // a surrogate pair
+const QString kAccent = QString::fromUtf8("e\xCC\x81");        // e and a combining mark
 const QString kKana = QString::fromUtf8("\xE3\x82\xBD");
 
 struct CutCase {
@@ -41,20 +41,21 @@ TEST_P(ShownTextCut, GivesTheShownText)
 // The mark takes the last place: kMaxShownLength - 1 units of the text fit.
 const qsizetype kKept = kMaxShownLength - 1;
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShownTextCut, ::testing::Values(
-    CutCase{"Empty", QString(), QString()},
-    CutCase{"Short", QStringLiteral("Song"), QStringLiteral("Song")},
-    CutCase{"ExactlyTheLimit", repeated(kKana, kMaxShownLength), repeated(kKana, kMaxShownLength)},
-    CutCase{"OneOver", repeated(QStringLiteral("a"), kMaxShownLength + 1),
-            repeated(QStringLiteral("a"), kKept) + kMark},
-    CutCase{"PairAcrossTheCut", repeated(QStringLiteral("a"), kKept - 1) + kEmoji + QStringLiteral("tail"),
-            repeated(QStringLiteral("a"), kKept - 1) + kMark},
-    CutCase{"PairBeforeTheCut", repeated(QStringLiteral("a"), kKept - 2) + kEmoji + QStringLiteral("tail"),
-            repeated(QStringLiteral("a"), kKept - 2) + kEmoji + kMark},
-    CutCase{"OnlyPairs", repeated(kEmoji, kMaxShownLength * 4), repeated(kEmoji, kKept - 1) + kMark},
-    CutCase{"MarkAfterTheCut", repeated(QStringLiteral("a"), kKept - 1) + kAccent + QStringLiteral("tail"),
-            repeated(QStringLiteral("a"), kKept - 1) + kMark},
-    CutCase{"Megabytes", repeated(QStringLiteral("x"), 4'000'000), repeated(QStringLiteral("x"), kKept) + kMark}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownTextCut,
+    ::testing::Values(
+        CutCase{"Empty", QString(), QString()}, CutCase{"Short", QStringLiteral("Song"), QStringLiteral("Song")},
+        CutCase{"ExactlyTheLimit", repeated(kKana, kMaxShownLength), repeated(kKana, kMaxShownLength)},
+        CutCase{"OneOver", repeated(QStringLiteral("a"), kMaxShownLength + 1),
+                repeated(QStringLiteral("a"), kKept) + kMark},
+        CutCase{"PairAcrossTheCut", repeated(QStringLiteral("a"), kKept - 1) + kEmoji + QStringLiteral("tail"),
+                repeated(QStringLiteral("a"), kKept - 1) + kMark},
+        CutCase{"PairBeforeTheCut", repeated(QStringLiteral("a"), kKept - 2) + kEmoji + QStringLiteral("tail"),
+                repeated(QStringLiteral("a"), kKept - 2) + kEmoji + kMark},
+        CutCase{"OnlyPairs", repeated(kEmoji, kMaxShownLength * 4), repeated(kEmoji, kKept - 1) + kMark},
+        CutCase{"MarkAfterTheCut", repeated(QStringLiteral("a"), kKept - 1) + kAccent + QStringLiteral("tail"),
+                repeated(QStringLiteral("a"), kKept - 1) + kMark},
+        CutCase{"Megabytes", repeated(QStringLiteral("x"), 4'000'000), repeated(QStringLiteral("x"), kKept) + kMark}));
 
 // The shown part of a long text shares its characters: nothing is copied.
 TEST(ShownPart, IsAViewOfTheTextItself)

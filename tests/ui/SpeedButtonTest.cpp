@@ -1,5 +1,5 @@
-#include "ui/ButtonPictures.h"
 #include "ui/SpeedButton.h"
+#include "ui/ButtonPictures.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -44,8 +44,7 @@ void PrintTo(const ReleaseCase& c, std::ostream* os)
     *os << " released at " << c.releaseAt.x() << "," << c.releaseAt.y();
 }
 
-class SpeedButtonRelease : public SpeedButtonTest,
-                           public ::testing::WithParamInterface<ReleaseCase> {};
+class SpeedButtonRelease : public SpeedButtonTest, public ::testing::WithParamInterface<ReleaseCase> {};
 
 TEST_P(SpeedButtonRelease, ReportsTheReleasedButtonOnce)
 {
@@ -58,14 +57,13 @@ TEST_P(SpeedButtonRelease, ReportsTheReleasedButtonOnce)
     EXPECT_EQ(clicked.count(), c.clicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, SpeedButtonRelease,
-    ::testing::Values(ReleaseCase{Qt::LeftButton, QPoint(10, 10), 1},
-                      ReleaseCase{Qt::RightButton, QPoint(10, 10), 0},
-                      ReleaseCase{Qt::MiddleButton, QPoint(10, 10), 0},
-                      // Moved off before release: still reported, but no click.
-                      ReleaseCase{Qt::LeftButton, QPoint(40, 30), 0},
-                      ReleaseCase{Qt::RightButton, QPoint(40, 30), 0}));
+INSTANTIATE_TEST_SUITE_P(Buttons, SpeedButtonRelease,
+                         ::testing::Values(ReleaseCase{Qt::LeftButton, QPoint(10, 10), 1},
+                                           ReleaseCase{Qt::RightButton, QPoint(10, 10), 0},
+                                           ReleaseCase{Qt::MiddleButton, QPoint(10, 10), 0},
+                                           // Moved off before release: still reported, but no click.
+                                           ReleaseCase{Qt::LeftButton, QPoint(40, 30), 0},
+                                           ReleaseCase{Qt::RightButton, QPoint(40, 30), 0}));
 
 TEST_F(SpeedButtonTest, NeverTakesTheFocusAndIsTwentyPixelsSquare)
 {

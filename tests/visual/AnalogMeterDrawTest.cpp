@@ -58,8 +58,8 @@ protected:
 
 struct NeedleCase {
     float value;
-    QPoint tip;      // the needle's end on the 23 x 29 ellipse
-    QPoint beyond;   // a pixel past the tip along the needle
+    QPoint tip;     // the needle's end on the 23 x 29 ellipse
+    QPoint beyond;  // a pixel past the tip along the needle
     const char* knob;
 };
 
@@ -116,17 +116,18 @@ TEST_P(VuTick, RunsFromTheFaceEdgeAndLeavesOutItsEnd)
     EXPECT_EQ(At(image(), c.outer.x(), c.outer.y()), kTick);
     EXPECT_EQ(At(image(), c.inner.x(), c.inner.y()), kFace);
     // The pixel before the end is the tick's last.
-    const QPoint last = c.inner - QPoint((c.inner.x() > c.outer.x()) - (c.inner.x() < c.outer.x()),
-                                         (c.inner.y() > c.outer.y()) - (c.inner.y() < c.outer.y()));
+    const QPoint last = c.inner
+                        - QPoint((c.inner.x() > c.outer.x()) - (c.inner.x() < c.outer.x()),
+                                 (c.inner.y() > c.outer.y()) - (c.inner.y() < c.outer.y()));
     EXPECT_EQ(At(image(), last.x(), last.y()), kTick);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, VuTick,
-                         ::testing::Values(TickCase{QPoint(12, 18), QPoint(14, 20)},   // 135 degrees
-                                           TickCase{QPoint(15, 14), QPoint(17, 16)},   // 145
-                                           TickCase{QPoint(29, 6), QPoint(29, 9)},     // 175
-                                           TickCase{QPoint(49, 14), QPoint(47, 16)},   // 215
-                                           TickCase{QPoint(52, 18), QPoint(50, 20)})); // 225
+                         ::testing::Values(TickCase{QPoint(12, 18), QPoint(14, 20)},    // 135 degrees
+                                           TickCase{QPoint(15, 14), QPoint(17, 16)},    // 145
+                                           TickCase{QPoint(29, 6), QPoint(29, 9)},      // 175
+                                           TickCase{QPoint(49, 14), QPoint(47, 16)},    // 215
+                                           TickCase{QPoint(52, 18), QPoint(50, 20)}));  // 225
 
 TEST_F(VuMeterPixels, NoTicksBelowTwo)
 {
@@ -176,7 +177,7 @@ TEST_F(DefaultMeterPixels, WedgesCoverTheScaleAndLeaveTheGapBelow)
 {
     const QImage& image = meter.Bitmap();
     // Middle of the ring (semi-axes 51 x 53) at a few angles.
-    EXPECT_EQ(At(image, 60, 115), kFace);            // 0 degrees: below the scale
+    EXPECT_EQ(At(image, 60, 115), kFace);              // 0 degrees: below the scale
     EXPECT_EQ(At(image, 15, 88), named_color::Green);  // 60: low zone (45 to 72)
     EXPECT_EQ(At(image, 60, 9), named_color::Navy);    // 180: OK zone
     EXPECT_EQ(At(image, 105, 88), named_color::Red);   // 300: high zone (288 to 315)
@@ -279,7 +280,7 @@ TEST_P(MeterFaceLayer, LeavesThePixelsOfDrawingTheFaceAgain)
         [](TAnalogMeter& m) { m.SetCaption(QStringLiteral("VU(L)")); },
         [](TAnalogMeter& m) { m.SetValue(12.25f); },
         [](TAnalogMeter& m) { m.SetValue(97.5f); },  // shown before, but on the old face
-        [](TAnalogMeter& m) { m.SetMax(200.0f); },  // the labels change
+        [](TAnalogMeter& m) { m.SetMax(200.0f); },   // the labels change
         [](TAnalogMeter& m) { m.SetValue(150.0f); },
         [](TAnalogMeter& m) { m.SetTickColor(kTick); },
         [](TAnalogMeter& m) { m.SetValue(20.0f); },

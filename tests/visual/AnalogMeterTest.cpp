@@ -113,20 +113,19 @@ TEST_P(MeterEllipsePoint, RoundsHalvesToEven)
         << c.a << "x" << c.b << " at " << c.theta;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, MeterEllipsePoint,
-    ::testing::Values(PointCase{10, 20, 0.0f, 0, 20},      // straight down
-                      PointCase{10, 20, 90.0f, -10, 0},    // nine o'clock
-                      PointCase{10, 20, 180.0f, 0, -20},   // straight up
-                      PointCase{10, 20, 270.0f, 10, 0},    // three o'clock
-                      PointCase{5, 5, 30.0f, -2, 4},       // -2.5 goes to -2
-                      PointCase{3, 3, 30.0f, -2, 3},       // -1.5 goes to -2
-                      PointCase{7, 7, 30.0f, -4, 6},       // -3.5 goes to -4
-                      PointCase{5, 5, 330.0f, 2, 4},       // 2.5 goes to 2
-                      PointCase{26, 32, 135.0f, -20, -20}, // the VU scale's start
-                      PointCase{23, 29, 225.0f, 18, -18},  // the VU needle at full scale
-                      PointCase{0, 20, 45.0f, 0, 0},       // a flat ellipse has no radius
-                      PointCase{20, -3, 45.0f, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Points, MeterEllipsePoint,
+                         ::testing::Values(PointCase{10, 20, 0.0f, 0, 20},       // straight down
+                                           PointCase{10, 20, 90.0f, -10, 0},     // nine o'clock
+                                           PointCase{10, 20, 180.0f, 0, -20},    // straight up
+                                           PointCase{10, 20, 270.0f, 10, 0},     // three o'clock
+                                           PointCase{5, 5, 30.0f, -2, 4},        // -2.5 goes to -2
+                                           PointCase{3, 3, 30.0f, -2, 3},        // -1.5 goes to -2
+                                           PointCase{7, 7, 30.0f, -4, 6},        // -3.5 goes to -4
+                                           PointCase{5, 5, 330.0f, 2, 4},        // 2.5 goes to 2
+                                           PointCase{26, 32, 135.0f, -20, -20},  // the VU scale's start
+                                           PointCase{23, 29, 225.0f, 18, -18},   // the VU needle at full scale
+                                           PointCase{0, 20, 45.0f, 0, 0},        // a flat ellipse has no radius
+                                           PointCase{20, -3, 45.0f, 0, 0}));
 
 TEST(MeterAngles, ScaleRunsClockwiseFromTheStartAngle)
 {
@@ -407,13 +406,12 @@ TEST_P(MeterKnobColour, FollowsTheZoneOfTheValue)
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, MeterKnobColour,
                          ::testing::Values(KnobCase{0, "low"}, KnobCase{10, "low"}, KnobCase{10.001f, "ok"},
-                                           KnobCase{89.999f, "ok"}, KnobCase{90, "high"},
-                                           KnobCase{100, "high"}));
+                                           KnobCase{89.999f, "ok"}, KnobCase{90, "high"}, KnobCase{100, "high"}));
 
 TEST(MeterKnobColourEdges, EmptyZonesGiveTheOkColour)
 {
     TAnalogMeter m;
-    m.SetLowZoneValue(0);   // no low zone: Min is OK
+    m.SetLowZoneValue(0);     // no low zone: Min is OK
     m.SetHighZoneValue(100);  // no high zone: Max is OK
     EXPECT_EQ(m.ZoneColor(0), m.OKZoneColor());
     EXPECT_EQ(m.ZoneColor(100), m.OKZoneColor());
@@ -424,8 +422,7 @@ TEST(MeterKnobColourEdges, EmptyZonesGiveTheOkColour)
 // A meter on 0..100 with zones at 10 and 90 that records its events by name.
 class MeterEvents : public ::testing::Test {
 protected:
-    void hook(bool fallBelowLow = true, bool riseAboveHigh = true, bool fallBelowHigh = true,
-              bool riseAboveLow = true)
+    void hook(bool fallBelowLow = true, bool riseAboveHigh = true, bool fallBelowHigh = true, bool riseAboveLow = true)
     {
         const auto record = [this](const char* name) {
             return TAnalogMeter::Notify([this, name](TAnalogMeter* sender) {
@@ -483,8 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"FallBelowHigh", 95, 50, true, true, true, true, V{"Change", "FallBelowHigh"}},
         EventCase{"HighToLowFiresOnlyFallBelowLow", 95, 5, true, true, true, true, V{"Change", "FallBelowLow"}},
         EventCase{"HighToLowWithoutFallBelowLow", 95, 5, false, true, true, true, V{"Change", "FallBelowHigh"}},
-        EventCase{"LowToHighFiresOnlyRiseAboveHigh", 5, 95, true, true, true, true,
-                  V{"Change", "RiseAboveHigh"}},
+        EventCase{"LowToHighFiresOnlyRiseAboveHigh", 5, 95, true, true, true, true, V{"Change", "RiseAboveHigh"}},
         EventCase{"LowToHighWithoutRiseAboveHigh", 5, 95, true, false, true, true, V{"Change", "RiseAboveLow"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

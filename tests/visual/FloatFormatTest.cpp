@@ -51,17 +51,14 @@ constexpr auto kExp = TFloatFormat::ffExponent;
 INSTANTIATE_TEST_SUITE_P(
     kFixed, FloatText,
     ::testing::Values(FormatCase{3276.8f, kFixed, 7, 1, "3276.8"},
-                      FormatCase{29491.2f, kFixed, 7, 1, "29491.2"},      // 29491.19921875 in single precision
-                      FormatCase{1234.5678, kFixed, 7, 4, "1234.5680"},   // seven significant digits, padded
-                      FormatCase{99.96, kFixed, 7, 1, "100.0"},           // rounding carries into a new digit
-                      FormatCase{0.06, kFixed, 7, 1, "0.1"},
-                      FormatCase{0.04, kFixed, 7, 1, "0.0"},
-                      FormatCase{-0.04, kFixed, 7, 1, "0.0"},             // no negative zero
-                      FormatCase{-2.5, kFixed, 7, 0, "-3"},               // halves away from zero
-                      FormatCase{0.125, kFixed, 7, 2, "0.13"},
-                      FormatCase{0.0, kFixed, 7, 2, "0.00"},
-                      FormatCase{1e-30, kFixed, 7, 2, "0.00"},
-                      FormatCase{32768.0, kFixed, 7, 0, "32768"},
+                      FormatCase{29491.2f, kFixed, 7, 1, "29491.2"},     // 29491.19921875 in single precision
+                      FormatCase{1234.5678, kFixed, 7, 4, "1234.5680"},  // seven significant digits, padded
+                      FormatCase{99.96, kFixed, 7, 1, "100.0"},          // rounding carries into a new digit
+                      FormatCase{0.06, kFixed, 7, 1, "0.1"}, FormatCase{0.04, kFixed, 7, 1, "0.0"},
+                      FormatCase{-0.04, kFixed, 7, 1, "0.0"},  // no negative zero
+                      FormatCase{-2.5, kFixed, 7, 0, "-3"},    // halves away from zero
+                      FormatCase{0.125, kFixed, 7, 2, "0.13"}, FormatCase{0.0, kFixed, 7, 2, "0.00"},
+                      FormatCase{1e-30, kFixed, 7, 2, "0.00"}, FormatCase{32768.0, kFixed, 7, 0, "32768"},
                       FormatCase{1234567.0, kFixed, 7, 1, "1234567.0"},
                       FormatCase{12345678.0, kFixed, 7, 1, "1.234568E+7"},  // more integer digits than precision
                       FormatCase{1.0 / 3.0, kFixed, 30, 30, "0.333333333333333315"},  // held at 18 and 18

@@ -30,7 +30,7 @@ void ShowExposed(QWidget& widget)
 
 // Values swinging across the scale and back, crossing the zones, with
 // repeats and moves of less than a pixel.
-const float kSwing[] = {0.0f,     32768.0f, 1200.0f, 4300.0f, 4300.5f, 16000.0f, 29900.0f,
+const float kSwing[] = {0.0f,     32768.0f, 1200.0f,  4300.0f,  4300.5f, 16000.0f, 29900.0f,
                         31000.0f, 500.0f,   16000.0f, 16001.0f, 8000.0f, 32768.0f, 0.0f};
 
 class MeterOnScreen : public ::testing::TestWithParam<bool> {};
@@ -72,8 +72,8 @@ TEST(GaugeOnScreen, ShowsTheWholePictureAfterEveryChange)
     box.Present(picture);
     ShowExposed(box);
     // Changes in one corner, at the far edges, in two places apart, and none.
-    const QRect changes[] = {QRect(0, 0, 1, 1), QRect(129, 40, 1, 1), QRect(60, 10, 4, 30),
-                             QRect(2, 39, 4, 1),  QRect(),             QRect(0, 0, 130, 41)};
+    const QRect changes[] = {QRect(0, 0, 1, 1), QRect(129, 40, 1, 1), QRect(60, 10, 4, 30), QRect(2, 39, 4, 1),
+                             QRect(),           QRect(0, 0, 130, 41)};
     QColor colour(255, 0, 0);
     int step = 0;
     for (const QRect& change : changes) {

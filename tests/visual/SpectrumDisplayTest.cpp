@@ -66,19 +66,16 @@ class SpectrumBackgroundPixels : public SpectrumTest, public ::testing::WithPara
 TEST_P(SpectrumBackgroundPixels, AreBlackWithDottedBlueEdges)
 {
     const PixelCase& c = GetParam();
-    EXPECT_EQ(display.SpectrumBackground().pixelColor(c.x, c.y), c.blue ? kBlue : kBlack)
-        << "at " << c.x << "," << c.y;
+    EXPECT_EQ(display.SpectrumBackground().pixelColor(c.x, c.y), c.blue ? kBlue : kBlack) << "at " << c.x << "," << c.y;
 }
 
 // The dots run three pixels on and three off from the top left corner.
 INSTANTIATE_TEST_SUITE_P(Edges, SpectrumBackgroundPixels,
                          ::testing::Values(PixelCase{0, 0, true}, PixelCase{0, 2, true}, PixelCase{0, 3, false},
-                                           PixelCase{0, 5, false}, PixelCase{0, 6, true},
-                                           PixelCase{0, 38, true}, PixelCase{0, 39, false},
-                                           PixelCase{0, 40, true}, PixelCase{2, 40, true},
-                                           PixelCase{3, 40, false}, PixelCase{6, 40, true},
-                                           PixelCase{125, 40, false}, PixelCase{126, 40, true},
-                                           PixelCase{1, 0, false}, PixelCase{1, 39, false},
+                                           PixelCase{0, 5, false}, PixelCase{0, 6, true}, PixelCase{0, 38, true},
+                                           PixelCase{0, 39, false}, PixelCase{0, 40, true}, PixelCase{2, 40, true},
+                                           PixelCase{3, 40, false}, PixelCase{6, 40, true}, PixelCase{125, 40, false},
+                                           PixelCase{126, 40, true}, PixelCase{1, 0, false}, PixelCase{1, 39, false},
                                            PixelCase{126, 0, false}, PixelCase{60, 20, false}));
 
 TEST_F(SpectrumTest, BoxShowsTheWholeDisplayAndTheLastBarFitsInIt)
@@ -118,9 +115,8 @@ TEST_P(SpectrumRamp, RowHasItsColourInAllFourColumns)
 
 INSTANTIATE_TEST_SUITE_P(Rows, SpectrumRamp,
                          ::testing::Values(RampCase{0, 255, 19}, RampCase{1, 255, 38}, RampCase{12, 255, 247},
-                                           RampCase{13, 255, 255}, RampCase{20, 255, 255},
-                                           RampCase{21, 249, 255}, RampCase{30, 195, 255},
-                                           RampCase{39, 141, 255}));
+                                           RampCase{13, 255, 255}, RampCase{20, 255, 255}, RampCase{21, 249, 255},
+                                           RampCase{30, 195, 255}, RampCase{39, 141, 255}));
 
 struct BarCase {
     const char* name;
@@ -158,11 +154,11 @@ TEST_P(SpectrumBars, StandOnTheBaselineInTheirColumns)
 
 INSTANTIATE_TEST_SUITE_P(
     Magnitudes, SpectrumBars,
-    ::testing::Values(BarCase{"Band1HeightOne", 20, 0.004f, 1, 1}, BarCase{"Band25HeightTwentyFive", 500, 0.004f, 25, 25},
-                      BarCase{"Band1Full", 20, 0.16f, 1, 40}, BarCase{"Band1JustShort", 20, 0.159f, 1, 39},
-                      BarCase{"Band25Full", 500, 0.0064f, 25, 40}, BarCase{"Band25Capped", 500, 0.5f, 25, 40},
-                      BarCase{"Band13", 260, 0.01f, 13, 32}, BarCase{"BelowOnePixel", 100, 0.0007f, 5, 0},
-                      BarCase{"Negative", 40, -0.2f, 2, -1}),
+    ::testing::Values(BarCase{"Band1HeightOne", 20, 0.004f, 1, 1},
+                      BarCase{"Band25HeightTwentyFive", 500, 0.004f, 25, 25}, BarCase{"Band1Full", 20, 0.16f, 1, 40},
+                      BarCase{"Band1JustShort", 20, 0.159f, 1, 39}, BarCase{"Band25Full", 500, 0.0064f, 25, 40},
+                      BarCase{"Band25Capped", 500, 0.5f, 25, 40}, BarCase{"Band13", 260, 0.01f, 13, 32},
+                      BarCase{"BelowOnePixel", 100, 0.0007f, 5, 0}, BarCase{"Negative", 40, -0.2f, 2, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpectrumTest, OnlyEveryTwentiethBinCounts)
@@ -189,8 +185,8 @@ TEST_F(SpectrumTest, PeakOfThirtyHoldsTenFramesThenFallsFasterAndFaster)
     EXPECT_FLOAT_EQ(display.PeakHeight(1), 30.01f);
 
     // Heights of the mark in the frames after the bar fell to 0.
-    const std::vector<int> heights = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30,
-                                      29, 29, 28, 27, 25, 23, 21, 19, 16, 13, 10, 6, 2};
+    const std::vector<int> heights = {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 29, 29,
+                                      28, 27, 25, 23, 21, 19, 16, 13, 10, 6,  2};
     for (size_t k = 0; k < heights.size(); ++k) {
         frame();
         EXPECT_EQ(peakRow(1), std::optional<int>(40 - heights[k])) << "frame " << k + 1;

@@ -126,7 +126,7 @@ public:
     }
     int64_t seek(int64_t offset, int whence) override
     {
-        const int64_t target = whence == SEEK_SET ? offset
+        const int64_t target = whence == SEEK_SET   ? offset
                                : whence == SEEK_CUR ? FPos + offset
                                : whence == SEEK_END ? FLimit + offset
                                                     : -1;

@@ -15,14 +15,14 @@ namespace snd {
 struct CdTrackInfo {
     int number = 0;
     bool audio = false;
-    int32_t sectors = 0;     // 75 to a second
-    std::string performer;   // CD-Text as the disc holds it; empty when none
+    int32_t sectors = 0;    // 75 to a second
+    std::string performer;  // CD-Text as the disc holds it; empty when none
     std::string title;
 };
 
 struct CdDiscInfo {
-    std::string drive;       // the device or image read, the default drive resolved
-    std::string performer;   // of the whole disc
+    std::string drive;      // the device or image read, the default drive resolved
+    std::string performer;  // of the whole disc
     std::string title;
     std::vector<CdTrackInfo> tracks;  // in the disc's order
 };

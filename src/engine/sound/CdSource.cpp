@@ -100,8 +100,7 @@ std::unique_ptr<CdSource> CdSource::openTrack(const std::string& device, int tra
     return nullptr;
 }
 
-CdSource::CdSource(CdIo_t* cd, cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, int32_t firstSector,
-                   int32_t sectors)
+CdSource::CdSource(CdIo_t* cd, cdrom_drive_t* drive, cdrom_paranoia_t* paranoia, int32_t firstSector, int32_t sectors)
     : FCd(cd), FDrive(drive), FParanoia(paranoia), FFirst(firstSector), FSectors(sectors)
 {
 }

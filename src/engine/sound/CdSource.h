@@ -22,7 +22,7 @@ namespace snd {
 
 class CdSource : public Source {
 public:
-    static constexpr int kFramesPerSector = 588;   // 2352 bytes of 16-bit stereo
+    static constexpr int kFramesPerSector = 588;  // 2352 bytes of 16-bit stereo
     static constexpr int kRate = 44100;
 
     // The track number a .cda file names; 0 when the file is no such record.
@@ -54,9 +54,9 @@ private:
     _CdIo* FCd;
     cdrom_drive_s* FDrive;
     cdrom_paranoia_s* FParanoia;
-    const int32_t FFirst;      // first sector of the track
+    const int32_t FFirst;  // first sector of the track
     const int32_t FSectors;
-    int64_t FFrame = 0;        // next frame to read, from the track start
+    int64_t FFrame = 0;  // next frame to read, from the track start
     std::array<int16_t, kFramesPerSector * 2> FSector{};
     int32_t FSectorHeld = -1;  // track sector held in FSector
     int32_t FReaderAt = -1;    // track sector the paranoia reader gives next; -1 when it must seek

@@ -266,7 +266,7 @@ void Channel::waitForDecoder(int frames)
         return FBuffering ? FRing.space() < kChunk : FRing.size() >= frames;
     };
     FWanted = frames;
-    FChanged.notify_all();   // a resting decoder looks again
+    FChanged.notify_all();  // a resting decoder looks again
     if (!FStreamed) {
         FChanged.wait(lk, ready);
         FWanted = 0;

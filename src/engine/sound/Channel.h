@@ -68,8 +68,8 @@ public:
     // Source frame being heard, given the output's latency in output frames.
     int64_t positionFrames(int latency) const;
     void setPosition(int64_t frame);
-    void setPan(int pan);       // -100..100
-    void setVolume(int volume); // 0..100
+    void setPan(int pan);        // -100..100
+    void setVolume(int volume);  // 0..100
     // Peak of the last 20 ms heard, left in the low 16 bits.
     uint32_t level(int latency) const;
     // The 1024 frames most recently heard, interleaved stereo.
@@ -106,7 +106,7 @@ private:
     // Set once, by the decode thread before FOpenState becomes Open; read
     // without FLock only after seeing Open.
     std::unique_ptr<Source> FSource;
-    SourceOpener FOpener;      // decode thread only
+    SourceOpener FOpener;  // decode thread only
     OpenCancel FCancel;
     std::atomic<OpenState> FOpenState{OpenState::Open};
     std::atomic<int> FRate;
@@ -127,20 +127,20 @@ private:
     RingBuffer FRing;
     bool FSeekPending = false;
     int64_t FSeekTarget = 0;
-    int64_t FSeekFallback = 0; // where the source goes on if the seek fails
+    int64_t FSeekFallback = 0;  // where the source goes on if the seek fails
     bool FSourceEnded = false;
-    bool FEnded = false;       // played to its end, not stopped by hand
+    bool FEnded = false;  // played to its end, not stopped by hand
     bool FQuit = false;
-    bool FBuffering = false;   // filling the ring before playing (streams)
+    bool FBuffering = false;  // filling the ring before playing (streams)
     // Once the ring is full the decoder sleeps until a quarter of it is
     // free (or a waiting reader wants more than is there): a few large
     // refills a second instead of one after every period the device takes.
     bool FDecoderResting = false;
-    int FWanted = 0;           // frames a waiting reader needs
+    int FWanted = 0;  // frames a waiting reader needs
     bool decoderWanted();
     int refillSpace() const { return std::max(kChunk, FRing.capacity() / 4); }
-    int64_t FBaseFrame = 0;    // source frame where the ring's stream began
-    int64_t FPlayedOut = 0;    // output frames taken from the ring since then
+    int64_t FBaseFrame = 0;  // source frame where the ring's stream began
+    int64_t FPlayedOut = 0;  // output frames taken from the ring since then
 
     RateConverter FConverter;  // decode thread only
 

@@ -10,8 +10,8 @@
 namespace snd {
 
 enum class Formats {
-    Any,       // whatever holds audio, except tracker modules
-    WmaOnly,   // ASF containers only
+    Any,      // whatever holds audio, except tracker modules
+    WmaOnly,  // ASF containers only
 };
 
 // nullptr when no decoder plays the bytes.

@@ -22,7 +22,7 @@ constexpr int kIoBuffer = 64 * 1024;
 // second a megabyte of zeros): enough past any tag at the start for every
 // audio format, no more.
 constexpr int64_t kProbeAfterTag = 128 << 10;
-constexpr int64_t kMaxProbe = 4 << 20;     // room for a large tag before the audio
+constexpr int64_t kMaxProbe = 4 << 20;  // room for a large tag before the audio
 
 int readPacket(void* opaque, uint8_t* buf, int size)
 {

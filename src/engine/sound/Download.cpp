@@ -28,8 +28,7 @@ bool startsWithNoCase(const std::string& text, const char* prefix)
 
 bool Download::isAddress(const std::string& text)
 {
-    return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://")
-           || startsWithNoCase(text, "ftp://");
+    return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://") || startsWithNoCase(text, "ftp://");
 }
 
 std::unique_ptr<Download> Download::start(const std::string& url, const NetOptions& options, int64_t maxBytes)

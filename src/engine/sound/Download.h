@@ -13,10 +13,10 @@
 namespace snd {
 
 struct NetOptions {
-    int connectMs = 5000;   // to connect; opening as a whole gives up after it too
-    int stallMs = 30000;    // with less than kStallBytes coming mid-stream before it is given up
-    std::string caFile;     // certificates to trust instead of the system's
-    bool askTitles = false; // asks http servers for in-stream titles (ICY)
+    int connectMs = 5000;    // to connect; opening as a whole gives up after it too
+    int stallMs = 30000;     // with less than kStallBytes coming mid-stream before it is given up
+    std::string caFile;      // certificates to trust instead of the system's
+    bool askTitles = false;  // asks http servers for in-stream titles (ICY)
 };
 
 // Once the body has begun, a broken connection is made again rather than
@@ -43,8 +43,7 @@ public:
     // Starts the transfer; nullptr when text is no such address or the
     // network module is missing. With maxBytes >= 0 everything is kept, and
     // more than that fails the transfer.
-    static std::unique_ptr<Download> start(const std::string& url, const NetOptions& options,
-                                           int64_t maxBytes = -1);
+    static std::unique_ptr<Download> start(const std::string& url, const NetOptions& options, int64_t maxBytes = -1);
 
     // Control thread, while opening: every wait (reads included) gives up at
     // the deadline until clearDeadline(), so opening never waits longer.

@@ -15,7 +15,7 @@ namespace snd {
 
 namespace {
 
-constexpr int kTickMs = 100;   // how often the download thread looks at the clock
+constexpr int kTickMs = 100;  // how often the download thread looks at the clock
 // A broken connection is made again at once, then after 2 s, then every
 // 5 s until the stall time since the last bytes has passed.
 constexpr int kRetryDelaysMs[] = {0, 2000, 5000};
@@ -24,7 +24,7 @@ constexpr auto kSteadyAfter = std::chrono::seconds(10);
 // A live stream silent this long has dropped, though its socket stays open.
 constexpr auto kQuietDrop = std::chrono::seconds(10);
 constexpr size_t kTitlesKept = 64;
-constexpr size_t kBreaksKept = 64;   // a reader is never further behind than that many reconnections
+constexpr size_t kBreaksKept = 64;  // a reader is never further behind than that many reconnections
 
 }  // namespace
 
@@ -548,9 +548,7 @@ int DownloadStream::read(uint8_t* buffer, int size)
         if (FStatus == Status::Failed)
             return -1;
         FStarved = true;
-        const bool arrived = waitUntil(lk, [&] {
-            return FAbort || FStatus != Status::Running || FReceived > FPos;
-        });
+        const bool arrived = waitUntil(lk, [&] { return FAbort || FStatus != Status::Running || FReceived > FPos; });
         FStarved = false;
         if (!arrived)
             return -1;  // the deadline of opening passed

@@ -85,9 +85,9 @@ private:
 
     // Owned by the download thread while it runs; the wake-up call is safe
     // from any thread.
-    void* FEasy = nullptr;    // CURL*
-    void* FMulti = nullptr;   // CURLM*
-    void* FSideMulti = nullptr;  // CURLM* of a side transfer running now; guarded by FLock
+    void* FEasy = nullptr;            // CURL*
+    void* FMulti = nullptr;           // CURLM*
+    void* FSideMulti = nullptr;       // CURLM* of a side transfer running now; guarded by FLock
     void* FRequestHeaders = nullptr;  // curl_slist*
     void* FStatusAliases = nullptr;   // curl_slist*
     std::thread FThread;
@@ -95,28 +95,28 @@ private:
     // Download thread only: the response coming in.
     IcyBlocks FIcy;
     ResponseHeaders FHeaders;
-    bool FChunked = false;          // the body ends by itself, not by a close
+    bool FChunked = false;  // the body ends by itself, not by a close
     Clock::time_point FConnectedAt;
-    size_t FTries = 0;              // reconnections since one last ran steadily
+    size_t FTries = 0;  // reconnections since one last ran steadily
 
     mutable std::mutex FLock;
     std::condition_variable FChanged;
     Status FStatus = Status::Running;
-    std::vector<uint8_t> FData;   // body bytes [FBase, FReceived) from FData[FHead]
+    std::vector<uint8_t> FData;  // body bytes [FBase, FReceived) from FData[FHead]
     size_t FHead = 0;
     int64_t FBase = 0;
     int64_t FReceived = 0;
-    int64_t FAnnounced = -1;      // size from the headers (Content-Length, FTP SIZE)
-    int64_t FTotal = -1;          // that, or the bytes received once complete
-    bool FSized = false;          // FAnnounced and FKeepAll decided at the first byte
+    int64_t FAnnounced = -1;  // size from the headers (Content-Length, FTP SIZE)
+    int64_t FTotal = -1;      // that, or the bytes received once complete
+    bool FSized = false;      // FAnnounced and FKeepAll decided at the first byte
     bool FKeepAll = false;
     bool FSizeHidden = false;
-    bool FPaused = false;         // the transfer waits for the reader
+    bool FPaused = false;           // the transfer waits for the reader
     Clock::time_point FProgressAt;  // when FReceived last passed FProgressFrom + kStallBytes
     int64_t FProgressFrom = 0;
-    int64_t FPos = 0;             // reader's offset
-    std::string FEffectiveUrl;    // after redirects, for the range request
-    std::string FTail;            // bytes [FTailStart, FTotal) from a range request
+    int64_t FPos = 0;           // reader's offset
+    std::string FEffectiveUrl;  // after redirects, for the range request
+    std::string FTail;          // bytes [FTailStart, FTotal) from a range request
     int64_t FTailStart = -1;
     std::optional<Clock::time_point> FDeadline;
     bool FAbort = false;

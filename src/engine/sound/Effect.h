@@ -11,17 +11,17 @@ namespace snd {
 
 // Peaking equaliser band.
 struct ParamEqParams {
-    float fCenter = 8000.0f;    // Hz
-    float fBandwidth = 12.0f;   // semitones
-    float fGain = 0.0f;         // dB, -15..15
+    float fCenter = 8000.0f;   // Hz
+    float fBandwidth = 12.0f;  // semitones
+    float fGain = 0.0f;        // dB, -15..15
 };
 
 // Reverb.
 struct ReverbParams {
-    float fInGain = 0.0f;              // dB, -96..0
-    float fReverbMix = 0.0f;           // dB, -96..0; -96 is off
-    float fReverbTime = 1000.0f;       // ms, 0.001..3000
-    float fHighFreqRTRatio = 0.001f;   // 0.001..0.999
+    float fInGain = 0.0f;             // dB, -96..0
+    float fReverbMix = 0.0f;          // dB, -96..0; -96 is off
+    float fReverbTime = 1000.0f;      // ms, 0.001..3000
+    float fHighFreqRTRatio = 0.001f;  // 0.001..0.999
 };
 
 class Effect {

@@ -22,8 +22,8 @@ Effect* EffectChain::add(std::unique_ptr<Effect> effect, int priority)
         std::move(FEffects.begin(), FEffects.end(), std::back_inserter(room));
         FEffects.swap(room);  // the old storage goes with room, after the lock
     }
-    auto at = std::find_if(FEffects.begin(), FEffects.end(),
-                           [priority](const Attached& a) { return a.priority < priority; });
+    auto at =
+        std::find_if(FEffects.begin(), FEffects.end(), [priority](const Attached& a) { return a.priority < priority; });
     FEffects.insert(at, Attached{priority, std::move(effect)});
     return raw;
 }

@@ -33,11 +33,11 @@ std::string songOf(const AVDictionary* comments)
     return a + " - " + t;
 }
 
-constexpr int kPreRollMs = 100;            // decoded before a seek target, then dropped
+constexpr int kPreRollMs = 100;  // decoded before a seek target, then dropped
 // Frames converted at a time, however many a packet holds (a WAV file
 // claiming 1 Hz makes packets of hours).
 constexpr int kMaxOut = 8192;
-constexpr int kMaxChannels = 64;           // as many as the converter takes
+constexpr int kMaxChannels = 64;  // as many as the converter takes
 
 bool isMpegAudio(AVCodecID id)
 {
@@ -196,8 +196,7 @@ bool FFmpegSource::scanMpeg()
         if (packet->stream_index == FStream) {
             if (packet->pos >= 0)
                 FIndex.push_back({packet->pos, raw});
-            raw += packet->duration > 0 ? av_rescale_q(packet->duration, timeBase, AVRational{1, FRate})
-                                        : frameSize;
+            raw += packet->duration > 0 ? av_rescale_q(packet->duration, timeBase, AVRational{1, FRate}) : frameSize;
             size_t size = 0;
             if (const uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
                 side && size >= 10) {
@@ -237,8 +236,8 @@ bool FFmpegSource::tags(StreamTags& out) const
 
 int64_t FFmpegSource::rawStartOf(int64_t pos) const
 {
-    auto it = std::lower_bound(FIndex.begin(), FIndex.end(), pos,
-                               [](const IndexEntry& e, int64_t p) { return e.pos < p; });
+    auto it =
+        std::lower_bound(FIndex.begin(), FIndex.end(), pos, [](const IndexEntry& e, int64_t p) { return e.pos < p; });
     if (it == FIndex.end() || it->pos != pos)
         return -1;
     return it->raw;

@@ -69,31 +69,31 @@ private:
         int64_t raw;
     };
     std::vector<IndexEntry> FIndex;
-    int64_t FStartSkip = 0;       // encoder delay trimmed from the start
-    int64_t FPacketRaw = -1;      // raw sample of the next frame from the decoder
+    int64_t FStartSkip = 0;   // encoder delay trimmed from the start
+    int64_t FPacketRaw = -1;  // raw sample of the next frame from the decoder
 
-    int64_t FNextSample = 0;      // source frame of the next decoded sample
-    int64_t FDropUntil = 0;       // samples before this are decoded but dropped
+    int64_t FNextSample = 0;  // source frame of the next decoded sample
+    int64_t FDropUntil = 0;   // samples before this are decoded but dropped
     bool FInputDone = false;
     bool FDecoderDone = false;
-    int FSwrRate = 0;             // what the converter is set for
+    int FSwrRate = 0;  // what the converter is set for
     int FSwrFormat = -1;
     int FSwrChannels = 0;
 
-    int FFrameFrom = 0;           // samples of FFrame still to convert
+    int FFrameFrom = 0;  // samples of FFrame still to convert
     int FFrameTo = 0;
 
     // Songs named by the comments of a stream (not of a file).
     bool FCommentsTell = false;
     mutable std::mutex FTagLock;
-    std::string FCommentSong;     // guarded by FTagLock
-    bool FCommented = false;      // guarded by FTagLock
+    std::string FCommentSong;  // guarded by FTagLock
+    bool FCommented = false;   // guarded by FTagLock
 
     std::vector<float> FPending;  // converted frames not yet read
     int FPendingFrames = 0;
     int FPendingRead = 0;
-    int FPendingRate = 0;         // their rate
-    int FReadRate = 0;            // of the frames the last read gave
+    int FPendingRate = 0;  // their rate
+    int FReadRate = 0;     // of the frames the last read gave
 };
 
 }  // namespace snd

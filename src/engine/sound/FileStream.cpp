@@ -25,10 +25,7 @@ std::unique_ptr<FileStream> FileStream::open(const std::string& path)
     return std::unique_ptr<FileStream>(new FileStream(fd, int64_t(st.st_size), path));
 }
 
-FileStream::FileStream(int fd, int64_t size, std::string path)
-    : FFd(fd), FSize(size), FPath(std::move(path))
-{
-}
+FileStream::FileStream(int fd, int64_t size, std::string path) : FFd(fd), FSize(size), FPath(std::move(path)) {}
 
 FileStream::~FileStream()
 {
@@ -67,8 +64,8 @@ bool FileStream::readAll(std::string& out, int64_t limit)
     out.resize(size_t(FSize));
     size_t done = 0;
     while (done < out.size()) {
-        const int got = read(reinterpret_cast<uint8_t*>(out.data()) + done,
-                             int(std::min<size_t>(out.size() - done, 1 << 20)));
+        const int got =
+            read(reinterpret_cast<uint8_t*>(out.data()) + done, int(std::min<size_t>(out.size() - done, 1 << 20)));
         if (got <= 0)
             break;
         done += size_t(got);

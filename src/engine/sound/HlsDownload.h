@@ -46,7 +46,7 @@ public:
 private:
     class Part;
 
-    static constexpr size_t kPlaylistHead = 4096;     // where the target duration is looked for
+    static constexpr size_t kPlaylistHead = 4096;  // where the target duration is looked for
     static constexpr int64_t kUnknownTargetMs = 10000;
 
     void closed(const Part* part, int64_t received, int64_t targetMs);
@@ -57,10 +57,10 @@ private:
 
     mutable std::mutex FLock;
     bool FInterrupted = false;
-    std::vector<Part*> FParts;    // open now
-    int FOpening = 0;             // parts waiting for their first bytes
-    int64_t FClosedBytes = 0;     // received by parts closed already
-    int64_t FTargetMs = -1;       // longest target duration of the playlists seen
+    std::vector<Part*> FParts;  // open now
+    int FOpening = 0;           // parts waiting for their first bytes
+    int64_t FClosedBytes = 0;   // received by parts closed already
+    int64_t FTargetMs = -1;     // longest target duration of the playlists seen
     // Since the first sound: when the sound bytes read last passed
     // FSoundFrom + Download::kStallBytes. Only the demuxer's waits look at
     // it, so a channel paused for long is not given up when it resumes.

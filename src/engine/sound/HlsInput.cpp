@@ -42,8 +42,8 @@ int openPart(AVFormatContext* format, AVIOContext** pb, const char* url, int fla
     if (!part)
         return stream->givenUp() ? AVERROR_EXIT : AVERROR(EIO);
     auto* buffer = static_cast<unsigned char*>(av_malloc(kPartBuffer));
-    AVIOContext* io = buffer ? avio_alloc_context(buffer, kPartBuffer, 0, part.get(), readPart, nullptr, nullptr)
-                             : nullptr;
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, kPartBuffer, 0, part.get(), readPart, nullptr, nullptr) : nullptr;
     if (!io) {
         av_free(buffer);
         return AVERROR(ENOMEM);

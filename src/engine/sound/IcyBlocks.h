@@ -43,7 +43,8 @@ namespace icy_detail {
 inline bool startsKey(std::string_view rest)
 {
     size_t i = 0;
-    while (i < rest.size() && ((rest[i] >= 'A' && rest[i] <= 'Z') || (rest[i] >= 'a' && rest[i] <= 'z') || rest[i] == '_'))
+    while (i < rest.size()
+           && ((rest[i] >= 'A' && rest[i] <= 'Z') || (rest[i] >= 'a' && rest[i] <= 'z') || rest[i] == '_'))
         ++i;
     return rest.empty() || (i > 0 && rest.substr(i).starts_with("='"));
 }

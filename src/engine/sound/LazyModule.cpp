@@ -41,7 +41,7 @@ void* load(const std::string& name)
 void* moduleEntry(const char* module, const char* entry)
 {
     static std::mutex lock;
-    static std::map<std::string, void*> loaded;   // a failed load is not retried
+    static std::map<std::string, void*> loaded;  // a failed load is not retried
     std::lock_guard lk(lock);
     auto it = loaded.find(module);
     if (it == loaded.end())

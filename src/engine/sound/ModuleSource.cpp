@@ -12,9 +12,9 @@ std::unique_ptr<ModuleSource> ModuleSource::open(const std::string& bytes)
 {
     if (bytes.empty())
         return nullptr;
-    openmpt_module* module = openmpt_module_create_from_memory2(
-        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr,
-        nullptr, nullptr, nullptr);
+    openmpt_module* module =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
     if (!module)
         return nullptr;
     // Play the order list once: a module that jumps back would never end.
@@ -24,14 +24,13 @@ std::unique_ptr<ModuleSource> ModuleSource::open(const std::string& bytes)
 
 bool ModuleSource::mayBeModule(const std::string& head, int64_t fileSize)
 {
-    const int verdict =
-        fileSize >= 0
-            ? openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), head.size(),
-                                        uint64_t(fileSize), openmpt_log_func_silent, nullptr,
-                                        openmpt_error_func_ignore, nullptr, nullptr, nullptr)
-            : openmpt_probe_file_header_without_filesize(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(),
-                                                         head.size(), openmpt_log_func_silent, nullptr,
-                                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr);
+    const int verdict = fileSize >= 0
+                            ? openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(),
+                                                        head.size(), uint64_t(fileSize), openmpt_log_func_silent,
+                                                        nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr)
+                            : openmpt_probe_file_header_without_filesize(
+                                OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), head.size(),
+                                openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr);
     return verdict != OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE;
 }
 
@@ -41,8 +40,7 @@ size_t ModuleSource::probeSize()
 }
 
 ModuleSource::ModuleSource(openmpt_module* module)
-    : FModule(module),
-      FLength(int64_t(std::llround(openmpt_module_get_duration_seconds(module) * OUTPUT_RATE)))
+    : FModule(module), FLength(int64_t(std::llround(openmpt_module_get_duration_seconds(module) * OUTPUT_RATE)))
 {
 }
 

@@ -138,7 +138,8 @@ double layer1Bits(BitReader& in, const uint8_t* frame, int channels)
 double layer2Bits(BitReader& in, const uint8_t* frame, const MpegHeader& h)
 {
     // Steps of quantisation by allocation code, for each kind of subband.
-    static constexpr uint16_t k4a[16] = {0, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
+    static constexpr uint16_t k4a[16] = {0,   3,    7,    15,   31,   63,    127,   255,
+                                         511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
     static constexpr uint16_t k4b[16] = {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 65535};
     static constexpr uint16_t k3a[8] = {0, 3, 5, 7, 9, 15, 31, 65535};
     static constexpr uint16_t k2a[4] = {0, 3, 5, 65535};

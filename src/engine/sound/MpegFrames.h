@@ -82,11 +82,11 @@ private:
     std::vector<uint8_t> FBuffer;  // bytes [FBufferAt, FBufferAt + FFill) of the stream
     int64_t FBufferAt = 0;
     size_t FFill = 0;
-    size_t FPos = 0;               // in FBuffer: where the next frame is looked for
+    size_t FPos = 0;  // in FBuffer: where the next frame is looked for
     int64_t FEnd = INT64_MAX;
-    bool FEof = false;             // nothing more to read
+    bool FEof = false;  // nothing more to read
     bool FFailed = false;
-    bool FInSync = false;          // a frame of FStream is expected at FPos
+    bool FInSync = false;  // a frame of FStream is expected at FPos
     MpegHeader FStream;
     int64_t FGap = 0;              // bytes passed over since the last frame
     std::vector<uint8_t> FPadded;  // a last frame cut short, made whole

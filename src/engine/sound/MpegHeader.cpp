@@ -57,7 +57,8 @@ int infoTagOffset(const uint8_t* frame, const MpegHeader& h)
     if (h.layer != 3)
         return -1;
     const auto isTag = [&](int at) {
-        return h.bytes - at >= 8 && (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0);
+        return h.bytes - at >= 8
+               && (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0);
     };
     // After the side information, and its CRC if the header says there is one.
     const int at = 4 + (h.version == 1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17));

@@ -8,12 +8,12 @@
 namespace snd {
 
 struct MpegHeader {
-    int version = 0;   // 1: MPEG-1, 2: MPEG-2, 3: MPEG-2.5
+    int version = 0;  // 1: MPEG-1, 2: MPEG-2, 3: MPEG-2.5
     int layer = 0;
     int rate = 0;
-    int bitrate = 0;   // bit/s
+    int bitrate = 0;  // bit/s
     int channels = 0;
-    int bytes = 0;     // the whole frame, header included
+    int bytes = 0;  // the whole frame, header included
     int samples = 0;
 
     // Free-format and reserved values are refused: such rare files are left

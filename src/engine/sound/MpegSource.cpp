@@ -15,15 +15,15 @@ namespace snd {
 
 namespace {
 
-constexpr int kMaxTags = 8;                  // ID3v2 tags one after another
-constexpr int64_t kMaxZeroPadding = 64 * 1024; // zeros a tagger left after its tag
-constexpr int kChunk = 4096;                 // room for the samples of one frame
-constexpr int64_t kDecoderDelay = 529;       // the layer 3 synthesis delay an Info tag leaves out
+constexpr int kMaxTags = 8;                     // ID3v2 tags one after another
+constexpr int64_t kMaxZeroPadding = 64 * 1024;  // zeros a tagger left after its tag
+constexpr int kChunk = 4096;                    // room for the samples of one frame
+constexpr int64_t kDecoderDelay = 529;          // the layer 3 synthesis delay an Info tag leaves out
 constexpr int kMinRate = 8000;
 // Frames decoded before a seek target and dropped, to refill the bit
 // reservoir: small VBR frames take their data from far back.
 constexpr int kPreFrames = 16;
-constexpr int kIndexStep = 16;               // frames between entries of the seek index
+constexpr int kIndexStep = 16;  // frames between entries of the seek index
 // The length scan of a local file stops here and estimates the rest, so
 // that no file, however long, holds the opening thread for long.
 constexpr auto kScanTime = std::chrono::milliseconds(60);
@@ -136,7 +136,7 @@ struct MpegSource::Layout {
     int64_t start = 0;  // offset of the first frame
     MpegHeader first;
     InfoTag info;
-    bool whole = false; // fewer than MpegFrames::kChain frames, and all there is
+    bool whole = false;  // fewer than MpegFrames::kChain frames, and all there is
 };
 
 namespace {
@@ -531,8 +531,8 @@ int64_t MpegSource::seek(int64_t frame)
         FFrames->start(resume);
         return -1;
     }
-    auto it = std::upper_bound(FIndex.begin(), FIndex.end(), from,
-                               [](int64_t r, const IndexEntry& e) { return r < e.raw; });
+    auto it =
+        std::upper_bound(FIndex.begin(), FIndex.end(), from, [](int64_t r, const IndexEntry& e) { return r < e.raw; });
     if (it != FIndex.begin())
         --it;
     if (!restartAt(*it))

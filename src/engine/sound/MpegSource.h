@@ -59,14 +59,14 @@ private:
     std::unique_ptr<MpegFrames> FFrames;
     std::unique_ptr<mpg123_handle_struct, HandleFree> FHandle;
 
-    int FRate = 0;                // the source's format, as opened
+    int FRate = 0;  // the source's format, as opened
     int FChannels = 0;
     int64_t FLength = -1;
-    int FDecodeRate = 0;          // what the decoder gives now (a stream may change)
+    int FDecodeRate = 0;  // what the decoder gives now (a stream may change)
     int FDecodeChannels = 0;
-    int FReadRate = 0;            // of the frames the last read gave
-    bool FSeekable = false;       // live streams have nowhere to seek to
-    int FFrameSamples = 0;        // of the first frame
+    int FReadRate = 0;       // of the frames the last read gave
+    bool FSeekable = false;  // live streams have nowhere to seek to
+    int FFrameSamples = 0;   // of the first frame
 
     // Every kIndexStep-th frame from the first one decoded. Complete up to
     // the end of the audio once a scan or a seek has walked there.
@@ -75,11 +75,11 @@ private:
 
     // Positions in raw decoder samples, before the encoder delay and padding
     // that an Info tag records are cut out.
-    int64_t FSkip = 0;            // dropped at the start
-    int64_t FPadFrom = INT64_MAX; // dropped at the end of the tagged frames
+    int64_t FSkip = 0;             // dropped at the start
+    int64_t FPadFrom = INT64_MAX;  // dropped at the end of the tagged frames
     int64_t FPadTo = INT64_MAX;
-    int64_t FRaw = 0;             // the decoder's next sample
-    int64_t FDropUntil = 0;       // before a seek target: decoded, not wanted
+    int64_t FRaw = 0;        // the decoder's next sample
+    int64_t FDropUntil = 0;  // before a seek target: decoded, not wanted
     bool FDecoderDone = false;
 
     std::vector<float> FDecoded;  // frames kept from the decoder, not yet read

@@ -26,8 +26,8 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    virtual bool start() = 0;   // begin pulling
-    virtual void stop() = 0;    // halt; may be started again
+    virtual bool start() = 0;  // begin pulling
+    virtual void stop() = 0;   // halt; may be started again
     // Nothing is playing: a started output may rest instead of mixing
     // silence, so an idle player costs no CPU. False when it cannot play
     // again (its device would not open once more).

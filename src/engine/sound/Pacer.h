@@ -41,7 +41,7 @@ private:
     std::vector<float> FBlock;  // the pacer's thread
     std::mutex FControl;        // start and stop, one at a time
     std::thread FThread;
-    std::mutex FLock;           // FIdle, and FRunning's changes
+    std::mutex FLock;  // FIdle, and FRunning's changes
     std::condition_variable FWake;
     std::atomic<bool> FRunning{false};
     bool FIdle = false;

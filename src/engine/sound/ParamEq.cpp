@@ -25,12 +25,14 @@ constexpr double kQuietState = 1e-9;
 
 }  // namespace
 
-ParamEq::ParamEq(int rate) : FRate(effectRate(rate)) {
+ParamEq::ParamEq(int rate) : FRate(effectRate(rate))
+{
     updateShape();
     reset();
 }
 
-void ParamEq::setParams(const ParamEqParams& params) {
+void ParamEq::setParams(const ParamEqParams& params)
+{
     const ParamRange centre{kCentre.lo, std::min(kCentre.hi, static_cast<float>(0.49 * FRate))};
     ParamEqParams next;
     next.fCenter = clampParam(params.fCenter, FParams.fCenter, centre);
@@ -49,7 +51,8 @@ void ParamEq::setParams(const ParamEqParams& params) {
         FBypass = false;
 }
 
-void ParamEq::updateShape() {
+void ParamEq::updateShape()
+{
     const double w0 = 2.0 * std::numbers::pi * FParams.fCenter / FRate;
     const double sinW0 = std::sin(w0);
     const double octaves = FParams.fBandwidth / 12.0;
@@ -57,7 +60,8 @@ void ParamEq::updateShape() {
     FAlpha = sinW0 * std::sinh(std::numbers::ln2 / 2.0 * octaves * w0 / sinW0);
 }
 
-void ParamEq::updateCoefficients(double gainDb) {
+void ParamEq::updateCoefficients(double gainDb)
+{
     const double a = dbToGain(gainDb / 2.0);  // the square root of the gain
     const double a0 = 1.0 + FAlpha / a;
     FB0 = (1.0 + FAlpha * a) / a0;
@@ -67,7 +71,8 @@ void ParamEq::updateCoefficients(double gainDb) {
     FA2 = (1.0 - FAlpha / a) / a0;
 }
 
-void ParamEq::runFilter(float* frames, int count) {
+void ParamEq::runFilter(float* frames, int count)
+{
     const double b0 = FB0, b1 = FB1, b2 = FB2, a1 = FA1, a2 = FA2;
     // Both channels in one pass: two independent recursions run side by side.
     double z1l = FZ1[0], z2l = FZ2[0], z1r = FZ1[1], z2r = FZ2[1];
@@ -87,7 +92,8 @@ void ParamEq::runFilter(float* frames, int count) {
     FZ2[1] = z2r;
 }
 
-void ParamEq::process(float* frames, int count) {
+void ParamEq::process(float* frames, int count)
+{
     if (frames == nullptr || count <= 0 || FBypass)
         return;
 
@@ -110,7 +116,8 @@ void ParamEq::process(float* frames, int count) {
     }
 }
 
-void ParamEq::reset() {
+void ParamEq::reset()
+{
     FZ1[0] = FZ2[0] = FZ1[1] = FZ2[1] = 0.0;
     FGainDb.settle();
     updateCoefficients(FGainDb.value());

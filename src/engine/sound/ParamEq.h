@@ -34,7 +34,7 @@ private:
     double FCosW0 = 1.0;
     double FAlpha = 0.0;
 
-    Glide<double> FGainDb;   // the gain being heard, in dB, a step a sub-block
+    Glide<double> FGainDb;  // the gain being heard, in dB, a step a sub-block
 
     // Normalised transposed direct form II coefficients and state (L, R).
     double FB0 = 1.0, FB1 = 0.0, FB2 = 0.0, FA1 = 0.0, FA2 = 0.0;

@@ -92,7 +92,7 @@ private:
         FIdle = idle;
         const bool run = started && !idle;
         if (!FLoop && !run)
-            return true;   // nothing opened yet, nothing to rest
+            return true;  // nothing opened yet, nothing to rest
         if (!FLoop && !connect())
             return false;
         Locked lk(FLoop);
@@ -112,8 +112,8 @@ private:
         } else {
             // What is buffered plays out, as a paused device's would; a
             // rest that lasts lets the server's sink sleep.
-            FCorkTimer = pa_context_rttime_new(FContext, pa_rtclock_now() + kCorkAfterRest, &PulseOutput::onRested,
-                                               this);
+            FCorkTimer =
+                pa_context_rttime_new(FContext, pa_rtclock_now() + kCorkAfterRest, &PulseOutput::onRested, this);
         }
         return true;
     }
@@ -169,7 +169,8 @@ private:
         attr.fragsize = uint32_t(-1);
         if (pa_stream_connect_playback(FStream, nullptr, &attr,
                                        pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE),
-                                       nullptr, nullptr) < 0)
+                                       nullptr, nullptr)
+            < 0)
             return false;
         for (;;) {
             const pa_stream_state_t s = pa_stream_get_state(FStream);
@@ -239,7 +240,7 @@ private:
 
     const RenderFn FRender;
     const uint32_t FRate;
-    std::mutex FControl;   // the control thread's calls, one at a time
+    std::mutex FControl;  // the control thread's calls, one at a time
     bool FStarted = false;
     bool FIdle = true;
 

@@ -48,11 +48,11 @@ private:
     const int FMaxFrames;
     std::unique_ptr<SRC_STATE_tag, StateFree> FState;  // made for the first format to convert
     int FStateChannels = 0;
-    int FRate;                 // what the converter is set for; OUTPUT_RATE: it is idle
-    int FChannels = 2;         // 1: the frames of a mono source, one side of each
-    int FRepeat = 1;           // each frame given this often (rates too low for the converter)
-    bool FDraining = false;    // the converter gives out its last frames
-    bool FEnded = false;       // the source has no more
+    int FRate;               // what the converter is set for; OUTPUT_RATE: it is idle
+    int FChannels = 2;       // 1: the frames of a mono source, one side of each
+    int FRepeat = 1;         // each frame given this often (rates too low for the converter)
+    bool FDraining = false;  // the converter gives out its last frames
+    bool FEnded = false;     // the source has no more
 
     // Frames the source gave, not yet taken: at FInRate, FInChannels wide.
     std::vector<float> FIn;

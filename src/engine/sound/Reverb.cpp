@@ -31,7 +31,8 @@ constexpr ParamRange kRatio{0.001f, 0.999f};
 constexpr double kMaxPole = 0.999;
 constexpr double kGlideSeconds = 0.010;
 
-bool isPrime(int n) {
+bool isPrime(int n)
+{
     if (n < 2)
         return false;
     for (int d = 2; d * d <= n; ++d)
@@ -40,28 +41,39 @@ bool isPrime(int n) {
     return true;
 }
 
-int primeAtLeast(int n) {
+int primeAtLeast(int n)
+{
     while (!isPrime(n))
         ++n;
     return n;
 }
 
-int powerOfTwoAbove(int n) {
+int powerOfTwoAbove(int n)
+{
     int size = 1;
     while (size <= n)
         size *= 2;
     return size;
 }
 
-float mixGain(float db) { return db <= kLevelDb.lo ? 0.0f : dbToGain(db); }
+float mixGain(float db)
+{
+    return db <= kLevelDb.lo ? 0.0f : dbToGain(db);
+}
 
 // The network's tail decays through the denormal range on silence, which
 // costs a hundred times the work on x86; flush it to zero while we run.
 class FlushDenormals {
 public:
 #if defined(__SSE2__)
-    FlushDenormals() : FSaved(_mm_getcsr()) { _mm_setcsr(FSaved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr(FSaved); }
+    FlushDenormals() : FSaved(_mm_getcsr())
+    {
+        _mm_setcsr(FSaved | 0x8040);
+    }
+    ~FlushDenormals()
+    {
+        _mm_setcsr(FSaved);
+    }
 
 private:
     unsigned FSaved;
@@ -70,7 +82,8 @@ private:
 
 // In-place 8-point Walsh-Hadamard transform, scaled to be orthonormal so the
 // mixing neither adds nor loses energy.
-inline void hadamard8(float* v) {
+inline void hadamard8(float* v)
+{
     for (int span = 1; span < 8; span *= 2)
         for (int i = 0; i < 8; i += 2 * span)
             for (int j = i; j < i + span; ++j) {
@@ -85,7 +98,8 @@ inline void hadamard8(float* v) {
 
 }  // namespace
 
-Reverb::Reverb(int rate) : FRate(effectRate(rate)) {
+Reverb::Reverb(int rate) : FRate(effectRate(rate))
+{
     int longest = 0;
     for (int i = 0; i < kLines; ++i) {
         FLineLength[i] = primeAtLeast(static_cast<int>(std::lround(LINE_MS[i] * FRate / 1000.0)));
@@ -106,7 +120,8 @@ Reverb::Reverb(int rate) : FRate(effectRate(rate)) {
     reset();
 }
 
-void Reverb::setParams(const ReverbParams& params) {
+void Reverb::setParams(const ReverbParams& params)
+{
     FParams.fInGain = clampParam(params.fInGain, FParams.fInGain, kLevelDb);
     FParams.fReverbMix = clampParam(params.fReverbMix, FParams.fReverbMix, kLevelDb);
     FParams.fReverbTime = clampParam(params.fReverbTime, FParams.fReverbTime, kTimeMs);
@@ -118,7 +133,8 @@ void Reverb::setParams(const ReverbParams& params) {
     FMix.to(mixGain(FParams.fReverbMix), steps);
 }
 
-void Reverb::updateDecay() {
+void Reverb::updateDecay()
+{
     const double seconds = FParams.fReverbTime / 1000.0;
     for (int i = 0; i < kLines; ++i) {
         // Loss per pass for a 60 dB decay in the reverb time at low
@@ -132,14 +148,16 @@ void Reverb::updateDecay() {
     }
 }
 
-void Reverb::clearNetwork() {
+void Reverb::clearNetwork()
+{
     std::fill(FLines.begin(), FLines.end(), 0.0f);
     std::fill(FDiffusers.begin(), FDiffusers.end(), 0.0f);
     FLossState.fill(0.0f);
     FNetworkClear = true;
 }
 
-void Reverb::process(float* frames, int count) {
+void Reverb::process(float* frames, int count)
+{
     if (frames == nullptr || count <= 0)
         return;
     if (FMix.value() == 0.0f && FMix.target() == 0.0f) {
@@ -203,7 +221,8 @@ void Reverb::process(float* frames, int count) {
     }
 }
 
-void Reverb::reset() {
+void Reverb::reset()
+{
     clearNetwork();
     FInGain.settle();
     FMix.settle();

@@ -32,7 +32,6 @@ public:
     void reset() override;
 
 private:
-
     void updateDecay();
     void clearNetwork();
 

@@ -15,7 +15,11 @@ public:
     int size() const { return FSize; }
     int capacity() const { return FCapacity; }
     int space() const { return FCapacity - FSize; }
-    void clear() { FSize = 0; FRead = 0; }
+    void clear()
+    {
+        FSize = 0;
+        FRead = 0;
+    }
 
     // Appends up to `frames`; returns how many fitted.
     int write(const float* in, int frames)

@@ -15,10 +15,10 @@ inline constexpr uint32_t CONFIG_BUFFER = 0;           // playback buffer, ms
 inline constexpr uint32_t CONFIG_NET_TIMEOUT = 0x101;  // ms to connect to an address and open it (5000)
 inline constexpr uint32_t CONFIG_NET_STALL = 0x102;    // ms with under 1 kB coming before a stream is given up (30000)
 // Text options.
-inline constexpr uint32_t CONFIG_NET_CAFILE = 0x201;   // certificates to trust instead of the system's
-inline constexpr uint32_t CONFIG_CD_DEVICE = 0x202;    // CD drive or .cue/.toc/.nrg image; empty: default drive
+inline constexpr uint32_t CONFIG_NET_CAFILE = 0x201;  // certificates to trust instead of the system's
+inline constexpr uint32_t CONFIG_CD_DEVICE = 0x202;   // CD drive or .cue/.toc/.nrg image; empty: default drive
 
-inline constexpr uint32_t SAMPLE_FX = 0x80;            // effects may be attached
+inline constexpr uint32_t SAMPLE_FX = 0x80;  // effects may be attached
 // Freed by the library when it is stopped or plays to its end (a stream
 // also when it breaks); its handle is then as any freed one.
 inline constexpr uint32_t STREAM_AUTOFREE = 0x40000;
@@ -34,7 +34,7 @@ inline constexpr uint32_t STREAM_ASYNC = 0x800000;
 inline constexpr int FX_PARAMEQ = 7;
 inline constexpr int FX_REVERB = 8;
 
-inline constexpr uint32_t DATA_FFT1024 = 0x80000001;   // 513 floats
+inline constexpr uint32_t DATA_FFT1024 = 0x80000001;  // 513 floats
 
 inline constexpr uint32_t FILEPOS_DOWNLOAD = 1;
 inline constexpr uint32_t FILEPOS_END = 2;

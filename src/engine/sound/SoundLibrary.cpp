@@ -167,8 +167,7 @@ uint32_t SoundLibrary::StreamCreateFile(const std::string& path, uint64_t, uint6
     auto source = openDecoder(FileStream::open(path), Formats::Any);
     if (!source)
         return 0;
-    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
-                      flags);
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE), flags);
 }
 
 // The open runs on the channel's decode thread with an opener of its own,
@@ -202,8 +201,7 @@ uint32_t SoundLibrary::WMA_StreamCreateFile(const std::string& path, uint64_t, u
         source = openDecoder(FileStream::open(path), Formats::WmaOnly);
     if (!source)
         return 0;
-    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
-                      flags);
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE), flags);
 }
 
 uint32_t SoundLibrary::MusicLoad(const std::string& path, uint64_t, uint64_t, uint32_t flags, uint32_t)
@@ -228,8 +226,7 @@ uint32_t SoundLibrary::MusicLoad(const std::string& path, uint64_t, uint64_t, ui
     }
     if (!source)
         return 0;
-    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, true, flags & STREAM_AUTOFREE),
-                      flags);
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, true, flags & STREAM_AUTOFREE), flags);
 }
 
 uint32_t SoundLibrary::StreamCreateURL(const std::string& url, uint64_t, uint32_t flags)
@@ -241,8 +238,7 @@ uint32_t SoundLibrary::StreamCreateURL(const std::string& url, uint64_t, uint32_
     auto source = FUrls->openStream(url, Formats::Any, FNet);
     if (!source)
         return 0;
-    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
-                      flags);
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE), flags);
 }
 
 uint32_t SoundLibrary::CD_StreamCreateFile(const std::string& path, uint32_t flags)
@@ -252,8 +248,7 @@ uint32_t SoundLibrary::CD_StreamCreateFile(const std::string& path, uint32_t fla
     auto source = CdSource::open(path, FCdDevice);
     if (!source)
         return 0;
-    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
-                      flags);
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE), flags);
 }
 
 uint32_t SoundLibrary::CD_StreamCreate(const std::string& drive, int track, uint32_t flags)
@@ -270,8 +265,7 @@ uint32_t SoundLibrary::CD_StreamCreate(const std::string& drive, int track, uint
     auto source = CdSource::openTrack(device, track);
     if (!source)
         return 0;
-    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE),
-                      flags);
+    return addChannel(std::make_unique<Channel>(std::move(source), FBufferMs, false, flags & STREAM_AUTOFREE), flags);
 }
 
 std::shared_ptr<Channel> SoundLibrary::find(uint32_t handle) const
@@ -298,8 +292,7 @@ bool SoundLibrary::freeChannel(uint32_t handle, bool music)
 {
     auto it = FChannels.find(handle);
     // Still opening, it may become either: both calls free it.
-    if (it == FChannels.end()
-        || (it->second->isMusic() != music && it->second->openState() != OpenState::Opening))
+    if (it == FChannels.end() || (it->second->isMusic() != music && it->second->openState() != OpenState::Opening))
         return false;
     eraseChannel(it);
     updateIdle();

@@ -76,8 +76,8 @@ public:
     int64_t ChannelGetLength(uint32_t handle) const;
     int64_t ChannelGetPosition(uint32_t handle) const;
     bool ChannelSetPosition(uint32_t handle, uint64_t bytes);
-    float ChannelBytes2Seconds(uint32_t handle, int64_t bytes) const;   // negative for a bad handle
-    int64_t ChannelSeconds2Bytes(uint32_t handle, float seconds) const; // -1 for a bad handle
+    float ChannelBytes2Seconds(uint32_t handle, int64_t bytes) const;    // negative for a bad handle
+    int64_t ChannelSeconds2Bytes(uint32_t handle, float seconds) const;  // -1 for a bad handle
 
     // Effects and attributes.
     uint32_t ChannelSetFX(uint32_t handle, int type, int priority);
@@ -90,7 +90,7 @@ public:
     bool ChannelSetAttributes(uint32_t handle, int freq, int volume, int pan);
 
     // Measurements of what is being heard.
-    uint32_t ChannelGetLevel(uint32_t handle) const;   // left low 16 bits, right high 16
+    uint32_t ChannelGetLevel(uint32_t handle) const;  // left low 16 bits, right high 16
     int32_t ChannelGetData(uint32_t handle, float* buffer, uint32_t flags) const;
     int64_t StreamGetFilePosition(uint32_t handle, uint32_t mode) const;
     // What an internet stream says about itself now: the station's name and

@@ -18,7 +18,8 @@ struct Spectrum::Transform {
     std::vector<kiss_fft_cpx> bins = std::vector<kiss_fft_cpx>(kBins);
 };
 
-Spectrum::Spectrum() : FTransform(std::make_unique<Transform>()), FWindow(kFrames), FMono(kFrames) {
+Spectrum::Spectrum() : FTransform(std::make_unique<Transform>()), FWindow(kFrames), FMono(kFrames)
+{
     // Periodic Hann: its mean is exactly 1/2, which the 1/512 scale assumes.
     for (int n = 0; n < kFrames; ++n)
         FWindow[n] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * n / kFrames)));
@@ -26,7 +27,8 @@ Spectrum::Spectrum() : FTransform(std::make_unique<Transform>()), FWindow(kFrame
 
 Spectrum::~Spectrum() = default;
 
-void Spectrum::compute(const float* stereoFrames, float out[kBins]) {
+void Spectrum::compute(const float* stereoFrames, float out[kBins])
+{
     if (out == nullptr)
         return;
     if (stereoFrames == nullptr || !FTransform->config) {
@@ -43,7 +45,8 @@ void Spectrum::compute(const float* stereoFrames, float out[kBins]) {
     }
 }
 
-uint32_t Spectrum::peakLevel(const float* stereoFrames, int frames) {
+uint32_t Spectrum::peakLevel(const float* stereoFrames, int frames)
+{
     float peak[2] = {0.0f, 0.0f};
     for (int n = 0; stereoFrames != nullptr && n < frames; ++n)
         for (int ch = 0; ch < 2; ++ch)

@@ -11,8 +11,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int64_t kOggTail = 66 * 1024;   // from where FFmpeg looks for the last page
-constexpr int64_t kOggSmall = 192 * 1024; // FFmpeg reads on to the end of smaller files anyway
+constexpr int64_t kOggTail = 66 * 1024;    // from where FFmpeg looks for the last page
+constexpr int64_t kOggSmall = 192 * 1024;  // FFmpeg reads on to the end of smaller files anyway
 constexpr auto kVerdictKept = std::chrono::seconds(30);
 
 size_t headBytes()
@@ -62,8 +62,8 @@ bool isHlsPlaylist(const std::string& head)
 
 }  // namespace
 
-std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats formats,
-                                              const NetOptions& options, OpenCancel* cancel)
+std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats formats, const NetOptions& options,
+                                              OpenCancel* cancel)
 {
     FLast.reset();
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.connectMs);
@@ -102,16 +102,14 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats fo
         return source;
     }
     // Tracker modules are music, not streams: keep one for openModule.
-    if (ModuleSource::mayBeModule(head, download->size()) && download->waitForEnd()
-        && download->takeAll(verdict.bytes))
+    if (ModuleSource::mayBeModule(head, download->size()) && download->waitForEnd() && download->takeAll(verdict.bytes))
         verdict.module = true;
     verdict.when = Clock::now();
     FLast = std::move(verdict);
     return nullptr;
 }
 
-std::unique_ptr<Source> UrlOpener::openModule(const std::string& url, const NetOptions& options,
-                                              OpenCancel* cancel)
+std::unique_ptr<Source> UrlOpener::openModule(const std::string& url, const NetOptions& options, OpenCancel* cancel)
 {
     if (FLast && FLast->url == url && Clock::now() - FLast->when < kVerdictKept) {
         Verdict verdict = std::move(*FLast);

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/sound/Download.h"
 #include "engine/sound/Decoders.h"
+#include "engine/sound/Download.h"
 #include "engine/sound/OpenCancel.h"
 
 namespace snd {
@@ -30,15 +30,14 @@ public:
     // The tracker module at url; nullptr when there is none. Right after
     // openStream failed on the same address this answers from what that
     // found, so a dead address or a module costs one wait, not two.
-    std::unique_ptr<Source> openModule(const std::string& url, const NetOptions& options,
-                                       OpenCancel* cancel = nullptr);
+    std::unique_ptr<Source> openModule(const std::string& url, const NetOptions& options, OpenCancel* cancel = nullptr);
 
 private:
     struct Verdict {
         std::string url;
         std::chrono::steady_clock::time_point when;
         bool module = false;
-        std::string bytes;   // the whole module
+        std::string bytes;  // the whole module
     };
     std::optional<Verdict> FLast;
 };

@@ -19,8 +19,8 @@ using testing_support::amplitudeAt;
 constexpr int kSectorFrames = 588;
 constexpr int kSectorBytes = 2352;
 
-using testing_support::CdTrack;
 using testing_support::cdaRecord;
+using testing_support::CdTrack;
 
 // Track 1: 1 s of 440 Hz at a quarter of full scale; track 2: 1.6 s of
 // 1000 Hz at half.
@@ -100,12 +100,9 @@ TEST_F(CdTracks, WhatIsNoTrackFailsCleanly)
     EXPECT_EQ(lib.CD_StreamCreateFile(dir.path().string(), 0), 0u);
     const std::string good = testing_support::readFile(cda(2));
     const std::pair<const char*, std::string> bad[] = {
-        {"short.cda", good.substr(0, 43)},
-        {"long.cda", good + '\0'},
-        {"riff.cda", "RIFX" + good.substr(4)},
-        {"cdda.cda", good.substr(0, 8) + "WAVE" + good.substr(12)},
-        {"zero.cda", cdaRecord(0, 0, 75)},
-        {"three.cda", cdaRecord(3, 195, 75)},   // the disc has two tracks
+        {"short.cda", good.substr(0, 43)},     {"long.cda", good + '\0'},
+        {"riff.cda", "RIFX" + good.substr(4)}, {"cdda.cda", good.substr(0, 8) + "WAVE" + good.substr(12)},
+        {"zero.cda", cdaRecord(0, 0, 75)},     {"three.cda", cdaRecord(3, 195, 75)},  // the disc has two tracks
         {"high.cda", cdaRecord(100, 0, 75)},
     };
     for (const auto& [name, bytes] : bad) {

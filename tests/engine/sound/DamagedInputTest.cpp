@@ -85,8 +85,7 @@ TEST_P(FuzzFinding, PlaysCleanly)
     EXPECT_TRUE(music ? lib.MusicFree(h) : lib.StreamFree(h));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kept, FuzzFinding, ::testing::Values(
-    "nan-samples.wav"));   // float WAV holding NaNs
+INSTANTIATE_TEST_SUITE_P(Kept, FuzzFinding, ::testing::Values("nan-samples.wav"));  // float WAV holding NaNs
 
 // A float WAV with NaN, infinities and absurd values in the middle of a
 // tone: silence (or full scale) there, and the tone is heard again after
@@ -136,7 +135,8 @@ std::string loneFrames(const std::string& mp3)
 {
     std::string tail;
     size_t at = mp3.size() / 4;
-    while (static_cast<uint8_t>(mp3[at]) != 0xFF || !MpegHeader::parse(reinterpret_cast<const uint8_t*>(mp3.data() + at)))
+    while (static_cast<uint8_t>(mp3[at]) != 0xFF
+           || !MpegHeader::parse(reinterpret_cast<const uint8_t*>(mp3.data() + at)))
         ++at;
     for (uint32_t i = 0; i < 40; ++i) {
         const auto h = MpegHeader::parse(reinterpret_cast<const uint8_t*>(mp3.data() + at));
@@ -175,10 +175,13 @@ TEST_P(GarbageAfterTheSound, IsNotHeardAndNotCounted)
     EXPECT_EQ(sum, 0.0) << "heard after the sound";
 }
 
-INSTANTIATE_TEST_SUITE_P(Mp3, GarbageAfterTheSound, ::testing::Values(
-    TailCase{"2 MB of random bytes", [](const std::string&) { return randomBytes(2 << 20, 7); }},
-    TailCase{"lone frames among random bytes", loneFrames},
-    TailCase{"zeros, then random bytes", [](const std::string&) { return std::string(300000, '\0') + randomBytes(300000, 8); }}));
+INSTANTIATE_TEST_SUITE_P(Mp3, GarbageAfterTheSound,
+                         ::testing::Values(TailCase{"2 MB of random bytes",
+                                                    [](const std::string&) { return randomBytes(2 << 20, 7); }},
+                                           TailCase{"lone frames among random bytes", loneFrames},
+                                           TailCase{"zeros, then random bytes", [](const std::string&) {
+                                                        return std::string(300000, '\0') + randomBytes(300000, 8);
+                                                    }}));
 
 // Bytes that come a little at a time, as from a station at its own pace.
 class Trickle : public ByteStream {

@@ -69,8 +69,8 @@ std::string wav(const HeaderCase& c)
     std::string data(c.dataBytes, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = char((i * 37) & 0xFF);
-    const std::string fmt = le16(1) + le16(c.channels) + le32(c.rate) + le32(c.rate * c.blockAlign)
-                            + le16(c.blockAlign) + le16(c.bits);
+    const std::string fmt =
+        le16(1) + le16(c.channels) + le32(c.rate) + le32(c.rate * c.blockAlign) + le16(c.blockAlign) + le16(c.bits);
     const std::string body = "WAVEfmt " + le32(16) + fmt + "data" + le32(uint32_t(data.size())) + data;
     return "RIFF" + le32(uint32_t(body.size())) + body;
 }
@@ -150,17 +150,17 @@ TEST_P(ExtremeHeader, PlaysOrIsRefusedInBoundedMemory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, ExtremeHeader, ::testing::Values(
-    HeaderCase{"1 Hz stereo", 1, 2, 4, 16, 48000, true},
-    HeaderCase{"1 Hz mono 8 bit", 1, 1, 1, 8, 4096, true},
-    HeaderCase{"1 Hz, 64 KB blocks", 1, 1, 65534, 16, 200000, true},
-    HeaderCase{"2 Hz, 8 channels", 2, 8, 16, 16, 64000, true},
-    HeaderCase{"768 kHz", 768000, 2, 4, 16, 4000000, true},
-    HeaderCase{"rate 0", 0, 2, 4, 16, 4000, false},
-    HeaderCase{"rate 2^31 - 1", 2147483647u, 2, 4, 16, 4000, false},
-    HeaderCase{"rate 2^32 - 1", 4294967295u, 2, 4, 16, 4000, false},
-    HeaderCase{"0 channels", 44100, 0, 4, 16, 4000, false},
-    HeaderCase{"65535 channels", 44100, 65535, 65534, 16, 400000, false},
-    HeaderCase{"65 channels", 44100, 65, 130, 16, 52000, false}));
+INSTANTIATE_TEST_SUITE_P(Wav, ExtremeHeader,
+                         ::testing::Values(HeaderCase{"1 Hz stereo", 1, 2, 4, 16, 48000, true},
+                                           HeaderCase{"1 Hz mono 8 bit", 1, 1, 1, 8, 4096, true},
+                                           HeaderCase{"1 Hz, 64 KB blocks", 1, 1, 65534, 16, 200000, true},
+                                           HeaderCase{"2 Hz, 8 channels", 2, 8, 16, 16, 64000, true},
+                                           HeaderCase{"768 kHz", 768000, 2, 4, 16, 4000000, true},
+                                           HeaderCase{"rate 0", 0, 2, 4, 16, 4000, false},
+                                           HeaderCase{"rate 2^31 - 1", 2147483647u, 2, 4, 16, 4000, false},
+                                           HeaderCase{"rate 2^32 - 1", 4294967295u, 2, 4, 16, 4000, false},
+                                           HeaderCase{"0 channels", 44100, 0, 4, 16, 4000, false},
+                                           HeaderCase{"65535 channels", 44100, 65535, 65534, 16, 400000, false},
+                                           HeaderCase{"65 channels", 44100, 65, 130, 16, 52000, false}));
 
 }  // namespace

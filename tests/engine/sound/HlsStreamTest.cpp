@@ -141,13 +141,14 @@ TEST_P(VodPlaylists, PlayTheirToneToTheEndWithTheirLength)
     EXPECT_LT(lib.StreamGetFilePosition(h, FILEPOS_END), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Http, VodPlaylists, ::testing::Values(
-    "files/tone.m3u8",      // AAC in MPEG-TS
-    "files/mp3.m3u8",       // MP3 in MPEG-TS
-    "files/fmp4.m3u8",      // AAC in fragmented MP4, after its initialisation section
-    "files/master.m3u8",    // a playlist of variants
-    // Redirected: the segments are found only beside where the playlist moved to.
-    "moved/tone.m3u8"));
+INSTANTIATE_TEST_SUITE_P(
+    Http, VodPlaylists,
+    ::testing::Values("files/tone.m3u8",    // AAC in MPEG-TS
+                      "files/mp3.m3u8",     // MP3 in MPEG-TS
+                      "files/fmp4.m3u8",    // AAC in fragmented MP4, after its initialisation section
+                      "files/master.m3u8",  // a playlist of variants
+                      // Redirected: the segments are found only beside where the playlist moved to.
+                      "moved/tone.m3u8"));
 
 // FFmpeg lands a seek at the start of a segment with no times on its first
 // frames, so nothing could say where the sound is: a seek is ignored, as on
@@ -215,7 +216,7 @@ struct SchemeCase {
     const char* why;
     const char* playlist;  // served in files/, made from it by edit
     std::function<std::string(const std::string& text, const std::string& folder)> edit;
-    double seconds;        // of sound heard; 0: no channel
+    double seconds;  // of sound heard; 0: no channel
 };
 
 std::ostream& operator<<(std::ostream& os, const SchemeCase& c)
@@ -246,27 +247,31 @@ TEST_P(SchemeCases, OnlyWebAddressesAreOpened)
     EXPECT_NEAR(double(heard.size() / 2), c.seconds * kRate, 0.1 * kRate) << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Playlists, SchemeCases, ::testing::Values(
-    SchemeCase{"file segments", "tone.m3u8",
-               [](std::string text, const std::string& folder) {
-                   for (int i = 0; i <= 6; ++i) {
-                       const std::string segment = "tone" + std::to_string(i) + ".ts";
-                       text = replaceLine(text, segment, "file://" + folder + "/" + segment);
-                   }
-                   return text;
-               }, 0},
-    SchemeCase{"a file segment between web ones is skipped", "tone.m3u8",
-               [](const std::string& text, const std::string& folder) {
-                   return replaceLine(text, "tone2.ts", "file://" + folder + "/tone2.ts");
-               }, 5.0},
-    SchemeCase{"a file initialisation section", "fmp4.m3u8",
-               [](const std::string& text, const std::string& folder) {
-                   return replaceLine(text, "#EXT-X-MAP:URI=\"fmp4_init.mp4\"",
-                                      "#EXT-X-MAP:URI=\"file://" + folder + "/fmp4_init.mp4\"");
-               }, 0},
-    // Decrypting goes through FFmpeg's crypto protocol: encrypted streams
-    // are not played.
-    SchemeCase{"AES-128 encrypted segments", "aes.m3u8",
-               [](const std::string& text, const std::string&) { return text; }, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Playlists, SchemeCases,
+    ::testing::Values(SchemeCase{"file segments", "tone.m3u8",
+                                 [](std::string text, const std::string& folder) {
+                                     for (int i = 0; i <= 6; ++i) {
+                                         const std::string segment = "tone" + std::to_string(i) + ".ts";
+                                         text = replaceLine(text, segment, "file://" + folder + "/" + segment);
+                                     }
+                                     return text;
+                                 },
+                                 0},
+                      SchemeCase{"a file segment between web ones is skipped", "tone.m3u8",
+                                 [](const std::string& text, const std::string& folder) {
+                                     return replaceLine(text, "tone2.ts", "file://" + folder + "/tone2.ts");
+                                 },
+                                 5.0},
+                      SchemeCase{"a file initialisation section", "fmp4.m3u8",
+                                 [](const std::string& text, const std::string& folder) {
+                                     return replaceLine(text, "#EXT-X-MAP:URI=\"fmp4_init.mp4\"",
+                                                        "#EXT-X-MAP:URI=\"file://" + folder + "/fmp4_init.mp4\"");
+                                 },
+                                 0},
+                      // Decrypting goes through FFmpeg's crypto protocol: encrypted streams
+                      // are not played.
+                      SchemeCase{"AES-128 encrypted segments", "aes.m3u8",
+                                 [](const std::string& text, const std::string&) { return text; }, 0}));
 
 }  // namespace

@@ -88,7 +88,8 @@ std::string endTagged(std::string mp)
 {
     const std::string item = le32(5) + le32(0) + std::string("Title\0Blip!", 11);
     const auto frame = [&](uint32_t flags) {
-        return "APETAGEX" + le32(2000) + le32(uint32_t(item.size() + 32)) + le32(1) + le32(flags) + std::string(8, '\0');
+        return "APETAGEX" + le32(2000) + le32(uint32_t(item.size() + 32)) + le32(1) + le32(flags)
+               + std::string(8, '\0');
     };
     std::string id3v1 = "TAGBlip!";
     id3v1.resize(128, ' ');
@@ -128,7 +129,7 @@ struct OpenCase {
     std::string (*change)(std::string);  // of its bytes, or none
     int rate;                            // 0: left for another decoder
     int channels;
-    int64_t length;                      // source frames
+    int64_t length;  // source frames
 };
 
 std::ostream& operator<<(std::ostream& os, const OpenCase& c)
@@ -169,47 +170,47 @@ TEST_P(Opening, TakesMpegAudioAndLeavesTheRestRewound)
     EXPECT_EQ(source->readRate(), c.rate);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Opening, ::testing::Values(
-    OpenCase{"LAME tag", "tone.mp3", nullptr, 44100, 2, 88200},
-    OpenCase{"VBR with a Xing tag", "tone-vbr.mp3", nullptr, 44100, 2, 88200},
-    OpenCase{"no tag: every frame", "tone-noxing.mp3", nullptr, 44100, 2, 89856},
-    OpenCase{"MPEG-2 mono", "tone-22k-mono.mp3", nullptr, 22050, 1, 44100},
-    OpenCase{"after an ID3v2 tag", "tone.mpga", nullptr, 44100, 2, 88200},
-    OpenCase{"layer II", "tone.mp2", nullptr, 44100, 2, 88704},
-    OpenCase{"layer I", "tone.mp1", nullptr, 44100, 2, 88320},
-    OpenCase{"cut in half: the cut frame too", "half.mp3", nullptr, 44100, 2, 43823},
-    OpenCase{"after a 2 MB tag, another and zeros", "tone.mp3", bigTagsAndZerosFirst, 44100, 2, 88200},
-    OpenCase{"one layer II frame", "one-frame.mp2", nullptr, 48000, 2, 1152},
-    OpenCase{"two layer III frames after an Info frame", "two-frames.mp3", nullptr, 44100, 2, 1152},
-    OpenCase{"one frame after an ID3v2 tag", "one-frame.mp2", [](std::string mp) { return id3Tag(100) + mp; },
-             48000, 2, 1152},
-    OpenCase{"one frame, APE and ID3v1 tags", "one-frame.mp2", endTagged, 48000, 2, 1152},
-    OpenCase{"one frame and zeros", "one-frame.mp2", [](std::string mp) { return mp + std::string(3000, '\0'); },
-             48000, 2, 1152},
-    // Near misses of a short file.
-    OpenCase{"one frame, then random bytes", "one-frame.mp2", [](std::string mp) { return mp + randomBytes(300, 1); },
-             0, 0, 0},
-    OpenCase{"one frame, then a byte", "one-frame.mp2", [](std::string mp) { return mp + "\x01"; }, 0, 0, 0},
-    OpenCase{"one frame cut short", "one-frame.mp2", [](std::string mp) { return mp.substr(0, mp.size() - 1); },
-             0, 0, 0},
-    OpenCase{"a second header, its frame past the end", "one-frame.mp2",
-             [](std::string mp) { return mp + mp.substr(0, 300); }, 0, 0, 0},
-    OpenCase{"a second frame of another rate", "one-frame.mp2", thenAnotherRate, 0, 0, 0},
-    OpenCase{"one frame after other bytes", "one-frame.mp2", [](std::string mp) { return std::string(100, 'x') + mp; },
-             0, 0, 0},
-    OpenCase{"a header, then random bytes to its end", "one-frame.mp2",
-             [](std::string mp) { return mp.substr(0, 4) + randomBytes(mp.size() - 4, 2); }, 0, 0, 0},
-    OpenCase{"one layer III frame: no surer than chance", "two-frames.mp3", loneLayer3Frame, 0, 0, 0},
-    OpenCase{"random bytes", "random.mp3", nullptr, 0, 0, 0},
-    OpenCase{"empty", "empty.mp3", nullptr, 0, 0, 0},
-    OpenCase{"no whole audio frame", "truncated.mp3", nullptr, 0, 0, 0},
-    OpenCase{"only an ID3 tag", "tone.mp3", onlyATag, 0, 0, 0},
-    OpenCase{"MPEG audio in RIFF/WAVE", "tone.mp3", inRiffWave, 0, 0, 0},
-    OpenCase{"Ogg Vorbis", "tone.ogg", nullptr, 0, 0, 0},
-    OpenCase{"ASF", "tone.wma", nullptr, 0, 0, 0},
-    OpenCase{"ProTracker module", "tune.mod", nullptr, 0, 0, 0},
-    OpenCase{"FastTracker module", "tune.xm", nullptr, 0, 0, 0},
-    OpenCase{"text", "not-audio.ogg", nullptr, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, Opening,
+    ::testing::Values(
+        OpenCase{"LAME tag", "tone.mp3", nullptr, 44100, 2, 88200},
+        OpenCase{"VBR with a Xing tag", "tone-vbr.mp3", nullptr, 44100, 2, 88200},
+        OpenCase{"no tag: every frame", "tone-noxing.mp3", nullptr, 44100, 2, 89856},
+        OpenCase{"MPEG-2 mono", "tone-22k-mono.mp3", nullptr, 22050, 1, 44100},
+        OpenCase{"after an ID3v2 tag", "tone.mpga", nullptr, 44100, 2, 88200},
+        OpenCase{"layer II", "tone.mp2", nullptr, 44100, 2, 88704},
+        OpenCase{"layer I", "tone.mp1", nullptr, 44100, 2, 88320},
+        OpenCase{"cut in half: the cut frame too", "half.mp3", nullptr, 44100, 2, 43823},
+        OpenCase{"after a 2 MB tag, another and zeros", "tone.mp3", bigTagsAndZerosFirst, 44100, 2, 88200},
+        OpenCase{"one layer II frame", "one-frame.mp2", nullptr, 48000, 2, 1152},
+        OpenCase{"two layer III frames after an Info frame", "two-frames.mp3", nullptr, 44100, 2, 1152},
+        OpenCase{"one frame after an ID3v2 tag", "one-frame.mp2", [](std::string mp) { return id3Tag(100) + mp; },
+                 48000, 2, 1152},
+        OpenCase{"one frame, APE and ID3v1 tags", "one-frame.mp2", endTagged, 48000, 2, 1152},
+        OpenCase{"one frame and zeros", "one-frame.mp2", [](std::string mp) { return mp + std::string(3000, '\0'); },
+                 48000, 2, 1152},
+        // Near misses of a short file.
+        OpenCase{"one frame, then random bytes", "one-frame.mp2",
+                 [](std::string mp) { return mp + randomBytes(300, 1); }, 0, 0, 0},
+        OpenCase{"one frame, then a byte", "one-frame.mp2", [](std::string mp) { return mp + "\x01"; }, 0, 0, 0},
+        OpenCase{"one frame cut short", "one-frame.mp2", [](std::string mp) { return mp.substr(0, mp.size() - 1); }, 0,
+                 0, 0},
+        OpenCase{"a second header, its frame past the end", "one-frame.mp2",
+                 [](std::string mp) { return mp + mp.substr(0, 300); }, 0, 0, 0},
+        OpenCase{"a second frame of another rate", "one-frame.mp2", thenAnotherRate, 0, 0, 0},
+        OpenCase{"one frame after other bytes", "one-frame.mp2",
+                 [](std::string mp) { return std::string(100, 'x') + mp; }, 0, 0, 0},
+        OpenCase{"a header, then random bytes to its end", "one-frame.mp2",
+                 [](std::string mp) { return mp.substr(0, 4) + randomBytes(mp.size() - 4, 2); }, 0, 0, 0},
+        OpenCase{"one layer III frame: no surer than chance", "two-frames.mp3", loneLayer3Frame, 0, 0, 0},
+        OpenCase{"random bytes", "random.mp3", nullptr, 0, 0, 0}, OpenCase{"empty", "empty.mp3", nullptr, 0, 0, 0},
+        OpenCase{"no whole audio frame", "truncated.mp3", nullptr, 0, 0, 0},
+        OpenCase{"only an ID3 tag", "tone.mp3", onlyATag, 0, 0, 0},
+        OpenCase{"MPEG audio in RIFF/WAVE", "tone.mp3", inRiffWave, 0, 0, 0},
+        OpenCase{"Ogg Vorbis", "tone.ogg", nullptr, 0, 0, 0}, OpenCase{"ASF", "tone.wma", nullptr, 0, 0, 0},
+        OpenCase{"ProTracker module", "tune.mod", nullptr, 0, 0, 0},
+        OpenCase{"FastTracker module", "tune.xm", nullptr, 0, 0, 0},
+        OpenCase{"text", "not-audio.ogg", nullptr, 0, 0, 0}));
 
 // The encoder's delay is cut to the sample: the tone starts where the
 // encoder's input did (one sample off leaves 0.05 of difference), and mono
@@ -292,8 +293,9 @@ TEST_P(LastFramesAfterGarbage, AreKeptOnlyWhenSure)
     EXPECT_EQ(readToEnd(*damaged).size(), readToEnd(*reference).size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LastFramesAfterGarbage, ::testing::Values(
-    TailCase{"tone.mp2", true}, TailCase{"tone.mp1", true}, TailCase{"tone.mp3", false}));
+INSTANTIATE_TEST_SUITE_P(Files, LastFramesAfterGarbage,
+                         ::testing::Values(TailCase{"tone.mp2", true}, TailCase{"tone.mp1", true},
+                                           TailCase{"tone.mp3", false}));
 
 // What encoders write passes every check of a frame's contents: each frame
 // of these files, alone at the end of the bytes after damage, is sure.
@@ -370,8 +372,9 @@ TEST_P(ShortFile, OpensWithItsLengthAndPlaysTheTone)
         << "heard after its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ShortFile, ::testing::Values(
-    ShortCase{"one-frame.mp2", 48000, 0.024}, ShortCase{"two-frames.mp3", 44100, 1152 / 44100.0}));
+INSTANTIATE_TEST_SUITE_P(Files, ShortFile,
+                         ::testing::Values(ShortCase{"one-frame.mp2", 48000, 0.024},
+                                           ShortCase{"two-frames.mp3", 44100, 1152 / 44100.0}));
 
 // Garbage in the middle of a file is passed over: no more than the frame
 // it cut is lost, and the tone after it plays.

@@ -8,8 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-bool writeOggTone(const std::string& path, double seconds, const std::map<std::string, std::string>& comments,
-                  int rate)
+bool writeOggTone(const std::string& path, double seconds, const std::map<std::string, std::string>& comments, int rate)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libvorbis");
     AVFormatContext* out = nullptr;

@@ -55,8 +55,8 @@ std::string oneSecondWav(const TempDir& dir)
 
 struct PaddedCase {
     const char* label;
-    const char* name;                       // the file's name
-    std::string (*sound)(const TempDir&);   // the bytes before the zeros
+    const char* name;                      // the file's name
+    std::string (*sound)(const TempDir&);  // the bytes before the zeros
 };
 
 std::ostream& operator<<(std::ostream& os, const PaddedCase& c)
@@ -110,13 +110,15 @@ TEST_P(Padded, OpensAtOnceWithTheSoundsLengthAndEndsWithIt)
     EXPECT_EQ(playToEnd(h, length / 4), end);
 }
 
-INSTANTIATE_TEST_SUITE_P(ZeroTail, Padded, ::testing::Values(
-    PaddedCase{"mp3", "song.mp3", [](const TempDir&) { return fixture("tone.mp3"); }},
-    PaddedCase{"mp3 without a tag", "song.mp3", [](const TempDir&) { return fixture("tone-noxing.mp3"); }},
-    PaddedCase{"layer II", "song.mp2", [](const TempDir&) { return fixture("tone.mp2"); }},
-    PaddedCase{"WAV", "song.wav", oneSecondWav},
-    PaddedCase{"Ogg Vorbis", "song.ogg", [](const TempDir&) { return fixture("tone.ogg"); }},
-    PaddedCase{"WMA", "song.wma", [](const TempDir&) { return fixture("tone.wma"); }}));
+INSTANTIATE_TEST_SUITE_P(
+    ZeroTail, Padded,
+    ::testing::Values(PaddedCase{"mp3", "song.mp3", [](const TempDir&) { return fixture("tone.mp3"); }},
+                      PaddedCase{"mp3 without a tag", "song.mp3",
+                                 [](const TempDir&) { return fixture("tone-noxing.mp3"); }},
+                      PaddedCase{"layer II", "song.mp2", [](const TempDir&) { return fixture("tone.mp2"); }},
+                      PaddedCase{"WAV", "song.wav", oneSecondWav},
+                      PaddedCase{"Ogg Vorbis", "song.ogg", [](const TempDir&) { return fixture("tone.ogg"); }},
+                      PaddedCase{"WMA", "song.wma", [](const TempDir&) { return fixture("tone.wma"); }}));
 
 // Large files holding no sound are refused as quickly, whatever they are
 // named.

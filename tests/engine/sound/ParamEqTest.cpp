@@ -18,13 +18,15 @@ using testing_support::sine;
 
 constexpr int kBlock = 512;
 
-void run(ParamEq& eq, std::vector<float>& frames) {
+void run(ParamEq& eq, std::vector<float>& frames)
+{
     const int total = static_cast<int>(frames.size() / 2);
     for (int at = 0; at < total; at += kBlock)
         eq.process(frames.data() + 2 * at, std::min(kBlock, total - at));
 }
 
-double rms(const std::vector<float>& frames, size_t fromFrame) {
+double rms(const std::vector<float>& frames, size_t fromFrame)
+{
     double sum = 0.0;
     for (size_t i = 2 * fromFrame; i < frames.size(); ++i)
         sum += double(frames[i]) * frames[i];
@@ -33,7 +35,8 @@ double rms(const std::vector<float>& frames, size_t fromFrame) {
 
 // Largest second difference: a clean tone's is amplitude * w^2, and any kink
 // or jump in the waveform stands far above that.
-double maxBend(const std::vector<float>& frames, size_t from, size_t to) {
+double maxBend(const std::vector<float>& frames, size_t from, size_t to)
+{
     double most = 0.0;
     for (size_t i = std::max<size_t>(from, 2); i < to; ++i)
         for (size_t ch = 0; ch < 2; ++ch) {
@@ -44,7 +47,8 @@ double maxBend(const std::vector<float>& frames, size_t from, size_t to) {
 }
 
 // Gain in dB that the band gives a steady tone, measured after it settles.
-double measuredGain(const ParamEqParams& params, double toneHz) {
+double measuredGain(const ParamEqParams& params, double toneHz)
+{
     ParamEq eq;
     eq.setParams(params);
     std::vector<float> tone = sine(toneHz, 1.0, OUTPUT_RATE, 2, 0.25);
@@ -60,13 +64,15 @@ struct BandCase {
     double farTone;  // two or more octaves away
 };
 
-void PrintTo(const BandCase& c, std::ostream* os) {
+void PrintTo(const BandCase& c, std::ostream* os)
+{
     *os << c.gain << "dB_at_" << c.centre << "Hz_far_" << c.farTone << "Hz";
 }
 
 class ParamEqBand : public ::testing::TestWithParam<BandCase> {};
 
-TEST_P(ParamEqBand, ChangesToneAtCentreByGainAndLeavesFarToneAlone) {
+TEST_P(ParamEqBand, ChangesToneAtCentreByGainAndLeavesFarToneAlone)
+{
     const BandCase c = GetParam();
     const ParamEqParams params{c.centre, 18.0f, c.gain};
     EXPECT_NEAR(measuredGain(params, c.centre), c.gain, 1.0) << "tone at the centre " << c.centre << " Hz";
@@ -78,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Bands, ParamEqBand,
                                            BandCase{4000.0f, 12.0f, 16000.0}, BandCase{4000.0f, -12.0f, 16000.0},
                                            BandCase{16000.0f, 12.0f, 1000.0}, BandCase{250.0f, -15.0f, 2000.0}));
 
-TEST(ParamEq, FiltersEachChannelOnItsOwn) {
+TEST(ParamEq, FiltersEachChannelOnItsOwn)
+{
     ParamEq eq;
     eq.setParams({1000.0f, 18.0f, 12.0f});
     std::vector<float> frames = sine(1000.0, 0.5, OUTPUT_RATE, 2, 0.25);
@@ -99,12 +106,16 @@ struct StepCase {
     float to;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os) { *os << c.from << "dB_to_" << c.to << "dB"; }
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.from << "dB_to_" << c.to << "dB";
+}
 
 class ParamEqGainStep : public ::testing::TestWithParam<StepCase> {};
 
 // A low tone makes any kink stand out: its own bend is small.
-TEST_P(ParamEqGainStep, DoesNotClick) {
+TEST_P(ParamEqGainStep, DoesNotClick)
+{
     const StepCase c = GetParam();
     constexpr double kHz = 250.0;
     ParamEq eq;
@@ -128,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, ParamEqGainStep,
                          ::testing::Values(StepCase{0.0f, 15.0f}, StepCase{15.0f, -15.0f}, StepCase{-15.0f, 0.0f},
                                            StepCase{6.0f, 0.0f}));
 
-TEST(ParamEq, IsTransparentOnceGainReturnsToZero) {
+TEST(ParamEq, IsTransparentOnceGainReturnsToZero)
+{
     ParamEq eq;
     eq.setParams({1000.0f, 18.0f, 12.0f});
     std::vector<float> frames = sine(1000.0, 0.5, OUTPUT_RATE, 2, 0.25);
@@ -142,7 +154,8 @@ TEST(ParamEq, IsTransparentOnceGainReturnsToZero) {
     EXPECT_EQ(later, dry);
 }
 
-TEST(ParamEq, ResetForgetsTheRinging) {
+TEST(ParamEq, ResetForgetsTheRinging)
+{
     ParamEq eq;
     eq.setParams({80.0f, 1.0f, 15.0f});
     std::vector<float> frames = sine(80.0, 0.2, OUTPUT_RATE, 2, 1.0);
@@ -159,13 +172,15 @@ struct ClampCase {
     ParamEqParams out;
 };
 
-void PrintTo(const ClampCase& c, std::ostream* os) {
+void PrintTo(const ClampCase& c, std::ostream* os)
+{
     *os << c.in.fCenter << "Hz_" << c.in.fBandwidth << "st_" << c.in.fGain << "dB";
 }
 
 class ParamEqClamp : public ::testing::TestWithParam<ClampCase> {};
 
-TEST_P(ParamEqClamp, KeepsParametersInRangeAndOutputFinite) {
+TEST_P(ParamEqClamp, KeepsParametersInRangeAndOutputFinite)
+{
     const ClampCase c = GetParam();
     ParamEq eq;
     eq.setParams({1000.0f, 18.0f, 3.0f});
@@ -177,15 +192,15 @@ TEST_P(ParamEqClamp, KeepsParametersInRangeAndOutputFinite) {
 
     std::vector<float> frames = sine(got.fCenter, 0.2, OUTPUT_RATE, 2, 1.0);
     run(eq, frames);
-    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](float v) { return std::isfinite(v) && std::abs(v) < 8.0f; }));
+    EXPECT_TRUE(
+        std::all_of(frames.begin(), frames.end(), [](float v) { return std::isfinite(v) && std::abs(v) < 8.0f; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ParamEqClamp,
-    ::testing::Values(ClampCase{{4000.0f, 18.0f, 12.0f}, {4000.0f, 18.0f, 12.0f}},
-                      ClampCase{{30000.0f, 0.0f, 40.0f}, {16000.0f, 1.0f, 15.0f}},
-                      ClampCase{{-5.0f, 100.0f, -40.0f}, {80.0f, 36.0f, -15.0f}},
-                      ClampCase{{INFINITY, -INFINITY, INFINITY}, {16000.0f, 1.0f, 15.0f}},
-                      ClampCase{{NAN, NAN, NAN}, {1000.0f, 18.0f, 3.0f}}));
+INSTANTIATE_TEST_SUITE_P(Values, ParamEqClamp,
+                         ::testing::Values(ClampCase{{4000.0f, 18.0f, 12.0f}, {4000.0f, 18.0f, 12.0f}},
+                                           ClampCase{{30000.0f, 0.0f, 40.0f}, {16000.0f, 1.0f, 15.0f}},
+                                           ClampCase{{-5.0f, 100.0f, -40.0f}, {80.0f, 36.0f, -15.0f}},
+                                           ClampCase{{INFINITY, -INFINITY, INFINITY}, {16000.0f, 1.0f, 15.0f}},
+                                           ClampCase{{NAN, NAN, NAN}, {1000.0f, 18.0f, 3.0f}}));
 
 }  // namespace

@@ -3,8 +3,8 @@
 // whose connection drops being asked again.
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,8 +19,8 @@
 #include "engine/sound/SoundLibrary.h"
 
 using namespace snd;
-using testing_support::LoopbackServer;
 using testing_support::hexBytes;
+using testing_support::LoopbackServer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -172,10 +172,9 @@ TEST_F(RadioStreams, AbsurdBlockIntervalsStillGiveTheSound)
     const auto expected = playToEnd(plain, 20);
     ASSERT_FALSE(expected.empty());
     for (const std::string interval : {"1", "17"}) {
-        const uint32_t h = lib.StreamCreateURL(
-            url("icy/tone-noxing.mp3?limit=20000&every=0.01&once=absurd-" + interval + "&metaint=" + interval
-                + "&titles=" + longest + ",41"),
-            0, SAMPLE_FX);
+        const uint32_t h = lib.StreamCreateURL(url("icy/tone-noxing.mp3?limit=20000&every=0.01&once=absurd-" + interval
+                                                   + "&metaint=" + interval + "&titles=" + longest + ",41"),
+                                               0, SAMPLE_FX);
         ASSERT_NE(h, 0u) << interval;
         ASSERT_TRUE(lib.ChannelPlay(h, false));
         EXPECT_TRUE(playToEnd(h, 20) == expected) << "metaint " << interval;
@@ -196,7 +195,8 @@ TEST_F(RadioStreams, ChainedOggNamesEachPartsSong)
     const auto chains = LoopbackServer::http(folder.path().string());
     ASSERT_TRUE(chains.running());
     lib.SetConfig(CONFIG_NET_STALL, 1000);
-    const uint32_t h = lib.StreamCreateURL(chains.url("live/chain.ogg?once=chain&limit=" + std::to_string(chain.size())), 0, SAMPLE_FX);
+    const uint32_t h = lib.StreamCreateURL(
+        chains.url("live/chain.ogg?once=chain&limit=" + std::to_string(chain.size())), 0, SAMPLE_FX);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(lib.ChannelPlay(h, false));
     std::vector<std::string> seen;
@@ -268,7 +268,8 @@ TEST_F(RadioStreams, StationGoneForGoodEndsWithinTheStallTime)
 // Stop while waiting for the next try: freed at once, and no try follows.
 TEST_F(RadioStreams, FreeingEndsTheTries)
 {
-    const uint32_t h = lib.StreamCreateURL(url("drop/tone-noxing.mp3?rate=4600&after=1&down=-1&id=freed"), 0, SAMPLE_FX);
+    const uint32_t h =
+        lib.StreamCreateURL(url("drop/tone-noxing.mp3?rate=4600&after=1&down=-1&id=freed"), 0, SAMPLE_FX);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(lib.ChannelPlay(h, false));
     playToEnd(h, 2.5);  // dropped after 1 s, refused at once: now waiting 2 s

@@ -145,14 +145,14 @@ TEST_P(RateConversion, SeeksAndPositionsInTheSourcesOwnFrames)
     EXPECT_LT(worst, 2e-3) << "after a seek to 1 s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RateConversion, ::testing::Values(
-    RateCase{"mp3_48k", "tone-48k.mp3", "tone.mp3", 48000, 2},
-    RateCase{"ogg_48k", "tone-48k.ogg", "tone.ogg", 48000, 2},
-    RateCase{"wav_48k", nullptr, nullptr, 48000, 2},
-    RateCase{"mp3_22k_mono", "tone-22k-mono.mp3", "tone.mp3", 22050, 1},
-    RateCase{"ogg_22k_mono", "tone-22k-mono.ogg", "tone.ogg", 22050, 1},
-    RateCase{"wav_22k_mono", nullptr, nullptr, 22050, 1}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Formats, RateConversion,
+                         ::testing::Values(RateCase{"mp3_48k", "tone-48k.mp3", "tone.mp3", 48000, 2},
+                                           RateCase{"ogg_48k", "tone-48k.ogg", "tone.ogg", 48000, 2},
+                                           RateCase{"wav_48k", nullptr, nullptr, 48000, 2},
+                                           RateCase{"mp3_22k_mono", "tone-22k-mono.mp3", "tone.mp3", 22050, 1},
+                                           RateCase{"ogg_22k_mono", "tone-22k-mono.ogg", "tone.ogg", 22050, 1},
+                                           RateCase{"wav_22k_mono", nullptr, nullptr, 22050, 1}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // MPEG audio at 22.05 kHz mono, then at 44.1 kHz stereo, in one file.
 std::string joinedMpeg(const testing_support::TempDir&)
@@ -210,9 +210,9 @@ TEST_P(RateChange, EachPartPlaysAtItsPitch)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, RateChange, ::testing::Values(
-    ChangeCase{"mpeg_22k_mono_then_44k", joinedMpeg, 0.47},
-    ChangeCase{"ogg_22k_then_48k", chainedOgg, 0.5}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Streams, RateChange,
+                         ::testing::Values(ChangeCase{"mpeg_22k_mono_then_44k", joinedMpeg, 0.47},
+                                           ChangeCase{"ogg_22k_then_48k", chainedOgg, 0.5}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

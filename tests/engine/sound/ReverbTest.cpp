@@ -20,13 +20,15 @@ constexpr int kBlock = 512;
 // What the player sets when the reverb is on.
 constexpr ReverbParams kOn{0.0f, 0.0f, 1200.0f, 0.1f};
 
-void run(Reverb& reverb, std::vector<float>& frames) {
+void run(Reverb& reverb, std::vector<float>& frames)
+{
     const int total = static_cast<int>(frames.size() / 2);
     for (int at = 0; at < total; at += kBlock)
         reverb.process(frames.data() + 2 * at, std::min(kBlock, total - at));
 }
 
-Reverb made(const ReverbParams& params) {
+Reverb made(const ReverbParams& params)
+{
     Reverb reverb;
     reverb.setParams(params);
     reverb.reset();  // start at the set gains, not gliding towards them
@@ -35,7 +37,8 @@ Reverb made(const ReverbParams& params) {
 
 // Stereo output after a full-scale click on the given sides at frame 0,
 // with the click itself taken out so only the reverb remains.
-std::vector<float> clickResponse(Reverb& reverb, double seconds, bool left = true, bool right = true) {
+std::vector<float> clickResponse(Reverb& reverb, double seconds, bool left = true, bool right = true)
+{
     std::vector<float> frames(2 * static_cast<size_t>(seconds * OUTPUT_RATE), 0.0f);
     frames[0] = left ? 1.0f : 0.0f;
     frames[1] = right ? 1.0f : 0.0f;
@@ -46,10 +49,14 @@ std::vector<float> clickResponse(Reverb& reverb, double seconds, bool left = tru
     return frames;
 }
 
-size_t frameAt(double ms) { return static_cast<size_t>(ms * OUTPUT_RATE / 1000.0); }
+size_t frameAt(double ms)
+{
+    return static_cast<size_t>(ms * OUTPUT_RATE / 1000.0);
+}
 
 // Energy of both sides (or one, channel 0 or 1) between two times.
-double energy(const std::vector<float>& frames, double fromMs, double toMs, int channel = -1) {
+double energy(const std::vector<float>& frames, double fromMs, double toMs, int channel = -1)
+{
     double sum = 0.0;
     for (size_t i = frameAt(fromMs); i < frameAt(toMs) && 2 * i + 1 < frames.size(); ++i)
         for (int ch = 0; ch < 2; ++ch)
@@ -58,9 +65,13 @@ double energy(const std::vector<float>& frames, double fromMs, double toMs, int 
     return sum;
 }
 
-double db(double energyRatio) { return 10.0 * std::log10(energyRatio); }
+double db(double energyRatio)
+{
+    return 10.0 * std::log10(energyRatio);
+}
 
-TEST(Reverb, ClickLeavesDecayingTail) {
+TEST(Reverb, ClickLeavesDecayingTail)
+{
     Reverb reverb = made(kOn);
     const std::vector<float> tail = clickResponse(reverb, 0.5);
     const double first = energy(tail, 100, 200), second = energy(tail, 200, 300), third = energy(tail, 300, 400);
@@ -76,7 +87,8 @@ class ReverbTime : public ::testing::TestWithParam<float> {};
 
 // Reverb time measured the usual way: three times the time the backward
 // integrated energy takes to fall from -5 to -25 dB.
-TEST_P(ReverbTime, MatchesSetTime) {
+TEST_P(ReverbTime, MatchesSetTime)
+{
     const float rt60 = GetParam();
     Reverb reverb = made({0.0f, 0.0f, rt60, 0.999f});
     const std::vector<float> tail = clickResponse(reverb, 2.0 * rt60 / 1000.0 + 0.3);
@@ -95,7 +107,8 @@ TEST_P(ReverbTime, MatchesSetTime) {
 
 INSTANTIATE_TEST_SUITE_P(Times, ReverbTime, ::testing::Values(300.0f, 1200.0f, 2500.0f));
 
-std::vector<double> onePole(const std::vector<double>& x, double hz, bool highPass) {
+std::vector<double> onePole(const std::vector<double>& x, double hz, bool highPass)
+{
     const double pole = std::exp(-2.0 * M_PI * hz / OUTPUT_RATE);
     std::vector<double> out(x.size());
     double low = 0.0;
@@ -107,7 +120,8 @@ std::vector<double> onePole(const std::vector<double>& x, double hz, bool highPa
 }
 
 // dB per second lost between 100-200 ms and 300-400 ms.
-double decayRate(const std::vector<double>& x) {
+double decayRate(const std::vector<double>& x)
+{
     auto part = [&](double fromMs, double toMs) {
         double sum = 0.0;
         for (size_t i = frameAt(fromMs); i < frameAt(toMs); ++i)
@@ -123,11 +137,15 @@ struct BandCase {
     double fasterAtMost;
 };
 
-void PrintTo(const BandCase& c, std::ostream* os) { *os << "ratio_" << c.ratio; }
+void PrintTo(const BandCase& c, std::ostream* os)
+{
+    *os << "ratio_" << c.ratio;
+}
 
 class ReverbHighs : public ::testing::TestWithParam<BandCase> {};
 
-TEST_P(ReverbHighs, DecayFasterByRatio) {
+TEST_P(ReverbHighs, DecayFasterByRatio)
+{
     const BandCase c = GetParam();
     Reverb reverb = made({0.0f, 0.0f, 1200.0f, c.ratio});
     const std::vector<float> tail = clickResponse(reverb, 0.5);
@@ -152,11 +170,15 @@ struct GainCase {
     double tailDb;  // relative to both at 0 dB
 };
 
-void PrintTo(const GainCase& c, std::ostream* os) { *os << "in_" << c.inGain << "dB_mix_" << c.mix << "dB"; }
+void PrintTo(const GainCase& c, std::ostream* os)
+{
+    *os << "in_" << c.inGain << "dB_mix_" << c.mix << "dB";
+}
 
 class ReverbGains : public ::testing::TestWithParam<GainCase> {};
 
-TEST_P(ReverbGains, ScaleTheTail) {
+TEST_P(ReverbGains, ScaleTheTail)
+{
     const GainCase c = GetParam();
     Reverb full = made(kOn);
     Reverb scaled = made({c.inGain, c.mix, kOn.fReverbTime, kOn.fHighFreqRTRatio});
@@ -168,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, ReverbGains,
                          ::testing::Values(GainCase{-6.0f, 0.0f, -6.0}, GainCase{0.0f, -12.0f, -12.0},
                                            GainCase{-6.0f, -6.0f, -12.0}, GainCase{-40.0f, 0.0f, -40.0}));
 
-TEST(Reverb, OffPassesSignalUntouched) {
+TEST(Reverb, OffPassesSignalUntouched)
+{
     Reverb reverb = made({0.0f, -96.0f, 1200.0f, 0.1f});
     std::vector<float> frames = testing_support::sine(440.0, 0.3, OUTPUT_RATE, 2, 0.5);
     frames[0] = frames[1] = 1.0f;
@@ -177,7 +200,8 @@ TEST(Reverb, OffPassesSignalUntouched) {
     EXPECT_EQ(frames, dry);
 }
 
-TEST(Reverb, SwitchedOnLaterStartsWithoutOldTail) {
+TEST(Reverb, SwitchedOnLaterStartsWithoutOldTail)
+{
     Reverb reverb = made(kOn);
     clickResponse(reverb, 0.2);
     reverb.setParams({0.0f, -96.0f, 1200.0f, 0.1f});
@@ -189,7 +213,8 @@ TEST(Reverb, SwitchedOnLaterStartsWithoutOldTail) {
     EXPECT_EQ(energy(silence, 0, 500), 0.0) << "the tail from before the reverb was off came back";
 }
 
-TEST(Reverb, ResetForgetsTheTail) {
+TEST(Reverb, ResetForgetsTheTail)
+{
     Reverb reverb = made(kOn);
     clickResponse(reverb, 0.1);
     reverb.reset();
@@ -198,7 +223,8 @@ TEST(Reverb, ResetForgetsTheTail) {
     EXPECT_EQ(energy(silence, 0, 300), 0.0);
 }
 
-TEST(Reverb, LeftClickSpreadsToBothSidesDifferently) {
+TEST(Reverb, LeftClickSpreadsToBothSidesDifferently)
+{
     Reverb reverb = made(kOn);
     const std::vector<float> tail = clickResponse(reverb, 0.5, true, false);
     const double left = energy(tail, 200, 500, 0), right = energy(tail, 200, 500, 1);
@@ -210,12 +236,13 @@ TEST(Reverb, LeftClickSpreadsToBothSidesDifferently) {
 }
 
 // A low tone makes any kink stand out: its own second difference is small.
-double maxBend(const std::vector<float>& frames, size_t from, size_t to) {
+double maxBend(const std::vector<float>& frames, size_t from, size_t to)
+{
     double most = 0.0;
     for (size_t i = std::max<size_t>(from, 2); i < to; ++i)
         for (size_t ch = 0; ch < 2; ++ch)
-            most = std::max(most, double(std::abs(frames[2 * i + ch] - 2.0f * frames[2 * (i - 1) + ch] +
-                                                  frames[2 * (i - 2) + ch])));
+            most = std::max(most, double(std::abs(frames[2 * i + ch] - 2.0f * frames[2 * (i - 1) + ch]
+                                                  + frames[2 * (i - 2) + ch])));
     return most;
 }
 
@@ -224,11 +251,15 @@ struct ToggleCase {
     float to;
 };
 
-void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.from << "dB_to_" << c.to << "dB"; }
+void PrintTo(const ToggleCase& c, std::ostream* os)
+{
+    *os << c.from << "dB_to_" << c.to << "dB";
+}
 
 class ReverbMixChange : public ::testing::TestWithParam<ToggleCase> {};
 
-TEST_P(ReverbMixChange, DoesNotClick) {
+TEST_P(ReverbMixChange, DoesNotClick)
+{
     const ToggleCase c = GetParam();
     Reverb reverb = made({0.0f, c.from, 1200.0f, 0.1f});
     std::vector<float> frames = testing_support::sine(110.0, 2.0, OUTPUT_RATE, 2, 0.3);
@@ -255,13 +286,15 @@ struct ClampCase {
     ReverbParams out;
 };
 
-void PrintTo(const ClampCase& c, std::ostream* os) {
+void PrintTo(const ClampCase& c, std::ostream* os)
+{
     *os << c.in.fInGain << "_" << c.in.fReverbMix << "_" << c.in.fReverbTime << "_" << c.in.fHighFreqRTRatio;
 }
 
 class ReverbClamp : public ::testing::TestWithParam<ClampCase> {};
 
-TEST_P(ReverbClamp, KeepsParametersInRangeAndOutputBounded) {
+TEST_P(ReverbClamp, KeepsParametersInRangeAndOutputBounded)
+{
     const ClampCase c = GetParam();
     Reverb reverb = made({-3.0f, 0.0f, 1200.0f, 0.1f});
     reverb.setParams(c.in);
@@ -278,16 +311,17 @@ TEST_P(ReverbClamp, KeepsParametersInRangeAndOutputBounded) {
     for (float& v : frames)
         v = noise(random);
     run(reverb, frames);
-    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](float v) { return std::isfinite(v) && std::abs(v) < 16.0f; }));
+    EXPECT_TRUE(
+        std::all_of(frames.begin(), frames.end(), [](float v) { return std::isfinite(v) && std::abs(v) < 16.0f; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ReverbClamp,
-    ::testing::Values(ClampCase{{-10.0f, -20.0f, 2000.0f, 0.5f}, {-10.0f, -20.0f, 2000.0f, 0.5f}},
-                      ClampCase{{10.0f, 10.0f, 10000.0f, 2.0f}, {0.0f, 0.0f, 3000.0f, 0.999f}},
-                      ClampCase{{-200.0f, -200.0f, 0.0f, 0.0f}, {-96.0f, -96.0f, 0.001f, 0.001f}},
-                      ClampCase{{0.0f, 0.0f, 0.001f, 0.001f}, {0.0f, 0.0f, 0.001f, 0.001f}},
-                      ClampCase{{-INFINITY, INFINITY, INFINITY, -INFINITY}, {-96.0f, 0.0f, 3000.0f, 0.001f}},
-                      ClampCase{{NAN, NAN, NAN, NAN}, {-3.0f, 0.0f, 1200.0f, 0.1f}}));
+INSTANTIATE_TEST_SUITE_P(Values, ReverbClamp,
+                         ::testing::Values(ClampCase{{-10.0f, -20.0f, 2000.0f, 0.5f}, {-10.0f, -20.0f, 2000.0f, 0.5f}},
+                                           ClampCase{{10.0f, 10.0f, 10000.0f, 2.0f}, {0.0f, 0.0f, 3000.0f, 0.999f}},
+                                           ClampCase{{-200.0f, -200.0f, 0.0f, 0.0f}, {-96.0f, -96.0f, 0.001f, 0.001f}},
+                                           ClampCase{{0.0f, 0.0f, 0.001f, 0.001f}, {0.0f, 0.0f, 0.001f, 0.001f}},
+                                           ClampCase{{-INFINITY, INFINITY, INFINITY, -INFINITY},
+                                                     {-96.0f, 0.0f, 3000.0f, 0.001f}},
+                                           ClampCase{{NAN, NAN, NAN, NAN}, {-3.0f, 0.0f, 1200.0f, 0.1f}}));
 
 }  // namespace

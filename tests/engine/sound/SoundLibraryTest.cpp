@@ -23,8 +23,8 @@ protected:
                     bool isFloat = false, double hz = 1000.0)
     {
         const std::string path = dir.file(name);
-        testing_support::writeWav(path, testing_support::sine(hz, seconds, rate, channels, 0.5), rate, channels,
-                                  bits, isFloat);
+        testing_support::writeWav(path, testing_support::sine(hz, seconds, rate, channels, 0.5), rate, channels, bits,
+                                  isFloat);
         return path;
     }
     static double peak(const std::vector<float>& s, int channel)
@@ -87,7 +87,8 @@ TEST(NullOutput, TracksAdvanceAndEndInRealTime)
     const uint32_t h = lib.StreamCreateFile(path, 0, 0, 0);
     ASSERT_TRUE(lib.ChannelPlay(h, false));
     const auto start = std::chrono::steady_clock::now();
-    while (lib.ChannelIsActive(h) == Activity::Playing && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    while (lib.ChannelIsActive(h) == Activity::Playing
+           && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(lib.ChannelIsActive(h), Activity::Stopped);

@@ -42,14 +42,21 @@ protected:
         const std::string socket = FDir.file("native");
         const std::string script = FDir.file("null.pa");
         testing_support::writeFile(script, "load-module module-null-sink sink_name=test rate=44100 channels=2\n"
-                                           "load-module module-native-protocol-unix socket=" + socket
-                                               + " auth-anonymous=1\nset-default-sink test\n");
+                                           "load-module module-native-protocol-unix socket="
+                                               + socket + " auth-anonymous=1\nset-default-sink test\n");
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
         setenv("PULSE_RUNTIME_PATH", FDir.path().c_str(), 1);
         setenv("HOME", FDir.path().c_str(), 1);
         unsetenv("SDL_AUDIODRIVER");
-        std::vector<std::string> args{"pulseaudio", "-n", "-F", script, "--daemonize=no", "--use-pid-file=no",
-                                      "--exit-idle-time=-1", "--log-target=stderr", "--log-level=error"};
+        std::vector<std::string> args{"pulseaudio",
+                                      "-n",
+                                      "-F",
+                                      script,
+                                      "--daemonize=no",
+                                      "--use-pid-file=no",
+                                      "--exit-idle-time=-1",
+                                      "--log-target=stderr",
+                                      "--log-level=error"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -18,9 +18,9 @@ extern "C" {
 #include "LoopbackServer.h"
 #include "OggTone.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 #include "engine/sound/Download.h"
 #include "engine/sound/SoundLibrary.h"
-#include "WaitUntil.h"
 
 using namespace snd;
 using testing_support::LoopbackServer;
@@ -92,9 +92,9 @@ protected:
 
 struct StreamCase {
     const char* path;
-    const char* file;     // in tests/data
-    double lengthMs;      // -1: the library cannot know it
-    int64_t frames;       // decoded to the end
+    const char* file;  // in tests/data
+    double lengthMs;   // -1: the library cannot know it
+    int64_t frames;    // decoded to the end
 };
 
 std::ostream& operator<<(std::ostream& os, const StreamCase& c)
@@ -123,22 +123,23 @@ TEST_P(Streams, PlayToTheirEndWhileDownloading)
     EXPECT_EQ(lib.StreamGetFilePosition(h, FILEPOS_END), fileSize(c.file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Http, Streams, ::testing::Values(
-    // MPEG audio over the network takes its length from the Info tag, which
-    // counts the encoder's delay and padding the decoder trims.
-    StreamCase{"files/tone.mp3", "tone.mp3", 2037.6, 88200},
-    StreamCase{"files/tone.ogg", "tone.ogg", 2000.0, 88200},
-    StreamCase{"files/tone.mp2", "tone.mp2", 2011.4, 88704},
-    StreamCase{"files/tone.wma", "tone.wma", 1996.9, 88064},
-    // Without a size FFmpeg trusts no length (for MPEG audio it takes the
-    // Info tag for one of another file); they play to their end all the same.
-    StreamCase{"chunked/tone.mp3", "tone.mp3", -1, 88200},
-    StreamCase{"chunked/tone.ogg", "tone.ogg", -1, 88200},
-    StreamCase{"redirect/files/tone.mp3", "tone.mp3", 2037.6, 88200},
-    StreamCase{"slow/tone.mp3?rate=64000", "tone.mp3", 2037.6, 88200},
-    StreamCase{"slow/tone.ogg?rate=16000", "tone.ogg", 2000.0, 88200},
-    // Shorter than four frames: it opens once its whole body is here.
-    StreamCase{"slow/two-frames.mp3?rate=2000", "two-frames.mp3", 52.2, 1152}));
+INSTANTIATE_TEST_SUITE_P(Http, Streams,
+                         ::testing::Values(
+                             // MPEG audio over the network takes its length from the Info tag, which
+                             // counts the encoder's delay and padding the decoder trims.
+                             StreamCase{"files/tone.mp3", "tone.mp3", 2037.6, 88200},
+                             StreamCase{"files/tone.ogg", "tone.ogg", 2000.0, 88200},
+                             StreamCase{"files/tone.mp2", "tone.mp2", 2011.4, 88704},
+                             StreamCase{"files/tone.wma", "tone.wma", 1996.9, 88064},
+                             // Without a size FFmpeg trusts no length (for MPEG audio it takes the
+                             // Info tag for one of another file); they play to their end all the same.
+                             StreamCase{"chunked/tone.mp3", "tone.mp3", -1, 88200},
+                             StreamCase{"chunked/tone.ogg", "tone.ogg", -1, 88200},
+                             StreamCase{"redirect/files/tone.mp3", "tone.mp3", 2037.6, 88200},
+                             StreamCase{"slow/tone.mp3?rate=64000", "tone.mp3", 2037.6, 88200},
+                             StreamCase{"slow/tone.ogg?rate=16000", "tone.ogg", 2000.0, 88200},
+                             // Shorter than four frames: it opens once its whole body is here.
+                             StreamCase{"slow/two-frames.mp3?rate=2000", "two-frames.mp3", 52.2, 1152}));
 
 // One frame, 24 ms: it opens once the whole body has come, with a size or
 // without, however slowly, and plays its tone to its end. (A live stream
@@ -184,24 +185,23 @@ TEST_P(Failures, GiveNoChannelWithinTheOpenTime)
     EXPECT_LT(msSince(start), kOpenMs + 1000) << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Http, Failures, ::testing::Values(
-    FailCase{"files/missing.mp3", "404"},
-    FailCase{"loop", "redirect loop"},
-    FailCase{"tofile", "redirect to file://"},
-    FailCase{"togopher", "redirect to another scheme"},
-    FailCase{"garbage?bytes=65536", "garbage bytes"},
-    FailCase{"garbage", "endless garbage"},
-    FailCase{"stall", "headers, then nothing"},
-    FailCase{"stallafter/tone.mp3?at=2000", "a little, then nothing"},
-    FailCase{"cut/tone.mp3?at=300", "cut before the first frame"},
-    FailCase{"files/tune.xm", "a tracker module is no stream"}));
+INSTANTIATE_TEST_SUITE_P(Http, Failures,
+                         ::testing::Values(FailCase{"files/missing.mp3", "404"}, FailCase{"loop", "redirect loop"},
+                                           FailCase{"tofile", "redirect to file://"},
+                                           FailCase{"togopher", "redirect to another scheme"},
+                                           FailCase{"garbage?bytes=65536", "garbage bytes"},
+                                           FailCase{"garbage", "endless garbage"},
+                                           FailCase{"stall", "headers, then nothing"},
+                                           FailCase{"stallafter/tone.mp3?at=2000", "a little, then nothing"},
+                                           FailCase{"cut/tone.mp3?at=300", "cut before the first frame"},
+                                           FailCase{"files/tune.xm", "a tracker module is no stream"}));
 
 TEST_F(UrlStreams, RefusedConnectionAndOtherSchemesFailAtOnce)
 {
     for (const std::string& address :
-         {"http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/a.mp3", std::string("file:///etc/hostname"),
-          std::string("gopher://127.0.0.1/"), std::string("http://"), std::string(""),
-          std::string(" http://127.0.0.1/a.mp3"), std::string("http://127.0.0.1/a\r\nX: y")}) {
+         {"http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/a.mp3",
+          std::string("file:///etc/hostname"), std::string("gopher://127.0.0.1/"), std::string("http://"),
+          std::string(""), std::string(" http://127.0.0.1/a.mp3"), std::string("http://127.0.0.1/a\r\nX: y")}) {
         const auto start = Clock::now();
         EXPECT_EQ(lib.StreamCreateURL(address, 0, 0), 0u) << address;
         EXPECT_LT(msSince(start), 1000.0) << address;
@@ -308,9 +308,9 @@ TEST_F(UrlStreams, SeekWithinTheDownloadLands)
 {
     const uint32_t h = lib.StreamCreateURL(url("files/tone.ogg"), 0, SAMPLE_FX);
     ASSERT_NE(h, 0u);
-    testing_support::waitUntil([&] {
-        return lib.StreamGetFilePosition(h, FILEPOS_DOWNLOAD) >= lib.StreamGetFilePosition(h, FILEPOS_END);
-    }, std::chrono::seconds(2));
+    testing_support::waitUntil(
+        [&] { return lib.StreamGetFilePosition(h, FILEPOS_DOWNLOAD) >= lib.StreamGetFilePosition(h, FILEPOS_END); },
+        std::chrono::seconds(2));
     ASSERT_TRUE(lib.ChannelPlay(h, false));
     ASSERT_TRUE(lib.ChannelSetPosition(h, lib.ChannelSeconds2Bytes(h, 1.5f)));
     EXPECT_EQ(positionFrames(h), 66150);
