@@ -17,6 +17,7 @@
 
 #include "CdImage.h"
 #include "QtPrinters.h"
+#include "RunEventsUntil.h"
 #include "TestFiles.h"
 #include "base/CdAddress.h"
 #include "engine/sound/SoundLibrary.h"
@@ -38,20 +39,7 @@ const std::vector<CdTrack> kDisc{
 const QStringList kTitles{"Ann Exämple - First Light", "The Examples - Second Wind", "Track 03"};
 const QStringList kLengths{"2", "3", "1"};
 
-// Runs the event loop until done() or limitMs; false on the limit.
-bool runUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using testing_support::runEventsUntil;
 
 class DiscAdd : public ::testing::Test {
 protected:
@@ -67,7 +55,7 @@ protected:
     QStringList tracks() const { return {track(1), track(2), track(3)}; }
     bool waitForAdds()
     {
-        return runUntil([this] { return !player.AddsPending(); }, 10000);
+        return runEventsUntil([this] { return !player.AddsPending(); }, 10000);
     }
     // Adds, waits for the disc, and says how long the add took.
     qint64 add(const QStringList& names)
@@ -235,7 +223,7 @@ TEST_F(DiscAdd, AbandonedDiscAddJoinsNothing)
     player.AddFiles({CdAddressOf(cue, 0)});
     player.AbandonAdds();
     EXPECT_FALSE(player.AddsPending());
-    runUntil([] { return false; }, 100);
+    runEventsUntil([] { return false; }, 100);
     EXPECT_EQ(player.GetCount(), 0);
 }
 

@@ -17,6 +17,7 @@
 #include "LoopbackServer.h"
 #include "QtPrinters.h"
 #include "RawServer.h"
+#include "RunEventsUntil.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/AudioObject.h"
@@ -26,20 +27,7 @@ namespace {
 
 using testing_support::LoopbackServer;
 
-// Runs the event loop until done() or limitMs; false on the limit.
-bool runUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using testing_support::runEventsUntil;
 
 // Links served by a real server: "@/" in bodies and entries stands for the
 // server's root address, "~/" for a local folder whose local.wav exists.
@@ -94,7 +82,7 @@ protected:
         snd::NetOptions options;
         options.connectMs = openMs;
         StationLinks fetching(links, options, [&read](std::vector<TPlaylist> lists) { read = std::move(lists); });
-        runUntil([&read] { return read.has_value(); }, openMs + 10000);
+        runEventsUntil([&read] { return read.has_value(); }, openMs + 10000);
         return read;
     }
 
@@ -186,13 +174,13 @@ TEST_F(Fetch, GivingUpClosesTheConnectionAtOnce)
     bool done = false;
     auto fetching = std::make_unique<StationLinks>(QStringList{QString::fromStdString(silent.url("list.pls"))},
                                                    snd::NetOptions{}, [&done](std::vector<TPlaylist>) { done = true; });
-    ASSERT_TRUE(runUntil([&] { return silent.connections() > 0; }, 5000));
+    ASSERT_TRUE(runEventsUntil([&] { return silent.connections() > 0; }, 5000));
     QElapsedTimer clock;
     clock.start();
     fetching.reset();
     EXPECT_LT(clock.elapsed(), 1000) << "giving up waited on the server";
     EXPECT_TRUE(silent.allClosedWithin(2000));
-    runUntil([] { return false; }, 100);
+    runEventsUntil([] { return false; }, 100);
     EXPECT_FALSE(done);
 }
 
@@ -248,7 +236,7 @@ TEST_F(PlayerLinks, AddsJoinInTheOrderTheyWereMade)
     player.AddFiles({before, QString::fromStdString(served->server().url("slow/first.m3u?rate=40"))});
     player.AddFiles({later});
     EXPECT_EQ(player.GetCount(), 0) << "an add joined before the link of the one made earlier was read";
-    ASSERT_TRUE(runUntil([&] { return !player.AddsPending(); }, 10000));
+    ASSERT_TRUE(runEventsUntil([&] { return !player.AddsPending(); }, 10000));
     EXPECT_EQ(player.Playlist->Files, QStringList({before, QString::fromStdString(served->server().url("slow/a.mp3")),
                                                    QString::fromStdString(served->server().url("slow/b.mp3")), later}));
     EXPECT_EQ(added, 1);
@@ -262,7 +250,7 @@ TEST_F(PlayerLinks, AbandonedAddsJoinNothing)
     player.AddFiles({track("b.wav")});
     player.AbandonAdds();
     EXPECT_FALSE(player.AddsPending());
-    runUntil([] { return false; }, 200);
+    runEventsUntil([] { return false; }, 200);
     EXPECT_EQ(player.GetCount(), 0);
     EXPECT_EQ(player.State, TAudioEngine::kStateStopped);
 }

@@ -14,6 +14,7 @@
 
 #include "CdImage.h"
 #include "PlaylistPanelFixture.h"
+#include "RunEventsUntil.h"
 #include "base/CdAddress.h"
 
 namespace {
@@ -36,16 +37,7 @@ protected:
     QStringList tracks() const { return {CdAddressOf(cue, 1), CdAddressOf(cue, 2)}; }
     bool waitForAdds(int limitMs = 10000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (form->player().AddsPending()) {
-            if (clock.elapsed() > limitMs)
-                return false;
-            QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
+        return testing_support::runEventsUntil([this] { return !form->player().AddsPending(); }, limitMs);
     }
     bool dropText(const QString& text)
     {
