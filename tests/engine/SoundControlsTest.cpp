@@ -105,6 +105,7 @@ TEST_F(SoundControls, PanLeftSilencesRightAndNextTrackStartsCentred)
     EXPECT_NEAR(peak(left, 0), 0.5, 0.01);
     EXPECT_EQ(peak(left, 1), 0.0);
     engine.SetPan(100);
+    render(10);  // the pan glides there within the first block
     EXPECT_EQ(peak(render(100), 0), 0.0);
 
     engine.Play(QString::fromStdString(file));
@@ -120,6 +121,7 @@ TEST_F(SoundControls, VolumeZeroSilencesAndHundredIsUnity)
     EXPECT_NEAR(peak(render(50), 0), 0.5, 0.01);
     engine.SetVolume(0);
     EXPECT_EQ(engine.GetVolume(), 0);
+    render(10);  // the volume glides there within the first block
     EXPECT_EQ(peak(render(50), 0), 0.0);
     engine.SetVolume(50);
     const double half = peak(render(50), 0);

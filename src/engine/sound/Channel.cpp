@@ -10,6 +10,10 @@ namespace snd {
 
 namespace {
 
+// A pan or volume change glides over this long, so a turning knob does
+// not step audibly.
+constexpr int kGainGlideFrames = OUTPUT_RATE * 5 / 1000;
+
 int framesForMs(uint32_t ms)
 {
     return int(int64_t(ms) * OUTPUT_RATE / 1000);
@@ -37,7 +41,7 @@ Channel::Channel(std::unique_ptr<Source> source, uint32_t bufferMs, bool music, 
       FMusic(music),
       FAutoFree(autoFree),
       FStreamed(FSource->streamed()),
-      FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
+      FRing(std::max(framesForMs(bufferMs), 2 * kChunk), kKeptFrames),
       FConverter(kChunk),
       FHistory(size_t(kHistory) * 2, 0.0f)
 {
@@ -53,7 +57,7 @@ Channel::Channel(SourceOpener opener, uint32_t bufferMs, bool autoFree)
       FMusic(false),
       FAutoFree(autoFree),
       FStreamed(true),
-      FRing(std::max(framesForMs(bufferMs), 2 * kChunk)),
+      FRing(std::max(framesForMs(bufferMs), 2 * kChunk), kKeptFrames),
       FConverter(kChunk),
       FHistory(size_t(kHistory) * 2, 0.0f)
 {
@@ -183,14 +187,14 @@ void Channel::pause()
     FState = Activity::Paused;
 }
 
-void Channel::stop()
+void Channel::stop(int latency)
 {
     // Stopping a stopped channel does nothing: no buffer to drop, and the
     // decoder is not sent to seek again.
     if (FState.load() == Activity::Stopped)
         return;
     // What is buffered goes; a later play continues where the sound stopped.
-    const int64_t heard = positionFrames(0);
+    const int64_t heard = positionFrames(latency);
     FState = Activity::Stopped;
     bool ended;
     {
@@ -223,6 +227,7 @@ void Channel::setPosition(int64_t frame)
         FRing.clear();
         FBaseFrame = FSeekTarget;
         FPlayedOut = 0;
+        FTakenRun = 0;
         FSourceEnded = false;
         FEnded = false;
     }
@@ -280,9 +285,9 @@ void Channel::waitForDecoder(int frames)
 
 // The channel's own chain, on the audio thread: decoded frames -> effects
 // -> pan and volume -> the history levels and the spectrum read -> the mix.
-void Channel::renderAdd(float* mix, float* scratch, int frames)
+void Channel::renderAdd(float* mix, float* scratch, int frames, int64_t at)
 {
-    takeDecoded(scratch, frames);
+    takeDecoded(scratch, frames, at);
     FEffects.process(scratch, frames);
     applyPanAndVolume(scratch, frames);
     writeHistory(scratch, frames);
@@ -290,9 +295,37 @@ void Channel::renderAdd(float* mix, float* scratch, int frames)
         mix[i] += scratch[i];
 }
 
+void Channel::rewind(int64_t from)
+{
+    int back = 0;
+    {
+        std::lock_guard lk(FLock);
+        if (FEnded || FSeekPending || FTakenEnd <= from)
+            return;
+        back = FRing.unread(int(std::min<int64_t>(FTakenEnd - from, FTakenRun)));
+        FPlayedOut -= back;
+        FTakenEnd -= back;
+        FTakenRun -= back;
+    }
+    std::lock_guard lk(FHistoryLock);
+    FHistoryWrite = (FHistoryWrite - back % kHistory + kHistory) % kHistory;
+}
+
+bool Channel::soundReady() const
+{
+    std::lock_guard lk(FLock);
+    if (FQuit || (FSourceEnded && !FSeekPending))
+        return true;
+    if (FSeekPending)
+        return false;
+    if (FStreamed && (FBuffering || starvedLocked()))
+        return true;
+    return FRing.size() >= kChunk;
+}
+
 // Audio thread: the next frames from the ring, silence after what it has.
 // Notes the end of the sound, and a network stream that ran dry.
-void Channel::takeDecoded(float* out, int frames)
+void Channel::takeDecoded(float* out, int frames, int64_t at)
 {
     int got = 0;
     bool wakeDecoder = false;
@@ -303,6 +336,12 @@ void Channel::takeDecoded(float* out, int frames)
         if (!FBuffering) {
             got = FRing.read(out, frames);
             FPlayedOut += got;
+            if (got > 0) {
+                if (at != FTakenEnd)
+                    FTakenRun = 0;
+                FTakenEnd = at + got;
+                FTakenRun += got;
+            }
             if (got < frames && FSourceEnded && !FSeekPending && FRing.size() == 0) {
                 FEnded = true;
                 FState = Activity::Stopped;
@@ -317,13 +356,27 @@ void Channel::takeDecoded(float* out, int frames)
     std::fill(out + size_t(got) * 2, out + size_t(frames) * 2, 0.0f);
 }
 
-void Channel::applyPanAndVolume(float* frames, int count) const
+void Channel::applyPanAndVolume(float* frames, int count)
 {
     const float gl = FGainL.load();
     const float gr = FGainR.load();
-    for (int i = 0; i < count; ++i) {
-        frames[2 * i] *= gl;
-        frames[2 * i + 1] *= gr;
+    // A channel's first sound starts at its own pan and volume.
+    const int steps = FGainsHeard ? kGainGlideFrames : 1;
+    FGainsHeard = true;
+    if (gl != FHeardL.target())
+        FHeardL.to(gl, steps);
+    if (gr != FHeardR.target())
+        FHeardR.to(gr, steps);
+    int i = 0;
+    for (; i < count && (FHeardL.gliding() || FHeardR.gliding()); ++i) {
+        frames[2 * i] *= FHeardL.next();
+        frames[2 * i + 1] *= FHeardR.next();
+    }
+    const float l = FHeardL.value();
+    const float r = FHeardR.value();
+    for (; i < count; ++i) {
+        frames[2 * i] *= l;
+        frames[2 * i + 1] *= r;
     }
 }
 

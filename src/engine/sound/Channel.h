@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/sound/EffectChain.h"
+#include "engine/sound/Glide.h"
 #include "engine/sound/OpenCancel.h"
 #include "engine/sound/RateConverter.h"
 #include "engine/sound/RingBuffer.h"
@@ -56,7 +57,9 @@ public:
     // Control thread.
     void play(bool restart);
     void pause();
-    void stop();
+    // Drops what is buffered; a later play goes on from what was heard, the
+    // output's latency (in output frames) before what was taken.
+    void stop(int latency = 0);
     Activity activity() const { return FState.load(); }
     // Waiting for a network stream to fill the buffer: silent, not moving.
     bool buffering() const;
@@ -78,10 +81,24 @@ public:
     // Control thread: the effects, changed as EffectChain says.
     EffectChain& effects() { return FEffects; }
 
-    // Audio thread: adds `frames` of this channel's sound into mix. scratch
-    // holds at least 2 * frames floats. Frames the decoder has not yet
-    // delivered are silence.
-    void renderAdd(float* mix, float* scratch, int frames);
+    // Audio thread: adds `frames` of this channel's sound into mix, at
+    // output frame `at` of the mixer's count. scratch holds at least
+    // 2 * frames floats. Frames the decoder has not yet delivered are
+    // silence.
+    void renderAdd(float* mix, float* scratch, int frames, int64_t at);
+    // Audio thread, between renders: the output dropped what it had not
+    // played from output frame `from` on, so the frames this channel gave
+    // it from there go back into its ring (as far as it kept them) and its
+    // position with them. A channel that played to its end keeps its end.
+    void rewind(int64_t from);
+    // Audio thread: the sound from the position on is decoded (or none
+    // will come soon: an ended source, a network stream filling its
+    // buffer), so an output may replace what it queued with it now.
+    bool soundReady() const;
+
+    // Frames a channel keeps after playing them, for rewind: more than any
+    // output queues.
+    static constexpr int kKeptFrames = 8192;
 
     // An output pulled by hand, on its rendering thread before it renders:
     // blocks until the decoder has `frames` ready (or has no more: the
@@ -96,8 +113,8 @@ private:
     void openOnDecodeThread();
     bool starvedLocked() const { return !FSource || FSource->starved(); }
     void decodeLoop();
-    void takeDecoded(float* out, int frames);
-    void applyPanAndVolume(float* frames, int count) const;
+    void takeDecoded(float* out, int frames, int64_t at);
+    void applyPanAndVolume(float* frames, int count);
     void writeHistory(const float* frames, int count);
 
     static constexpr int kChunk = 1024;
@@ -141,6 +158,15 @@ private:
     int refillSpace() const { return std::max(kChunk, FRing.capacity() / 4); }
     int64_t FBaseFrame = 0;  // source frame where the ring's stream began
     int64_t FPlayedOut = 0;  // output frames taken from the ring since then
+    // The mixer's output frame after the last one taken from the ring, and
+    // how many were taken in a row up to it since the position last moved.
+    int64_t FTakenEnd = 0;
+    int64_t FTakenRun = 0;
+
+    // Audio thread: the pan and volume being heard, gliding to FGainL/R.
+    Glide<float> FHeardL{1.0f};
+    Glide<float> FHeardR{1.0f};
+    bool FGainsHeard = false;
 
     RateConverter FConverter;  // decode thread only
 

@@ -9,15 +9,11 @@
 #include "engine/sound/LazyModule.h"
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/Output.h"
+#include "engine/sound/Requeue.h"
 
 namespace snd {
 
 namespace {
-
-void renderMixer(Mixer& mixer, float* out, int frames)
-{
-    mixer.render(out, frames);
-}
 
 // Where a sound server listens, the player speaks to it directly; SDL2 is
 // for machines without one, and for a user who chose one of SDL's drivers.
@@ -34,7 +30,7 @@ bool soundServerRuns()
 
 class DeviceOutput : public Output {
 public:
-    DeviceOutput(Mixer& mixer, uint32_t rate) : Output(mixer), FRate(rate) {}
+    DeviceOutput(Mixer& mixer, uint32_t rate) : Output(mixer), FRate(rate), FFeed(mixer) {}
 
     bool start() override
     {
@@ -53,6 +49,11 @@ public:
         return FDevice ? FDevice->setIdle(idle) : openWhenPlaying();
     }
     int latencyFrames() const override { return FDevice ? FDevice->latencyFrames() : 0; }
+    void refresh(Change change) override
+    {
+        if (FDevice)
+            FDevice->refresh(change);
+    }
 
 private:
     bool openWhenPlaying()
@@ -71,13 +72,14 @@ private:
         auto make = reinterpret_cast<OutputOpen>(moduleEntry(module, entry));
         if (!make)
             return nullptr;
-        std::unique_ptr<Output> device(make(FMixer, &renderMixer, FRate));
+        std::unique_ptr<Output> device(make(FMixer, FFeed, FRate));
         if (!device || !device->setIdle(false) || !device->start())
             return nullptr;
         return device;
     }
 
     const uint32_t FRate;
+    Requeue FFeed;  // declared before the device, which renders through it
     std::unique_ptr<Output> FDevice;
     bool FStarted = false;
     bool FIdle = true;

@@ -8,6 +8,7 @@
 #include "engine/sound/Download.h"
 #include "engine/sound/HlsStream.h"
 #include "engine/sound/Output.h"
+#include "engine/sound/Requeue.h"
 
 namespace snd {
 
@@ -31,9 +32,9 @@ inline constexpr const char* kPulseModule = "quavix-pulse";
 inline constexpr const char* kPulseOpen = "quavix_pulse_open";
 inline constexpr const char* kSdlModule = "quavix-sdl";
 inline constexpr const char* kSdlOpen = "quavix_sdl_open";
-// How a device's thread asks the mixer, which lives in the program, for frames.
-using RenderFn = void (*)(Mixer& mixer, float* out, int frames);
-using OutputOpen = Output* (*)(Mixer& mixer, RenderFn render, uint32_t rate);
+// A device's thread asks the mixer, which lives in the program, for frames
+// through the feed.
+using OutputOpen = Output* (*)(Mixer& mixer, DeviceFeed& feed, uint32_t rate);
 
 }  // namespace snd
 

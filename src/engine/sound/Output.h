@@ -14,6 +14,14 @@
 namespace snd {
 
 class Output;
+class Requeue;
+
+// How the sound changed, for an output that queues sound ahead.
+enum class Change {
+    Mix,    // a channel paused, stopped or went: its queued sound goes
+    Start,  // a channel plays, or moved: its sound replaces the queue once decoded
+    Gain,   // the master volume
+};
 
 // Makes the output device when the library is initialised. The default one
 // is the real device (openDeviceOutput).
@@ -34,6 +42,9 @@ public:
     virtual bool setIdle(bool) { return true; }
     // Frames handed out but not yet heard.
     virtual int latencyFrames() const { return 0; }
+    // Control thread, after the change: sound queued but not yet heard is
+    // replaced by the sound as it now is, so the change is heard at once.
+    virtual void refresh(Change) {}
 
 protected:
     Mixer& FMixer;
@@ -61,11 +72,19 @@ private:
 // Pulled by hand: render() mixes the next frames on the calling thread
 // through the same render a device calls, after waiting for the decoders to
 // have them ready, so tests are deterministic and faster than real time.
+// Given a queue, it keeps that many frames rendered ahead of what it hands
+// out, as a device's queue holds them, and a change replaces them from the
+// next frame handed out as a device output replaces its queue.
 class ManualOutput : public Output {
 public:
-    explicit ManualOutput(Mixer& mixer) : Output(mixer) {}
+    explicit ManualOutput(Mixer& mixer, int queuedFrames = 0);
+    ~ManualOutput() override;
     bool start() override { return true; }
     void stop() override {}
+    int latencyFrames() const override { return FQueued; }
+    // On the calling thread, as the device's thread would; a sound that
+    // starts is waited for.
+    void refresh(Change change) override;
     // Interleaved stereo frames.
     std::vector<float> render(int frames);
     void render(float* out, int frames);
@@ -73,9 +92,15 @@ public:
     // mixer block) decoded, as Channel::waitForDecoder says; render does
     // this before each block.
     void waitForDecoders(int frames);
+
+private:
+    const int FQueued;
+    std::unique_ptr<Requeue> FQueue;  // with a queue
+    std::vector<float> FScratch;
+    int64_t FHanded = 0;
 };
 
 // The factory tests give the library; keeps the made output reachable.
-OutputFactory manualOutputFactory();
+OutputFactory manualOutputFactory(int queuedFrames = 0);
 
 }  // namespace snd

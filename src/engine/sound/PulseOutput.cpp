@@ -5,6 +5,12 @@
 // a second while playing. Here one thread mixes a period at a time, only
 // when the server has room for a whole one, and a stream that has rested a
 // while is corked so the server's sink can sleep.
+//
+// What the server holds of ours is not yet heard, so a pause, a stop, a
+// seek, a new track or a volume change replaces it from just past what its
+// sink has taken (the feed renders that part again, crossing over from what
+// was there), written at its place in the stream: the change is heard after
+// the sink's own short latency, not after the whole buffer.
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
@@ -13,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/Output.h"
@@ -22,21 +29,32 @@ namespace snd {
 namespace {
 
 // The server keeps kBufferFrames of ours and asks for more once a period
-// has played; its device plays kBufferFrames - 2 periods ahead of that (a
-// buffer of only two periods would leave the device none, and the server
-// would wake thousands of times a second to keep it fed).
-constexpr int kPeriodFrames = 2048;
-constexpr int kBufferFrames = 4 * kPeriodFrames;
+// has played; its sink takes kBufferFrames - 2 periods (23 ms) ahead of
+// what is heard, which is as late as a change can come in. Knobs that are
+// not rewritten (pan, equaliser, reverb) ride the 116 ms of the whole.
+constexpr int kPeriodFrames = 1536;
+constexpr int kBufferFrames = 4096;
 constexpr size_t kFrameBytes = 2 * sizeof(float);
 constexpr pa_usec_t kCorkAfterRest = 3'000'000;
+// A rewrite starts this far past the sink's estimated read position, for
+// the time the write takes to arrive.
+constexpr int kMarginFrames = 441;  // 10 ms
+// A sound that starts (a seek, a new track, a resume) replaces the queue
+// once its first frames are decoded: looked for this often; until kStartCut
+// the old sound goes on, after it the queue falls silent while the decoder
+// is awaited, for at most kStartLimit.
+constexpr pa_usec_t kStartPoll = 2'000;
+constexpr pa_usec_t kStartCut = 40'000;
+constexpr pa_usec_t kStartLimit = 1'000'000;
 
 class PulseOutput : public Output {
 public:
-    PulseOutput(Mixer& mixer, RenderFn render, uint32_t rate)
+    PulseOutput(Mixer& mixer, DeviceFeed& feed, uint32_t rate)
         : Output(mixer),
-          FRender(render),
+          FFeed(feed),
           FRate(rate),
-          FPacer([this](float* out, int frames) { FRender(FMixer, out, frames); })
+          FRewrite(size_t(DeviceFeed::kFrames) * 2),
+          FPacer([this](float* out, int frames) { FFeed.render(out, frames); })
     {
     }
 
@@ -60,6 +78,19 @@ public:
     bool start() override { return setState(true, FIdle); }
     void stop() override { setState(false, FIdle); }
     bool setIdle(bool idle) override { return setState(FStarted, idle); }
+    void refresh(Change change) override
+    {
+        std::lock_guard control(FControl);
+        if (!FLoop)
+            return;
+        Locked lk(FLoop);
+        if (!FRunning || !streamAlive())
+            return;  // resting: nothing of the change is queued
+        if (change == Change::Start)
+            startWhenReady();
+        else
+            rewrite(change);
+    }
     // Frames mixed but not yet heard: the server's figure at the last write,
     // less the time since. Read by the window every tick, so no lock.
     int latencyFrames() const override
@@ -102,20 +133,96 @@ private:
             FApi->time_free(FCorkTimer);
             FCorkTimer = nullptr;
         }
+        const bool wasRunning = FRunning;
         FRunning = run;
         if (run) {
             if (pa_stream_is_corked(FStream) == 1)
                 pa_operation_unref_safe(pa_stream_cork(FStream, 0, nullptr, nullptr));
-            // The server asked for data while we rested and will not ask
-            // again: fill what it has room for now.
-            fill(pa_stream_writable_size(FStream));
+            // After a rest the sound fades in (unless what is still queued
+            // is crossed from); the server asked for data while we rested
+            // and will not ask again, so the queue is filled once the
+            // sound is decoded.
+            if (!wasRunning) {
+                FFeed.fadeIn();
+                startWhenReady();
+            }
         } else {
-            // What is buffered plays out, as a paused device's would; a
-            // rest that lasts lets the server's sink sleep.
+            stopStartTimer();
+            // What was queued was made silent by the change that stopped
+            // the sound; a rest that lasts lets the server's sink sleep.
             FCorkTimer =
                 pa_context_rttime_new(FContext, pa_rtclock_now() + kCorkAfterRest, &PulseOutput::onRested, this);
         }
         return true;
+    }
+
+    // With the loop locked. The frame of the stream from which what the
+    // server holds may still be replaced.
+    int64_t unheardFrom() const
+    {
+        const pa_timing_info* timing = pa_stream_get_timing_info(FStream);
+        pa_usec_t heard = 0;
+        if (!timing || pa_stream_get_time(FStream, &heard) < 0)
+            return FFeed.end();
+        if (!timing->playing)
+            return timing->read_index / int64_t(kFrameBytes);  // nothing of it taken yet
+        return int64_t((heard + timing->sink_usec) * FRate / 1'000'000) + kMarginFrames;
+    }
+
+    // With the loop locked: the queue from unheardFrom() on made anew.
+    void rewrite(Change change)
+    {
+        const int64_t from = unheardFrom();
+        const int frames =
+            change == Change::Gain ? FFeed.rewriteGain(from, FRewrite.data()) : FFeed.rewriteMix(from, FRewrite.data());
+        if (frames <= 0)
+            return;
+        const int64_t at = FFeed.end() - frames;
+        pa_stream_write(FStream, FRewrite.data(), size_t(frames) * kFrameBytes, nullptr, at * int64_t(kFrameBytes),
+                        PA_SEEK_ABSOLUTE);
+    }
+
+    // With the loop locked: a sound starts, and replaces the queue (or
+    // fills it after a rest) once it is decoded.
+    void startWhenReady()
+    {
+        stopStartTimer();
+        FStartSince = pa_rtclock_now();
+        FStartCut = false;
+        if (FFeed.soundReady())
+            startNow();
+        else
+            FStartTimer = pa_context_rttime_new(FContext, FStartSince + kStartPoll, &PulseOutput::onStartTimer, this);
+    }
+    void startNow()
+    {
+        rewrite(Change::Mix);
+        fill(pa_stream_writable_size(FStream));
+    }
+    void stopStartTimer()
+    {
+        if (FStartTimer) {
+            FApi->time_free(FStartTimer);
+            FStartTimer = nullptr;
+        }
+    }
+    static void onStartTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        self->stopStartTimer();
+        if (!self->FRunning || !self->streamAlive())
+            return;
+        const pa_usec_t waited = pa_rtclock_now() - self->FStartSince;
+        if (self->FFeed.soundReady() || waited >= kStartLimit) {
+            self->startNow();
+            return;
+        }
+        if (waited >= kStartCut && !self->FStartCut) {
+            self->startNow();  // the old sound gives way to silence meanwhile
+            self->FStartCut = true;
+        }
+        self->FStartTimer =
+            pa_context_rttime_new(self->FContext, pa_rtclock_now() + kStartPoll, &PulseOutput::onStartTimer, self);
     }
 
     static void pa_operation_unref_safe(pa_operation* op)
@@ -191,7 +298,7 @@ private:
             if (pa_stream_begin_write(FStream, &data, &size) < 0 || !data || size < kFrameBytes)
                 return;
             const int frames = int(size / kFrameBytes);
-            FRender(FMixer, static_cast<float*>(data), frames);
+            FFeed.render(static_cast<float*>(data), frames);
             if (pa_stream_write(FStream, data, size_t(frames) * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= size_t(frames) * kFrameBytes;
@@ -232,15 +339,16 @@ private:
         auto* self = static_cast<PulseOutput*>(data);
         self->FApi->time_free(self->FCorkTimer);
         self->FCorkTimer = nullptr;
-        if (!self->FRunning && self->streamAlive()) {
+        // Everything queued has played by now; the stream's indices are
+        // left as they stand, which the rewrites count on.
+        if (!self->FRunning && self->streamAlive())
             pa_operation_unref_safe(pa_stream_cork(self->FStream, 1, nullptr, nullptr));
-            pa_operation_unref_safe(pa_stream_flush(self->FStream, nullptr, nullptr));
-        }
     }
 
-    const RenderFn FRender;
+    DeviceFeed& FFeed;
     const uint32_t FRate;
-    std::mutex FControl;  // the control thread's calls, one at a time
+    std::vector<float> FRewrite;  // with the loop locked
+    std::mutex FControl;          // the control thread's calls, one at a time
     bool FStarted = false;
     bool FIdle = true;
 
@@ -250,6 +358,9 @@ private:
     pa_context* FContext = nullptr;
     pa_stream* FStream = nullptr;
     pa_time_event* FCorkTimer = nullptr;
+    pa_time_event* FStartTimer = nullptr;
+    pa_usec_t FStartSince = 0;
+    bool FStartCut = false;
     bool FRunning = false;
     std::atomic<int64_t> FLatencyUs{0};
     std::atomic<int64_t> FLatencyAt{0};
@@ -265,8 +376,8 @@ private:
 
 }  // namespace snd
 
-QUAVIX_MODULE_ENTRY snd::Output* quavix_pulse_open(snd::Mixer& mixer, snd::RenderFn render, uint32_t rate)
+QUAVIX_MODULE_ENTRY snd::Output* quavix_pulse_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate)
 {
     static_assert(std::is_same_v<decltype(&quavix_pulse_open), snd::OutputOpen>);
-    return new snd::PulseOutput(mixer, render, rate);
+    return new snd::PulseOutput(mixer, feed, rate);
 }

@@ -1,6 +1,10 @@
 #pragma once
 // Fixed-capacity FIFO of interleaved stereo frames. Not synchronised: the
 // channel guards it with its lock and only copies while holding it.
+//
+// The last `keep` frames read stay behind the read position, untouched by
+// writes, so that an output that drops sound it had not yet played can give
+// them back (unread) and have them played again.
 
 #include <algorithm>
 #include <cstring>
@@ -10,15 +14,22 @@ namespace snd {
 
 class RingBuffer {
 public:
-    explicit RingBuffer(int capacityFrames) : FData(size_t(capacityFrames) * 2), FCapacity(capacityFrames) {}
+    explicit RingBuffer(int capacityFrames, int keepFrames = 0)
+        : FData(size_t(capacityFrames + keepFrames) * 2), FCapacity(capacityFrames + keepFrames), FKeep(keepFrames)
+    {
+    }
 
     int size() const { return FSize; }
-    int capacity() const { return FCapacity; }
-    int space() const { return FCapacity - FSize; }
+    // What may be written ahead of the read position.
+    int capacity() const { return FCapacity - FKeep; }
+    int space() const { return std::max(0, capacity() - FSize); }
+    // Frames read that unread may still give back.
+    int kept() const { return FKept; }
     void clear()
     {
         FSize = 0;
         FRead = 0;
+        FKept = 0;
     }
 
     // Appends up to `frames`; returns how many fitted.
@@ -49,14 +60,28 @@ public:
             FRead = (FRead + run) % FCapacity;
         }
         FSize -= frames;
+        FKept = std::min(FKeep, FKept + frames);
+        return frames;
+    }
+
+    // Moves the read position back over up to `frames` of those kept;
+    // returns how many.
+    int unread(int frames)
+    {
+        frames = std::clamp(frames, 0, FKept);
+        FRead = (FRead - frames + FCapacity) % FCapacity;
+        FSize += frames;
+        FKept -= frames;
         return frames;
     }
 
 private:
     std::vector<float> FData;
     int FCapacity;
+    int FKeep;
     int FRead = 0;
     int FSize = 0;
+    int FKept = 0;
 };
 
 }  // namespace snd

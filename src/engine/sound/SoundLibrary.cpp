@@ -142,6 +142,7 @@ bool SoundLibrary::SetVolume(uint32_t volume)
     if (volume > 100)
         return false;
     FMixer->setVolume(volume);
+    refresh(Change::Gain);
     return true;
 }
 
@@ -282,7 +283,10 @@ std::shared_ptr<Channel> SoundLibrary::find(uint32_t handle) const
 
 void SoundLibrary::eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::iterator it) const
 {
+    const bool playing = it->second->activity() == Activity::Playing;
     FMixer->remove(it->second.get());
+    if (playing)
+        refresh(Change::Mix);
     const uint32_t handle = it->first;
     std::erase_if(FEffects, [handle](const auto& e) { return e.second.channel == handle; });
     FChannels.erase(it);  // joins the decode thread
@@ -297,6 +301,13 @@ bool SoundLibrary::freeChannel(uint32_t handle, bool music)
     eraseChannel(it);
     updateIdle();
     return true;
+}
+
+// What the output queued gives way to the sound as it now is.
+void SoundLibrary::refresh(Change change) const
+{
+    if (FOutput)
+        FOutput->refresh(change);
 }
 
 // The output rests while no channel plays; the first to play wakes it.
@@ -332,6 +343,7 @@ bool SoundLibrary::ChannelPlay(uint32_t handle, bool restart)
     if (!channel)
         return false;
     channel->play(restart);
+    refresh(Change::Start);
     updateIdle();
     return true;
 }
@@ -342,6 +354,7 @@ bool SoundLibrary::ChannelPause(uint32_t handle)
     if (!channel || channel->activity() != Activity::Playing)
         return false;
     channel->pause();
+    refresh(Change::Mix);
     updateIdle();
     return true;
 }
@@ -351,7 +364,10 @@ bool SoundLibrary::ChannelStop(uint32_t handle)
     auto channel = find(handle);
     if (!channel)
         return false;
-    channel->stop();
+    const bool playing = channel->activity() == Activity::Playing;
+    channel->stop(latency());
+    if (playing)
+        refresh(Change::Mix);
     if (channel->autoFree()) {
         channel.reset();
         eraseChannel(FChannels.find(handle));
@@ -406,6 +422,8 @@ bool SoundLibrary::ChannelSetPosition(uint32_t handle, uint64_t bytes)
     if (channel->openState() != OpenState::Open || bytes > uint64_t(INT64_MAX) || (length >= 0 && frame > length))
         return false;
     channel->setPosition(frame);
+    if (channel->activity() == Activity::Playing)
+        refresh(Change::Start);
     return true;
 }
 

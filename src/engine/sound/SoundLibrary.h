@@ -117,6 +117,7 @@ private:
     template <class Fx, class Use>
     bool useFx(uint32_t fx, int type, Use use) const;
     int latency() const;
+    void refresh(Change change) const;
     void updateIdle();
 
     OutputFactory FFactory;

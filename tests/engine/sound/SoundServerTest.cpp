@@ -120,10 +120,12 @@ protected:
     pid_t FServer = 0;
 };
 
-// Playing reaches the server in full; a pause lets what was sent play out
-// and then rests the stream, and playing again refills it at once, though
-// the server asked for data while it rested.
-TEST_F(SoundServer, PlaysPausesAndPlaysOn)
+// Playing reaches the server in full. A pause drops what the server still
+// held of ours: the tone ends at once, not after the buffer has played out
+// (which took some 200 ms), and the position stays where it ended; playing
+// again refills the stream at once, though the server asked for data while
+// it rested, and goes on from there.
+TEST_F(SoundServer, PauseDropsWhatWasQueuedAndPlaysOnFromThere)
 {
     using testing_support::amplitudeAt;
     SoundLibrary lib;
@@ -136,16 +138,22 @@ TEST_F(SoundServer, PlaysPausesAndPlaysOn)
     EXPECT_NEAR(amplitudeAt(playing, 1000, 1), 0.5, 0.05);
 
     ASSERT_TRUE(lib.ChannelPause(track));
-    ASSERT_TRUE(waitHeard(silence)) << "still heard after the pause";
-    const auto paused = record(200ms);
-    ASSERT_GT(paused.size(), 44100u / 10);
-    EXPECT_LT(amplitudeAt(paused, 1000, 0), 0.01);
+    const int64_t paused = lib.ChannelGetPosition(track);
+    // Recorded from (a little after) the pause: the tone is gone within
+    // its first 100 ms, and the rest is silent.
+    const auto after = record(400ms);
+    ASSERT_GT(after.size(), 44100u / 4);
+    EXPECT_TRUE(silence({after.begin() + 4410 * 2, after.end()})) << "the queued tone played out after the pause";
+    EXPECT_EQ(lib.ChannelGetPosition(track), paused);
 
     ASSERT_TRUE(lib.ChannelPlay(track, false));
-    ASSERT_TRUE(waitHeard(tone)) << "not heard again";
+    ASSERT_TRUE(waitHeard(tone, 1s)) << "not heard again";
     const auto again = record(300ms);
     ASSERT_GT(again.size(), 44100u / 4);
     EXPECT_NEAR(amplitudeAt(again, 1000, 0), 0.5, 0.05);
+    const int64_t resumed = lib.ChannelGetPosition(track);
+    EXPECT_GT(resumed, paused);
+    EXPECT_LT(resumed, paused + lib.ChannelSeconds2Bytes(track, 1.5f)) << "did not go on from the pause";
 }
 
 // A server that goes away mid-track: the track still plays on to its end
