@@ -46,6 +46,11 @@ constexpr int kMarginFrames = 441;  // 10 ms
 constexpr pa_usec_t kStartPoll = 2'000;
 constexpr pa_usec_t kStartCut = 40'000;
 constexpr pa_usec_t kStartLimit = 1'000'000;
+constexpr pa_usec_t kTimingEvery = 250'000;
+// A sound that starts after a rest is led in by this much silence: a
+// server taking the stream up again after it ran dry may skip its first
+// few milliseconds, which must not be the fade-in.
+constexpr int kLeadIn = 441;  // 10 ms
 
 class PulseOutput : public Output {
 public:
@@ -143,7 +148,7 @@ private:
             // and will not ask again, so the queue is filled once the
             // sound is decoded.
             if (!wasRunning) {
-                FFeed.fadeIn();
+                FFeed.fadeIn(kLeadIn);
                 startWhenReady();
             }
         } else {
@@ -196,8 +201,12 @@ private:
     }
     void startNow()
     {
-        rewrite(Change::Mix);
+        // What is still queued (the silence a pause left) gives way; a
+        // queue that has played out is only filled, the sound fading in.
+        if (latencyFrames() > 0)
+            rewrite(Change::Mix);
         fill(pa_stream_writable_size(FStream));
+        updateTiming(true);
     }
     void stopStartTimer()
     {
@@ -274,8 +283,7 @@ private:
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(kPeriodFrames * kFrameBytes);
         attr.fragsize = uint32_t(-1);
-        if (pa_stream_connect_playback(FStream, nullptr, &attr,
-                                       pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE),
+        if (pa_stream_connect_playback(FStream, nullptr, &attr, pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING),
                                        nullptr, nullptr)
             < 0)
             return false;
@@ -303,12 +311,29 @@ private:
                 return;
             bytes -= size_t(frames) * kFrameBytes;
         }
+        // Until the server says the stream plays, its read position does
+        // not move between updates: ask again with every write till then.
+        const pa_timing_info* timing = pa_stream_get_timing_info(FStream);
+        updateTiming(!timing || !timing->playing);
         pa_usec_t usec = 0;
         int negative = 0;
         if (pa_stream_get_latency(FStream, &usec, &negative) == 0 && !negative) {
             FLatencyUs = int64_t(std::min<pa_usec_t>(usec, 10'000'000));
             FLatencyAt = nowUs();
         }
+    }
+
+    // With the loop locked. The server's timing is asked for once a second
+    // while it plays (between, the library interpolates it), and at once
+    // when the stream (re)starts; asking after every write, as the
+    // automatic updates do, woke the thread twice for each period.
+    void updateTiming(bool now)
+    {
+        const pa_usec_t at = pa_rtclock_now();
+        if (!now && at - FTimingAt < kTimingEvery)
+            return;
+        FTimingAt = at;
+        pa_operation_unref_safe(pa_stream_update_timing_info(FStream, nullptr, nullptr));
     }
 
     static int64_t nowUs()
@@ -360,6 +385,7 @@ private:
     pa_time_event* FCorkTimer = nullptr;
     pa_time_event* FStartTimer = nullptr;
     pa_usec_t FStartSince = 0;
+    pa_usec_t FTimingAt = 0;
     bool FStartCut = false;
     bool FRunning = false;
     std::atomic<int64_t> FLatencyUs{0};

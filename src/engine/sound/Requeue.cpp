@@ -20,9 +20,10 @@ int64_t Requeue::end() const
     return FEnd;
 }
 
-void Requeue::fadeIn()
+void Requeue::fadeIn(int silentFrames)
 {
     FFadeIn = 0;
+    FSilence = std::clamp(silentFrames, 0, kFrames);
 }
 
 bool Requeue::soundReady() const
@@ -33,8 +34,16 @@ bool Requeue::soundReady() const
 void Requeue::render(float* out, int frames)
 {
     for (int done = 0; done < frames;) {
-        const int n = std::min(frames - done, kFrames);
         float* piece = out + size_t(done) * 2;
+        if (FSilence > 0) {
+            const int n = std::min(frames - done, FSilence);
+            std::fill(piece, piece + size_t(n) * 2, 0.0f);
+            keep(piece, piece, n);
+            FSilence -= n;
+            done += n;
+            continue;
+        }
+        const int n = std::min(frames - done, kFrames);
         FMixer.render(piece, n, FFresh.data());
         for (int i = 0; FFadeIn < kFade && i < n; ++i, ++FFadeIn) {
             const float r = float(FFadeIn + 1) / float(kFade + 1);
@@ -99,6 +108,7 @@ int Requeue::rewriteMix(int64_t from, float* out)
     FMixer.rewind(count);
     FEnd = from;
     FFadeIn = kFade;
+    FSilence = 0;
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, Mixer::kBlock);
         FMixer.render(out + size_t(done) * 2, n, FFresh.data());

@@ -39,8 +39,8 @@ public:
     // Frames rendered earlier, from `from` (within what is kept) into out.
     virtual void copy(int64_t from, int frames, float* out) const = 0;
     // Nothing has been heard for a while: the next render, or rewrite,
-    // fades in from silence.
-    virtual void fadeIn() = 0;
+    // fades in from silence, after `silentFrames` of silence.
+    virtual void fadeIn(int silentFrames) = 0;
     // Mixer::soundReady.
     virtual bool soundReady() const = 0;
 
@@ -58,7 +58,7 @@ public:
     int rewriteMix(int64_t from, float* out) override;
     int rewriteGain(int64_t from, float* out) override;
     void copy(int64_t from, int frames, float* out) const override;
-    void fadeIn() override;
+    void fadeIn(int silentFrames) override;
     bool soundReady() const override;
 
 private:
@@ -73,6 +73,7 @@ private:
     std::vector<float> FOld;    // the queued frames a change crosses from
     int64_t FEnd = 0;
     int FFadeIn = kFade;  // frames of a fade-in done
+    int FSilence = 0;     // frames of silence before it
 };
 
 }  // namespace snd

@@ -167,7 +167,7 @@ private:
     {
         const unsigned changes = FChanges.exchange(0);
         if (changes & kResumed)
-            FFeed.fadeIn();  // the frames kept ahead were never heard
+            FFeed.fadeIn(0);  // the frames kept ahead were never heard
         if (changes & (1u << int(Change::Start))) {
             FStarting = true;
             FStartSince = std::chrono::steady_clock::now();
