@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <random>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -133,6 +135,15 @@ std::string hexBytes(const std::string& bytes)
         out += digits[c & 15];
     }
     return out;
+}
+
+std::string randomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& b : bytes)
+        b = char(random());
+    return bytes;
 }
 
 }  // namespace testing_support

@@ -41,4 +41,7 @@ std::string readFile(const std::string& path);
 // The bytes as lowercase hex digits, two a byte.
 std::string hexBytes(const std::string& bytes);
 
+// n bytes of noise, the same for the same seed.
+std::string randomBytes(size_t n, uint32_t seed);
+
 }  // namespace testing_support

@@ -21,6 +21,8 @@ using testing_support::TempDir;
 
 namespace {
 
+using testing_support::randomBytes;
+
 using testing_support::amplitudeAt;
 
 class DamagedInput : public ::testing::Test {
@@ -118,15 +120,6 @@ struct TailCase {
 std::ostream& operator<<(std::ostream& os, const TailCase& c)
 {
     return os << c.label;
-}
-
-std::string randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes)
-        b = char(random());
-    return bytes;
 }
 
 // Whole frames of the tone from within the file, each alone among

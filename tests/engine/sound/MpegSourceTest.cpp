@@ -24,6 +24,8 @@ using testing_support::readFile;
 
 namespace {
 
+using testing_support::randomBytes;
+
 std::vector<float> readToEnd(Source& source)
 {
     std::vector<float> all, block(2 * 4096);
@@ -57,15 +59,6 @@ std::string le32(uint32_t v)
 std::string bigTagsAndZerosFirst(std::string mp3)
 {
     return id3Tag(2 << 20) + id3Tag(100) + std::string(1000, '\0') + mp3;
-}
-
-std::string randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& b : bytes)
-        b = char(random());
-    return bytes;
 }
 
 // The offsets of the frames of a file without tags, one after another.
