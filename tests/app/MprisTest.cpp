@@ -220,12 +220,13 @@ TEST_F(Mpris, RadioSongIsTheTitleAndTheStationTheAlbum)
 {
     const auto server = testing_support::LoopbackServer::http();
     ASSERT_TRUE(server.running());
-    // "Test FM"; "Artist - Song" in UTF-8, then "テスト" in CP932.
+    // "Test FM"; "Artist - Song" in UTF-8, "テスト" in CP932, "Café" in Latin-1.
     const QString address =
         QString::fromStdString(server.url("icy/tone-noxing.mp3?rate=4600&metaint=4096&every=2&name=546573742046"
-                                          "4d&titles=417274697374202d20536f6e67,836583588367"));
+                                          "4d&titles=417274697374202d20536f6e67,836583588367,436166e9"));
     ASSERT_TRUE(client.call(QStringLiteral("OpenUri"), {address}));
-    for (const QString& song : {QStringLiteral("Artist - Song"), QStringLiteral("\u30C6\u30B9\u30C8")}) {
+    for (const QString& song :
+         {QStringLiteral("Artist - Song"), QStringLiteral("\u30C6\u30B9\u30C8"), QStringLiteral("Caf\u00E9")}) {
         EXPECT_TRUE(MprisClient::waitFor([&] {
             const QList<QVariant> changes = announced.changesOf(QStringLiteral("Metadata"));
             return !changes.isEmpty() && ToMap(changes.last()).value(QStringLiteral("xesam:title")) == song;

@@ -23,12 +23,17 @@ protected:
     static void TearDownTestSuite() { server.reset(); }
     void SetUp() override { ASSERT_TRUE(server && server->running()) << "the test server did not start"; }
 
+    struct Shown {
+        QString hint;
+        qint64 ms;     // when it first showed
+        QImage strip;  // the position strip then
+    };
+
     // Plays in real time for up to ms, ticking the strip as the window's
-    // timer does; each hint that differs from the one before is kept with
-    // the ms it first showed at.
-    std::vector<std::pair<QString, qint64>> hintsWhilePlaying(int ms)
+    // timer does; each hint that differs from the one before is kept.
+    std::vector<Shown> hintsWhilePlaying(int ms)
     {
-        std::vector<std::pair<QString, qint64>> hints;
+        std::vector<Shown> hints;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
@@ -36,8 +41,8 @@ protected:
             render(20);
             form->Timer_StatTimer();
             const QString hint = form->Panel_Stat->toolTip();
-            if (hints.empty() || hints.back().first != hint)
-                hints.emplace_back(hint, clock.elapsed());
+            if (hints.empty() || hints.back().hint != hint)
+                hints.push_back({hint, clock.elapsed(), form->TrackPosBitmap().copy()});
         }
         return hints;
     }
@@ -60,10 +65,12 @@ TEST_F(RadioTitles, SongOnAirFollowsTheEntryTitle)
 
     std::vector<QString> seen;
     std::vector<qint64> at;
-    for (const auto& [hint, ms] : hints) {
-        if (hint.contains(QStringLiteral(" \u2014 "))) {
-            seen.push_back(hint);
-            at.push_back(ms);
+    std::vector<QImage> strips;
+    for (const Shown& shown : hints) {
+        if (shown.hint.contains(QStringLiteral(" \u2014 "))) {
+            seen.push_back(shown.hint);
+            at.push_back(shown.ms);
+            strips.push_back(shown.strip);
         }
     }
     const std::vector<QString> expected = {
@@ -74,6 +81,9 @@ TEST_F(RadioTitles, SongOnAirFollowsTheEntryTitle)
     EXPECT_EQ(seen, expected);
     for (size_t i = 1; i < at.size(); ++i)
         EXPECT_NEAR(double(at[i] - at[i - 1]), 2000.0, 1800.0) << "title " << i;
+    // Each song redraws the strip with it.
+    for (size_t i = 1; i < strips.size(); ++i)
+        EXPECT_NE(strips[i], strips[i - 1]) << "title " << i;
     EXPECT_EQ(form->player().GetTrackTitle(0), QStringLiteral("tone-noxing"));
     EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
 }
@@ -87,8 +97,8 @@ TEST_F(RadioTitles, StationNameStandsInForAnEmptyTitle)
                                            + hexBytes("Test FM") + "&titles=" + hexBytes("Song") + ",/"));
     shown({address});
     std::vector<QString> seen;
-    for (const auto& [hint, ms] : hintsWhilePlaying(4500))
-        seen.push_back(hint);
+    for (const Shown& shown : hintsWhilePlaying(4500))
+        seen.push_back(shown.hint);
     const std::vector<QString> expected = {QStringLiteral("Test FM \u2014 Song"), QStringLiteral("Test FM")};
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(std::vector<QString>(seen.end() - 2, seen.end()), expected);
