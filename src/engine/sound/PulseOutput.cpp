@@ -69,6 +69,7 @@ public:
         if (!FLoop)
             return;
         pa_threaded_mainloop_stop(FLoop);
+        cancelRestQuery();
         if (FStream) {
             pa_stream_disconnect(FStream);
             pa_stream_unref(FStream);
@@ -153,6 +154,7 @@ private:
             }
         } else {
             stopStartTimer();
+            cancelRestQuery();
             // What was queued was made silent by the change that stopped
             // the sound; a rest that lasts lets the server's sink sleep.
             FCorkTimer =
@@ -192,6 +194,7 @@ private:
     void startWhenReady()
     {
         stopStartTimer();
+        cancelRestQuery();
         FStartSince = pa_rtclock_now();
         FStartCut = false;
         if (FFeed.soundReady())
@@ -201,12 +204,45 @@ private:
     }
     void startNow()
     {
-        // What is still queued (the silence a pause left) gives way; a
-        // queue that has played out is only filled, the sound fading in.
-        if (latencyFrames() > 0)
+        cancelRestQuery();
+        // What is still queued (the silence a pause left) gives way.
+        if (latencyFrames() > 0) {
             rewrite(Change::Mix);
-        fill(pa_stream_writable_size(FStream));
-        updateTiming(true);
+            fill(pa_stream_writable_size(FStream));
+            updateTiming(true);
+            return;
+        }
+        // A queue that has played out is filled, the sound fading in, once
+        // the server says where it stands.
+        FRestQuery = pa_stream_update_timing_info(FStream, &PulseOutput::onRestTiming, this);
+        if (!FRestQuery)
+            fill(pa_stream_writable_size(FStream));
+    }
+    // A server that runs a graph a quantum at a time (PipeWire's) keeps
+    // what is shorter than a quantum unplayed when it runs dry, its read
+    // position standing still till it has a whole one: the sound starts
+    // there rather than after it, up to a quantum later. Nothing was
+    // skipped, so it needs no lead-in. A server that played out all we
+    // gave it (PulseAudio) stands at our end, and the sound follows.
+    static void onRestTiming(pa_stream* stream, int success, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        pa_operation_unref(self->FRestQuery);
+        self->FRestQuery = nullptr;
+        if (!self->FRunning || !self->streamAlive())
+            return;
+        const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+        if (timing && !timing->playing && timing->read_index / int64_t(kFrameBytes) < self->FFeed.end())
+            self->rewrite(Change::Mix);
+        self->fill(pa_stream_writable_size(stream));
+    }
+    void cancelRestQuery()
+    {
+        if (FRestQuery) {
+            pa_operation_cancel(FRestQuery);
+            pa_operation_unref(FRestQuery);
+            FRestQuery = nullptr;
+        }
     }
     void stopStartTimer()
     {
@@ -384,6 +420,7 @@ private:
     pa_stream* FStream = nullptr;
     pa_time_event* FCorkTimer = nullptr;
     pa_time_event* FStartTimer = nullptr;
+    pa_operation* FRestQuery = nullptr;
     pa_usec_t FStartSince = 0;
     pa_usec_t FTimingAt = 0;
     bool FStartCut = false;
