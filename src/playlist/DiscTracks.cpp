@@ -1,13 +1,11 @@
 #include "playlist/DiscTracks.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "base/FileNameCodec.h"
+#include "playlist/HandOver.h"
 
 namespace {
 
@@ -98,21 +96,5 @@ void DiscTracks::work(const std::shared_ptr<Shared>& shared)
             return;
         shared->read = std::move(read);
     }
-    // By the time the event loop runs this the reading may have been given up.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [shared] {
-            Done done;
-            std::vector<TPlaylist> lists;
-            {
-                std::lock_guard lk(shared->lock);
-                if (shared->abandoned)
-                    return;
-                done = std::move(shared->done);
-                lists = std::move(shared->read);
-            }
-            if (done)
-                done(std::move(lists));
-        },
-        Qt::QueuedConnection);
+    HandOverRead(shared);
 }

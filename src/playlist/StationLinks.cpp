@@ -1,8 +1,5 @@
 #include "playlist/StationLinks.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -11,6 +8,7 @@
 #include <utility>
 
 #include "base/PathRules.h"
+#include "playlist/HandOver.h"
 
 namespace {
 
@@ -146,24 +144,8 @@ void StationLinks::work(const std::shared_ptr<Shared>& shared)
         if (--shared->working > 0 || shared->abandoned)
             return;
     }
-    // The last worker hands the lists over; by the time the event loop
-    // runs this the fetch may have been given up.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [shared] {
-            Done done;
-            std::vector<TPlaylist> read;
-            {
-                std::lock_guard lk(shared->lock);
-                if (shared->abandoned)
-                    return;
-                done = std::move(shared->done);
-                read = std::move(shared->read);
-            }
-            if (done)
-                done(std::move(read));
-        },
-        Qt::QueuedConnection);
+    // The last worker hands the lists over.
+    HandOverRead(shared);
 }
 
 // Worker thread.
