@@ -13,6 +13,7 @@
 #include "LoopbackServer.h"
 #include "PlaylistPanelFixture.h"
 #include "RawServer.h"
+#include "RunEventsUntil.h"
 
 namespace {
 
@@ -52,14 +53,7 @@ protected:
             last = clock.elapsed();
         });
         tick.start(10);
-        while (form->player().AddsPending()) {
-            if (clock.elapsed() > limitMs)
-                return false;
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
+        return testing_support::runEventsUntil([&] { return !form->player().AddsPending(); }, int(limitMs));
     }
     static bool dialogShown()
     {
