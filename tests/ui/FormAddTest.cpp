@@ -205,19 +205,11 @@ TEST_F(AddTest, SecondAddActionDuringASearchIsRefused)
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &enter);
         dragTaken = enter.isAccepted();
-        // A dialog that opened would run this in its own loop and be closed.
-        QMetaObject::invokeMethod(
-            qApp,
-            [&modalOpened] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    modalOpened = true;
-                    modal->close();
-                }
-            },
-            Qt::QueuedConnection);
-        form->myFileOpen();
-        form->myFolderOpen();
-        form->KeyCommand('O');
+        modalOpened = opensModal([&] {
+            form->myFileOpen();
+            form->myFolderOpen();
+            form->KeyCommand('O');
+        });
     });
     form->WMDropFiles({folderPath("big")});
     QApplication::processEvents();
