@@ -1,11 +1,15 @@
 #include "FileReplace.h"
 
+#include <QList>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -95,27 +99,85 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix)
     ::closedir(dir);
 }
 
-// The file a save writes: a symbolic link's target rather than the link.
-QString saveTarget(const QString& path)
+// Whether the kernel's rule for links in shared sticky folders lets us
+// follow a link of that owner in that folder: a link in a sticky,
+// world-writable folder is followed only when we or the folder's owner
+// own it.
+bool mayFollowLink(const struct stat& folder, uid_t linkOwner)
 {
-    const QByteArray name = EncodeFileName(path);
-    struct stat link {};
-    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char* resolved = ::realpath(name.constData(), nullptr);
-    if (!resolved)
-        return path;  // a dangling link is replaced, as a missing file is made
-    const QString target = DecodeFileName(QByteArrayView(resolved, qsizetype(std::strlen(resolved))));
-    std::free(resolved);
-    return target;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return linkOwner == ::geteuid() || linkOwner == folder.st_uid;
+}
+
+// The file a save writes: a symbolic link's target rather than the link,
+// resolved a name at a time so that every link on the way is held to the
+// kernel's rule, which a resolved path no longer lets it see. Empty when a
+// link there may not be followed.
+std::optional<QByteArray> saveTarget(const QByteArray& name)
+{
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0 || !S_ISLNK(named.st_mode))
+        return name;
+
+    QByteArray resolved;
+    if (!name.startsWith('/')) {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd)
+            return std::nullopt;
+        resolved = cwd;
+        std::free(cwd);
+    }
+    QList<QByteArray> left = name.split('/');
+    std::reverse(left.begin(), left.end());
+    int links = 0;
+    while (!left.isEmpty()) {
+        const QByteArray part = left.takeLast();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved.truncate(std::max<qsizetype>(0, resolved.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray next = resolved + '/' + part;
+        struct stat st {};
+        if (::lstat(next.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return std::nullopt;
+            // A dangling link is replaced, as a missing file is made.
+            return name;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        struct stat folder {};
+        if (++links > 40 || ::stat(resolved.isEmpty() ? "/" : resolved.constData(), &folder) != 0
+            || !mayFollowLink(folder, st.st_uid))
+            return std::nullopt;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(next.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return std::nullopt;
+        target.truncate(length);
+        if (target.startsWith('/'))
+            resolved.clear();
+        QList<QByteArray> parts = target.split('/');
+        std::reverse(parts.begin(), parts.end());
+        left += parts;
+    }
+    return resolved.isEmpty() ? QByteArray("/") : resolved;
 }
 
 }  // namespace
 
 bool ReplaceFile(const QString& path, const QByteArray& bytes)
 {
-    const QString target = saveTarget(path);
-    const QByteArray targetName = EncodeFileName(target);
+    const std::optional<QByteArray> resolved = saveTarget(EncodeFileName(path));
+    if (!resolved)
+        return false;
+    const QByteArray targetName = *resolved;
+    const QString target = DecodeFileName(targetName);
     const QString folder = ExtractFilePath(target);
 
     struct stat old {};

@@ -8,7 +8,8 @@
 
 // Writes bytes to path (a symbolic link's target when it is one) by way of
 // a temporary in the same folder, keeping the old file's rights; false, and
-// the old file as it was, when anything fails. Before writing it removes
+// the old file as it was, when anything fails or when a link on the way is
+// one the kernel would not follow: another user's in a shared sticky folder. Before writing it removes
 // the temporaries that killed saves of the same file left.
 bool ReplaceFile(const QString& path, const QByteArray& bytes);
 

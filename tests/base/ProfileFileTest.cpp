@@ -355,6 +355,67 @@ TEST_F(ProfileFileTest, SaveWritesThroughASymbolicLink)
     EXPECT_EQ(readFile(FDir.file("real.ini")), "[s]\nk=2\n");
 }
 
+// A link in a shared sticky folder is followed only where the kernel would
+// follow it: when we or the folder's owner made it. A planted one fails the
+// save like a folder without write rights, and its target stays as it was.
+struct SharedLinkCase {
+    const char* name;
+    mode_t folderMode;
+    bool folderOurs;
+    bool linkOurs;      // else owned by the folder's owner when that is not us, else by another user
+    bool throughChain;  // reached through a link of our own in a folder of ours
+    bool followed;
+};
+class SharedFolderLink : public ::testing::TestWithParam<SharedLinkCase> {};
+
+TEST_P(SharedFolderLink, IsFollowedOnlyWhereTheKernelWould)
+{
+    const SharedLinkCase& c = GetParam();
+    const uid_t other = 65534;
+    const bool needsOther = !c.linkOurs || !c.folderOurs;
+    if (needsOther && ::geteuid() != 0)
+        GTEST_SKIP() << "making another user's link needs root";
+    TempDir dir;
+    const std::string target = dir.file("ours.pls");
+    const std::string shared = dir.file("shared");
+    const std::string link = shared + "/list.pls";
+    writeFile(target, "kept line\n");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const uid_t folderOwner = c.folderOurs ? ::geteuid() : other;
+    const uid_t linkOwner = c.linkOurs ? ::geteuid() : (c.folderOurs ? other + 1 : other);
+    if (needsOther) {
+        ASSERT_EQ(::lchown(link.c_str(), linkOwner, linkOwner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), folderOwner, folderOwner), 0);
+    }
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    std::string saved = link;
+    if (c.throughChain) {
+        saved = dir.file("mine.pls");
+        ASSERT_EQ(::symlink(link.c_str(), saved.c_str()), 0);
+    }
+
+    ProfileFile ini(q(saved));
+    ini.writeInteger("playlist", "NumberOfEntries", 0);
+    EXPECT_EQ(ini.save(), c.followed);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    if (c.followed)
+        EXPECT_NE(readFile(target), "kept line\n");
+    else
+        EXPECT_EQ(readFile(target), "kept line\n") << "a planted link's target was rewritten";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SharedFolderLink,
+    ::testing::Values(SharedLinkCase{"PlantedInASharedStickyFolder", 01777, true, false, false, false},
+                      SharedLinkCase{"PlantedBehindALinkOfOurs", 01777, true, false, true, false},
+                      SharedLinkCase{"OursInAnotherUsersStickyFolder", 01777, false, true, false, true},
+                      SharedLinkCase{"TheStickyFolderOwnersOwn", 01777, false, false, false, true},
+                      SharedLinkCase{"AnotherUsersInAStickyFolderOthersCannotWrite", 01775, true, false, false, true},
+                      SharedLinkCase{"AnotherUsersInAWorldWritableFolderWithoutSticky", 0777, true, false, false, true},
+                      SharedLinkCase{"OursInOurOwnFolder", 0700, true, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Ways to make a save fail that hold even for root, who may write into a
 // folder without write rights.
 TEST_F(ProfileFileTest, SaveIntoAMissingFolderOrBelowAFileFails)
