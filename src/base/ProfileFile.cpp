@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "FileNameCodec.h"
 #include "FileReplace.h"
 
 namespace {
@@ -25,14 +24,6 @@ QStringView trimBlanks(QStringView text)
     while (end > begin && isBlank(text.at(end - 1)))
         --end;
     return text.sliced(begin, end - begin);
-}
-
-// Appends a line read from bytes that are not UTF-8 as those bytes again.
-char* appendAsRead(char* end, QStringView asRead)
-{
-    const QByteArray bytes = EncodeFileName(asRead);
-    std::memcpy(end, bytes.constData(), size_t(bytes.size()));
-    return end + bytes.size();
 }
 
 // The name without blanks around it; shares the text when there are none.
@@ -145,66 +136,62 @@ ProfileFile ProfileFile::fromBytes(const QByteArray& bytes)
 
 void ProfileFile::load(const QByteArray& bytes, QStringView skipped)
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
+    FBytes = bytes;
+    QByteArrayView view(FBytes);
+    FHadMark = view.startsWith("\xEF\xBB\xBF");
+    if (FHadMark)
         view = view.sliced(3);
-    // The one mark is gone; a U+FEFF after it is a character of the text.
-    QStringDecoder utf8(QStringConverter::Utf8,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    FText = utf8.decode(view);
-    if (!utf8.hasError()) {
-        parse(SplitLineViews(FText), {}, skipped);
-        return;
-    }
 
-    // Line by line, split at the same line ends as the text would be. Where
-    // each line starts in FText and FAsRead: the views come once both stop
-    // growing.
-    struct Piece {
-        qsizetype text, textSize;
-        qsizetype asRead = -1, asReadSize = 0;  // -1: the line is UTF-8
-    };
-    std::vector<Piece> pieces;
-    FText.clear();
-    FText.reserve(view.size());
-    Cp932Decoder cp932;
-    const auto addLine = [&](qsizetype begin, qsizetype end) {
-        const QByteArrayView line = view.sliced(begin, end - begin);
-        Piece piece{FText.size(), 0};
-        if (line.isValidUtf8()) {
-            FText += utf8.decode(line);
-        } else {
-            FText += cp932(line);
-            piece.asRead = FAsRead.size();
-            FAsRead += DecodeFileName(line);
-            piece.asReadSize = FAsRead.size() - piece.asRead;
-        }
-        piece.textSize = FText.size() - piece.text;
-        pieces.push_back(piece);
-    };
+    // Each line's bytes with its line end, split where the text is split.
+    std::vector<QByteArrayView> asRead;
     const qsizetype size = view.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char c = view.at(i);
         if (c != '\r' && c != '\n')
             continue;
-        addLine(start, i);
         if (c == '\r' && i + 1 < size && view.at(i + 1) == '\n')
             ++i;
+        asRead.push_back(view.sliced(start, i + 1 - start));
         start = i + 1;
     }
     if (start < size)
-        addLine(start, size);
+        asRead.push_back(view.sliced(start));
+    const auto withoutEnd = [](QByteArrayView line) {
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    };
 
-    std::vector<QStringView> lines;
-    std::vector<QStringView> asRead;
-    lines.reserve(pieces.size());
-    asRead.reserve(pieces.size());
-    for (const Piece& piece : pieces) {
-        lines.push_back(QStringView(FText).sliced(piece.text, piece.textSize));
-        asRead.push_back(piece.asRead < 0 ? QStringView()
-                                          : QStringView(FAsRead).sliced(piece.asRead, piece.asReadSize));
+    // The one mark is gone; a U+FEFF after it is a character of the text.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    FText = utf8.decode(view);
+    if (!utf8.hasError()) {
+        parse(SplitLineViews(FText), asRead, skipped);
+        return;
     }
+
+    // Line by line: each line that is UTF-8 as UTF-8, every other as CP932.
+    // Where each line starts in FText: the views come once it stops growing.
+    std::vector<std::pair<qsizetype, qsizetype>> pieces;
+    pieces.reserve(asRead.size());
+    FText.clear();
+    FText.reserve(view.size());
+    Cp932Decoder cp932;
+    for (const QByteArrayView bytesRead : asRead) {
+        const QByteArrayView line = withoutEnd(bytesRead);
+        const qsizetype begin = FText.size();
+        if (line.isValidUtf8())
+            FText += utf8.decode(line);
+        else
+            FText += cp932(line);
+        pieces.emplace_back(begin, FText.size() - begin);
+    }
+    std::vector<QStringView> lines;
+    lines.reserve(pieces.size());
+    for (const auto& [begin, length] : pieces)
+        lines.push_back(QStringView(FText).sliced(begin, length));
     parse(lines, asRead, skipped);
 }
 
@@ -214,7 +201,7 @@ QStringView ProfileFile::own(const QString& text)
     return FOwned.back();
 }
 
-void ProfileFile::parse(const std::vector<QStringView>& lines, const std::vector<QStringView>& asRead,
+void ProfileFile::parse(const std::vector<QStringView>& lines, const std::vector<QByteArrayView>& asRead,
                         QStringView skipped)
 {
     // Count the lines of each section first, so a section of many lines is
@@ -232,7 +219,7 @@ void ProfileFile::parse(const std::vector<QStringView>& lines, const std::vector
     for (size_t i = 0; i < lines.size(); ++i) {
         const QStringView line = lines[i];
         const size_t before = FSections.size();
-        keep = parseLine(line, asRead.empty() ? QStringView() : asRead[i], skipped, keep);
+        keep = parseLine(line, asRead[i], skipped, keep);
         if (trimBlanks(line).startsWith(u'[')) {
             ++section;
             if (FSections.size() != before && keep)
@@ -241,7 +228,7 @@ void ProfileFile::parse(const std::vector<QStringView>& lines, const std::vector
     }
 }
 
-bool ProfileFile::parseLine(QStringView raw, QStringView asRead, QStringView skipped, bool keep)
+bool ProfileFile::parseLine(QStringView raw, QByteArrayView asRead, QStringView skipped, bool keep)
 {
     const QStringView line = trimBlanks(raw);
     if (line.startsWith(u'[')) {
@@ -433,10 +420,10 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
     if (it != target.keyIndex.end()) {
         Line& line = target.lines[size_t(it->second)];
         line.value = own(oneLine(value));
-        line.asRead = QStringView();  // ours now: written as UTF-8
+        line.asRead = QByteArrayView();  // ours now: written our way
         return;
     }
-    const Line line{own(name), own(oneLine(value)), QStringView()};
+    const Line line{own(name), own(oneLine(value)), QByteArrayView()};
     target.keyIndex.try_emplace(line.key, qsizetype(target.lines.size()));
     target.lines.push_back(line);
 }
@@ -450,12 +437,13 @@ void ProfileFile::writeSection(const QString& section, std::vector<KeyValue> ent
 {
     const QStringView name = trimBlanks(section);
     Section& target = sectionForWriting(name);
+    target.headerAsRead = QByteArrayView();  // the whole section is ours now
     target.lines.clear();
     target.lines.reserve(entries.size());
     for (KeyValue& entry : entries) {
         entry.first = oneLine(trimmedName(entry.first));
         entry.second = oneLine(entry.second);
-        target.lines.push_back(Line{entry.first, entry.second, QStringView()});
+        target.lines.push_back(Line{entry.first, entry.second, QByteArrayView()});
     }
     // The lines view these texts: keep them, without copying each one.
     FOwnedSections.push_back(std::move(entries));
@@ -493,43 +481,63 @@ void ProfileFile::deleteKey(const QString& section, const QString& key)
 QByteArray ProfileFile::serialize() const
 {
     qsizetype length = 0;
+    qsizetype asReadLength = 0;
     for (const Section& section : FSections) {
-        length += section.name.size() + section.headerAsRead.size() + 3;
-        for (const Line& line : section.lines)
-            length += line.key.size() + line.value.size() + line.asRead.size() + 2;
+        length += section.name.size() + 4;
+        asReadLength += section.headerAsRead.size();
+        for (const Line& line : section.lines) {
+            if (line.asRead.isEmpty())
+                length += line.key.size() + line.value.size() + 3;
+            else
+                asReadLength += line.asRead.size();
+        }
     }
     // Encoded straight into one buffer: a large list is not held a third
     // time as one long string.
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QByteArray bytes(utf8.requiredSpace(length), Qt::Uninitialized);
+    QByteArray bytes(utf8.requiredSpace(length) + asReadLength, Qt::Uninitialized);
     char* end = bytes.data();
-    const auto put = [&](QStringView text) { end = utf8.appendToBuffer(end, text); };
+    // A last line read without a line end gets one once more follows it.
+    bool open = false;
+    const auto put = [&](QStringView text) {
+        if (open)
+            end = utf8.appendToBuffer(end, u"\n");
+        open = false;
+        end = utf8.appendToBuffer(end, text);
+    };
+    const auto putAsRead = [&](QByteArrayView line) {
+        if (open)
+            end = utf8.appendToBuffer(end, u"\n");
+        std::memcpy(end, line.data(), size_t(line.size()));
+        end += line.size();
+        open = !line.endsWith('\n') && !line.endsWith('\r');
+    };
     for (const Section& section : FSections) {
-        if (section.hasHeader && !section.headerAsRead.isNull()) {
-            end = appendAsRead(end, section.headerAsRead);
-            put(u"\n");
+        if (section.hasHeader && !section.headerAsRead.isEmpty()) {
+            putAsRead(section.headerAsRead);
         } else if (section.hasHeader) {
             put(u"[");
             put(section.name);
             put(u"]\n");
         }
         for (const Line& line : section.lines) {
-            if (!line.asRead.isNull()) {
-                end = appendAsRead(end, line.asRead);
-            } else {
-                if (!line.key.isEmpty()) {
-                    put(line.key);
-                    put(u"=");
-                }
-                put(line.value);
+            if (!line.asRead.isEmpty()) {
+                putAsRead(line.asRead);
+                continue;
             }
+            if (!line.key.isEmpty()) {
+                put(line.key);
+                put(u"=");
+            }
+            put(line.value);
             put(u"\n");
         }
     }
     bytes.truncate(end - bytes.data());
     // A reader takes a leading U+FEFF for the encoding's mark and drops it:
-    // a text that begins with that character gets a mark before it.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // a text that begins with that character gets a mark before it, as does
+    // a file that had one.
+    if (FHadMark || bytes.startsWith("\xEF\xBB\xBF"))
         bytes.prepend("\xEF\xBB\xBF");
     return bytes;
 }

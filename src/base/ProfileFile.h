@@ -7,10 +7,13 @@
 //
 // Encoding: a file that is valid UTF-8 is read as UTF-8. In any other file
 // each line that is valid UTF-8 is read as UTF-8 and every other line as
-// CP932 (files made on a Japanese desktop); such a line, unless changed, is
-// written back as the very bytes it was read from, so lines of other programs
-// in other encodings survive a save. What this class writes is UTF-8.
+// CP932 (files made on a Japanese desktop). Every line read, unless changed,
+// is written back as the very bytes it was read from, its line end included,
+// so lines of other programs survive a save whatever their encoding, blanks
+// and line ends. What this class writes is UTF-8 with LF line ends.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -82,7 +85,8 @@ public:
 
     // Writes the complete file to a temporary file in the same folder, flushes
     // it to disk and renames it over the old one: on failure the old file is
-    // untouched and no temporary is left. Written with LF line ends. A save
+    // untouched and no temporary is left. Lines read are written back as
+    // they were read, written ones with LF line ends. A save
     // also removes the temporaries that killed saves of the same file left.
     bool save() const;
 
@@ -113,15 +117,15 @@ private:
     struct Line {
         QStringView key;    // empty for a line kept as it stands
         QStringView value;  // the value, or the whole kept line
-        // A line read from bytes that are not UTF-8: those bytes, escaped as
-        // FileNameCodec escapes a file name (a view into FAsRead), to write
-        // back unchanged; null for any other line.
-        QStringView asRead;
+        // The bytes the line was read from, its line end included (a view
+        // into FBytes), written back while it is unchanged; empty for a
+        // line written since.
+        QByteArrayView asRead;
     };
     struct Section {
         QString name;  // empty for the lines before the first section
         bool hasHeader = false;
-        QStringView headerAsRead;  // as Line::asRead, for the [section] line
+        QByteArrayView headerAsRead;  // as Line::asRead, for the [section] line
         std::vector<Line> lines;
         // Built on the first lookup: a section that is only walked or
         // replaced never needs one.
@@ -130,10 +134,10 @@ private:
     };
 
     void load(const QByteArray& bytes, QStringView skipped);
-    // asRead is empty or holds Line::asRead of each line.
-    void parse(const std::vector<QStringView>& lines, const std::vector<QStringView>& asRead, QStringView skipped);
+    // asRead holds Line::asRead of each line.
+    void parse(const std::vector<QStringView>& lines, const std::vector<QByteArrayView>& asRead, QStringView skipped);
     // Returns whether the lines that follow are to be kept.
-    bool parseLine(QStringView raw, QStringView asRead, QStringView skipped, bool keep);
+    bool parseLine(QStringView raw, QByteArrayView asRead, QStringView skipped, bool keep);
     static const NameIndex<QStringView>& keyIndexOf(const Section& section);
     // Keeps a written text alive for as long as the profile and views it.
     QStringView own(const QString& text);
@@ -145,8 +149,9 @@ private:
 
     QString FFileName;
     TextFileStatus FLoadStatus = TextFileStatus::Missing;
-    QString FText;                                      // the file as read
-    QString FAsRead;                                    // its lines that are not UTF-8, as their bytes
+    QByteArray FBytes;                                  // the file as read
+    bool FHadMark = false;                              // it began with a UTF-8 mark
+    QString FText;                                      // its text
     std::vector<QString> FOwned;                        // texts written since; their data never moves
     std::vector<std::vector<KeyValue>> FOwnedSections;  // likewise, from writeSection
     std::vector<Section> FSections;

@@ -143,6 +143,28 @@ TEST_F(ProfileFileTest, KeepsLinesThatAreNotUtf8ByteForByte)
     EXPECT_EQ(readFile(path()), expected);
 }
 
+// Other programs' lines come back byte for byte: their line ends, the
+// blanks around their names and values, a carriage return inside a line,
+// a mark and a last line without an end. Only what we write is ours.
+TEST_F(ProfileFileTest, WritesLinesItDoesNotOwnBackByteForByte)
+{
+    for (const std::string& bytes :
+         {std::string("[other]\r\nx = 1 \r\n  key  =  spaced value \t\r\n"), std::string("[s]\nk=a\rb\nc=d\r"),
+          std::string("\xEF\xBB\xBF[s]\r\nk = v"), std::string("; no section\r\n\r\n\n[s]\n\t[t] \r\n")}) {
+        ASSERT_TRUE(load(bytes).save());
+        EXPECT_EQ(testing_support::hexBytes(readFile(path())), testing_support::hexBytes(bytes));
+    }
+
+    ProfileFile ini = load("[other]\r\nx = 1 \r\nk=a\rb\n[form]\r\nleft = 1 \r\nkept = 2 \r\n; no line end");
+    ini.writeInteger("form", "left", 640);
+    ini.writeInteger("form", "added", 3);
+    ini.writeString("ours", "k", "v");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(testing_support::hexBytes(readFile(path())),
+              testing_support::hexBytes("[other]\r\nx = 1 \r\nk=a\rb\n[form]\r\nleft=640\nkept = 2 \r\n"
+                                        "; no line end\nadded=3\n[ours]\nk=v\n"));
+}
+
 TEST_F(ProfileFileTest, IgnoresCommentsAndStrayLinesWhenReading)
 {
     const ProfileFile ini = load("stray before=1\n[s]\n;k=comment\n#k=hash\nno equals sign\n=v\nk=v\n");
