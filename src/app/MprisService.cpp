@@ -13,6 +13,7 @@
 
 #include "app/MprisPlayerAdaptor.h"
 #include "app/MprisRootAdaptor.h"
+#include "base/PathRules.h"
 #include "engine/AudioEngine.h"
 
 namespace {
@@ -182,10 +183,10 @@ void MprisService::SetPosition(const QDBusObjectPath& track, qint64 positionUs)
 // Added to the playlist and played, as a name on the command line is.
 void MprisService::OpenUri(const QString& uri)
 {
-    const QUrl url(uri);
+    // The path's own bytes: a name that is not UTF-8 is still found.
     QString name;
-    if (url.isLocalFile())
-        name = url.toLocalFile();
+    if (IsFileUri(uri))
+        name = LocalPathOfFileUri(uri);
     else if (isAddress(uri))
         name = uri;
     if (!name.isEmpty())
@@ -263,8 +264,10 @@ QVariantMap MprisService::makeMetadata(const QString& file, int length, const Tr
     // A name longer than any address is none a sound menu could use.
     if (file.size() <= TAudioEngine::kLongestAddress) {
         // An address keeps its password to itself.
-        const QUrl url = isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo) : QUrl::fromLocalFile(file);
-        metadata.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
+        // A local name is given by its own bytes, which need not be UTF-8.
+        metadata.insert(QStringLiteral("xesam:url"),
+                        isAddress(file) ? QUrl(file).adjusted(QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded)
+                                        : FileUriOfPath(file));
     }
     return metadata;
 }

@@ -214,6 +214,23 @@ TEST_F(Mpris, OpenUriAddsTheFileAndPlaysIt)
     EXPECT_EQ(client.title(), QStringLiteral("third"));
 }
 
+// A name that is not UTF-8 is opened and told by its own bytes, so a
+// desktop client given the address finds the file.
+TEST_F(Mpris, AFileNameThatIsNotUtf8KeepsItsBytesBothWays)
+{
+    const std::string name = "caf\xE9.wav";
+    testing_support::writeWav(dir.file(name), testing_support::sine(440.0, 5.0, 8000, 1, 0.5), 8000, 1);
+    const QString folder =
+        QUrl::fromLocalFile(QString::fromStdString(dir.path().string())).toString(QUrl::FullyEncoded);
+    const QString address = folder + QStringLiteral("/caf%E9.wav");
+    ASSERT_TRUE(client.call(QStringLiteral("OpenUri"), {address}));
+    EXPECT_TRUE(MprisClient::waitFor([&] {
+        return client.metadata().value(QStringLiteral("xesam:url")).toString() == address;
+    })) << "the address told is "
+        << client.metadata().value(QStringLiteral("xesam:url")).toString().toStdString();
+    EXPECT_EQ(client.status(), QStringLiteral("Playing"));
+}
+
 // A radio station's song on air is the title, the station the album, and
 // every change of song is announced.
 TEST_F(Mpris, RadioSongIsTheTitleAndTheStationTheAlbum)
