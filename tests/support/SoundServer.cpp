@@ -135,6 +135,8 @@ void SoundServer::setForNow(const char* name, const std::string& value)
 
 bool SoundServer::start()
 {
+    std::error_code made;
+    std::filesystem::create_directories(FDir, made);
     setForNow("HOME", FDir.string());
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     FSavedEnv.emplace_back("SDL_AUDIODRIVER", driver ? std::optional<std::string>(driver) : std::nullopt);

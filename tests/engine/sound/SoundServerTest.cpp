@@ -3,14 +3,18 @@
 // PulseAudio, and PipeWire's PulseAudio side where it is installed.
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "SoundServer.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 #include "engine/sound/SoundLibrary.h"
 
 using namespace snd;
@@ -124,9 +128,129 @@ TEST_P(SoundServer, ATrackStillEndsWhenTheServerGoesAway)
     EXPECT_EQ(lib.ChannelIsActive(track), Activity::Stopped);
 }
 
+// The first play connects to the server on the output's own thread: a
+// server that does not answer holds up nothing of the caller's, and the
+// sound plays once it answers.
+TEST_P(SoundServer, PlayDoesNotWaitForTheServer)
+{
+    SoundLibrary lib;
+    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
+    const uint32_t track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
+    ASSERT_NE(track, 0u);
+    FServer->hang(true);
+    std::mutex lock;
+    std::condition_variable returned;
+    bool played = false;
+    bool released = false;  // the server answers again
+    std::thread release([&] {
+        std::unique_lock lk(lock);
+        returned.wait_for(lk, 5s, [&] { return played; });
+        released = true;
+        FServer->hang(false);
+    });
+    lib.ChannelPlay(track, false);
+    {
+        std::lock_guard lk(lock);
+        EXPECT_FALSE(released) << "the play waited for the server to answer";
+        played = true;
+    }
+    returned.notify_all();
+    release.join();
+    EXPECT_TRUE(waitHeard(tone)) << "the tone never reached the server";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServer, ::testing::Values(Server::PulseAudio, Server::PipeWire),
                          [](const ::testing::TestParamInfo<Server>& info) {
                              return testing_support::SoundServer::name(info.param);
+                         });
+
+// What the user does while the server is gone.
+enum class WhileGone { Nothing, StopAndPlay, NewTrack };
+
+const char* name(WhileGone action)
+{
+    switch (action) {
+    case WhileGone::Nothing:
+        return "PlaysOn";
+    case WhileGone::StopAndPlay:
+        return "StopAndPlay";
+    case WhileGone::NewTrack:
+        return "NewTrack";
+    }
+    return "?";
+}
+void PrintTo(WhileGone action, std::ostream* out)
+{
+    *out << name(action);
+}
+
+class ServerRestart : public ServerFixture<std::tuple<Server, WhileGone>> {
+protected:
+    Server server() const override { return std::get<0>(GetParam()); }
+
+    std::string longTone(const char* file)
+    {
+        const std::string path = FDir.file(file);
+        testing_support::writeWav(path, testing_support::sine(1000, 30, 44100, 2, 0.5), 44100, 2);
+        return path;
+    }
+};
+
+// A server killed under a playing track and started again: the sound comes
+// back by itself, after a stop and play, a new track or neither. While the
+// server is gone the track goes on in real time, unheard, and the library
+// says the device is missing; when it returns the sound goes on from where
+// the track then is, nothing skipped.
+TEST_P(ServerRestart, SoundComesBackWhenTheServerReturns)
+{
+    using clock = std::chrono::steady_clock;
+    SoundLibrary lib;
+    uint32_t track = 0;
+    ASSERT_NO_FATAL_FAILURE(playTone(lib, track, longTone("long.wav")));
+    ASSERT_TRUE(waitHeard(tone)) << "the tone never reached the server";
+
+    FServer->kill();
+    switch (std::get<1>(GetParam())) {
+    case WhileGone::Nothing:
+        break;
+    case WhileGone::StopAndPlay:
+        ASSERT_TRUE(lib.ChannelStop(track));
+        ASSERT_TRUE(lib.ChannelPlay(track, true));
+        break;
+    case WhileGone::NewTrack:
+        ASSERT_TRUE(lib.StreamFree(track));
+        track = lib.StreamCreateFile(longTone("other.wav"), 0, 0, 0);
+        ASSERT_NE(track, 0u);
+        ASSERT_TRUE(lib.ChannelPlay(track, false));
+        break;
+    }
+    const int64_t second = lib.ChannelSeconds2Bytes(track, 1.0f);
+    const int64_t from = lib.ChannelGetPosition(track);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return lib.ChannelGetPosition(track) > from + second / 2; }, 5s))
+        << "the track stood still while the server was gone";
+    EXPECT_TRUE(lib.DeviceMissing()) << "the server's absence went unsaid";
+
+    const int64_t gone = lib.ChannelGetPosition(track);
+    const auto goneAt = clock::now();
+    ASSERT_TRUE(FServer->restart()) << FServer->error();
+    ASSERT_TRUE(waitHeard(tone)) << "the sound did not come back with the server";
+    const int64_t back = lib.ChannelGetPosition(track);
+    const double since = std::chrono::duration<double>(clock::now() - goneAt).count();
+    EXPECT_GT(back, gone);
+    EXPECT_LT(back, gone + lib.ChannelSeconds2Bytes(track, float(since + 0.3))) << "the track skipped ahead";
+    const auto heard = record(300ms);
+    ASSERT_GT(heard.size(), 44100u / 4);
+    EXPECT_NEAR(testing_support::amplitudeAt(heard, 1000, 0), 0.5, 0.05);
+    EXPECT_FALSE(lib.DeviceMissing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerRestart,
+                         ::testing::Combine(::testing::Values(Server::PulseAudio, Server::PipeWire),
+                                            ::testing::Values(WhileGone::Nothing, WhileGone::StopAndPlay,
+                                                              WhileGone::NewTrack)),
+                         [](const auto& info) {
+                             return std::string(testing_support::SoundServer::name(std::get<0>(info.param))) + "_"
+                                    + name(std::get<1>(info.param));
                          });
 
 }  // namespace
