@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,7 @@ SoundServer::SoundServer(Kind kind, std::filesystem::path folder) : FKind(kind),
 SoundServer::~SoundServer()
 {
     end(FServer, SIGTERM);
+    end(FListener, SIGTERM);
     for (auto it = FHelpers.rbegin(); it != FHelpers.rend(); ++it)
         end(*it, SIGTERM);
     for (auto it = FSavedEnv.rbegin(); it != FSavedEnv.rend(); ++it) {
@@ -152,6 +154,8 @@ void SoundServer::kill()
 {
     end(FServer, SIGKILL);
     FServer = 0;
+    end(FListener, SIGTERM);
+    FListener = 0;
 }
 
 void SoundServer::hang(bool stopped)
@@ -166,18 +170,37 @@ bool SoundServer::restart()
     return FKind == Kind::PulseAudio ? startPulseAudio() : startPipeWirePulse();
 }
 
+// A null sink that nobody asks for a short latency renders two seconds at
+// a time, so what a player sends it in its first two seconds, or after
+// its last recorder left, is heard only up to two seconds late. A listener
+// keeps asking, from before the player's socket opens: sound reaches the
+// monitor at once, as it reaches a real sink.
 bool SoundServer::startPulseAudio()
 {
     const std::filesystem::path socket = FDir / "native";
     const std::string script = (FDir / "null.pa").string();
     writeFile(script, "load-module module-null-sink sink_name=test rate=44100 channels=2\n"
                       "load-module module-native-protocol-unix socket="
-                          + socket.string() + " auth-anonymous=1\nset-default-sink test\n");
+                          + recorderSocket() + " auth-anonymous=1\nset-default-sink test\n");
     FServer = spawn({"pulseaudio", "-n", "-F", script, "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
                      "--log-target=stderr", "--log-level=error"});
-    if (FServer == 0 || !answers(socket))
+    if (FServer == 0 || !answers(recorderSocket()))
         return fail("the sound server did not start");
+    FListener =
+        spawn({"parec", "--server=unix:" + recorderSocket(), "--raw", "--latency-msec=20", "-d", "test.monitor"});
+    if (FListener == 0 || record(10ms).empty())
+        return fail("the sound server's sink did not start");
+    const std::string open = "pactl --server=unix:" + recorderSocket()
+                             + " load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()
+                             + " >/dev/null";
+    if (std::system(open.c_str()) != 0 || !answers(socket))
+        return fail("the sound server did not open its socket");
     return true;
+}
+
+std::string SoundServer::recorderSocket() const
+{
+    return (FDir / (FKind == Kind::PulseAudio ? "record" : "pulse/native")).string();
 }
 
 bool SoundServer::startPipeWire()
@@ -223,15 +246,31 @@ bool SoundServer::startPipeWirePulse()
 
 std::vector<float> SoundServer::record(std::chrono::milliseconds length) const
 {
-    const int frames = int(44100 * length.count() / 1000);
-    FILE* pipe = popen("parec --raw --format=float32le --rate=44100 --channels=2 --latency-msec=20 "
-                       "-d test.monitor 2>/dev/null",
-                       "r");
-    std::vector<float> samples(size_t(frames) * 2);
-    const size_t got = pipe ? std::fread(samples.data(), sizeof(float), samples.size(), pipe) : 0;
-    if (pipe)
-        pclose(pipe);
-    samples.resize(got);
+    return recordWhile([](const std::vector<float>&) { return true; }, length);
+}
+
+std::vector<float> SoundServer::recordWhile(const std::function<bool(const std::vector<float>&)>& more,
+                                            std::chrono::milliseconds limit) const
+{
+    constexpr size_t kPiece = 441 * 2;
+    const size_t wanted = size_t(44100 * limit.count() / 1000) * 2;
+    const std::string command = "parec --server=unix:" + recorderSocket()
+                                + " --raw --format=float32le --rate=44100 --channels=2 --latency-msec=20 "
+                                  "-d test.monitor 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::vector<float> samples;
+    if (!pipe)
+        return samples;
+    samples.reserve(wanted);
+    while (samples.size() < wanted) {
+        const size_t at = samples.size();
+        samples.resize(std::min(wanted, at + kPiece));
+        const size_t got = std::fread(samples.data() + at, sizeof(float), samples.size() - at, pipe);
+        samples.resize(at + got);
+        if (got == 0 || !more(samples))
+            break;
+    }
+    pclose(pipe);
     return samples;
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -48,18 +49,24 @@ public:
     // What the sink plays over the next stretch, as stereo float frames at
     // 44.1 kHz; shorter when recording failed.
     std::vector<float> record(std::chrono::milliseconds length) const;
+    // The same, a 10 ms piece at a time, until more(what came so far) is
+    // false or the limit is reached.
+    std::vector<float> recordWhile(const std::function<bool(const std::vector<float>&)>& more,
+                                   std::chrono::milliseconds limit) const;
 
 private:
     bool startPulseAudio();
     bool startPipeWire();
     bool startPipeWirePulse();
     bool fail(std::string why);
+    std::string recorderSocket() const;
     void setForNow(const char* name, const std::string& value);
 
     const Kind FKind;
     const std::filesystem::path FDir;
     std::string FError;
     pid_t FServer = 0;            // the server the player speaks to
+    pid_t FListener = 0;          // keeps PulseAudio's sink at a short latency
     std::vector<pid_t> FHelpers;  // what it needs, stopped after it
     std::vector<std::pair<std::string, std::optional<std::string>>> FSavedEnv;
 };
