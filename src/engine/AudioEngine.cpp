@@ -464,6 +464,11 @@ int64_t TAudioEngine::GetFilePosition(int mode)
     return FLibrary.StreamGetFilePosition(FChannel, uint32_t(mode));
 }
 
+bool TAudioEngine::DeviceMissing() const
+{
+    return FLibrary.DeviceMissing();
+}
+
 TStreamInfo TAudioEngine::StreamInfo()
 {
     snd::StreamTags tags;

@@ -85,6 +85,9 @@ public:
     void GetFFTData(float* buffer);  // kFftSize floats
     int64_t GetFilePosition(int mode);
     TStreamInfo StreamInfo();
+    // Nothing takes the sound: the sound server went away (it is looked for
+    // again, and the sound comes back with it) or no device opened.
+    bool DeviceMissing() const;
 
     const std::array<int, kBandCount>& EqGains() const { return FEqGains; }
     int ReverbMix() const { return FReverbMix; }

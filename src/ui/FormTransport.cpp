@@ -115,7 +115,8 @@ void TForm1::Timer_StatTimer()
         FStripSong = stream.Song;
         FStripTitle = ShownText(StreamTitle(FPlayer->TitleFromPath(file), stream));
     }
-    Panel_Stat->setToolTip(FStripTitle);
+    // A player that plays to no one says why.
+    Panel_Stat->setToolTip(FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle);
     drawTrackPos(position, length, FStripTitle);
     lblTime->setText(minutesSeconds(FPlayer->GetPosition()) + QLatin1Char('/') + minutesSeconds(FPlayer->GetLength()));
 }

@@ -4,6 +4,7 @@
 // hand. Timers are not waited for: tests call the tick handlers.
 
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QStringList>
@@ -18,7 +19,8 @@
 
 class FormTest : public ::testing::Test {
 protected:
-    FormTest() : lib(snd::manualOutputFactory()) {}
+    // An empty factory gives the library its real device.
+    explicit FormTest(snd::OutputFactory output = snd::manualOutputFactory()) : lib(std::move(output)) {}
 
     QString settingsFile() const { return QString::fromStdString(dir.file("quavix.ini")); }
 

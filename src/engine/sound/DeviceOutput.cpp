@@ -49,6 +49,7 @@ public:
         return FDevice ? FDevice->setIdle(idle) : openWhenPlaying();
     }
     int latencyFrames() const override { return FDevice ? FDevice->latencyFrames() : 0; }
+    bool deviceMissing() const override { return FDevice && FDevice->deviceMissing(); }
     void refresh(Change change) override
     {
         if (FDevice)

@@ -45,6 +45,10 @@ public:
     // Control thread, after the change: sound queued but not yet heard is
     // replaced by the sound as it now is, so the change is heard at once.
     virtual void refresh(Change) {}
+    // Any thread: nothing takes the sound (the sound server went away, and
+    // is being looked for again, or no device would open), though tracks
+    // go on and end in real time.
+    virtual bool deviceMissing() const { return false; }
 
 protected:
     Mixer& FMixer;
@@ -64,6 +68,7 @@ public:
     void stop() override;
     bool setIdle(bool idle) override;
     int latencyFrames() const override;
+    bool deviceMissing() const override { return true; }
 
 private:
     Pacer FPacer;

@@ -61,7 +61,9 @@ void Pacer::run()
         const auto now = clock::now();
         if (next < now - 10 * period)
             next = now;  // after a long stall, do not rush
-        std::this_thread::sleep_until(next);
+        // A stop ends the wait: whoever stops may be holding a device's lock.
+        std::unique_lock lk(FLock);
+        FWake.wait_until(lk, next, [this] { return !FRunning; });
     }
 }
 

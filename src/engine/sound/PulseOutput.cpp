@@ -11,6 +11,14 @@
 // sink has taken (the feed renders that part again, crossing over from what
 // was there), written at its place in the stream: the change is heard after
 // the sink's own short latency, not after the whole buffer.
+//
+// Nothing here waits on the server: connecting is a step at a time on the
+// loop's thread. A server that goes away (killed, restarted, PipeWire's
+// PulseAudio side restarted) is looked for again every kRetry while
+// something plays; meanwhile the mixer is pulled in real time with nowhere
+// to send it, so the track goes on and ends as it would have, and once the
+// server answers a new stream goes on from where the track then is. What
+// the old server held unheard is taken back first, so nothing is skipped.
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
@@ -47,6 +55,9 @@ constexpr pa_usec_t kStartPoll = 2'000;
 constexpr pa_usec_t kStartCut = 40'000;
 constexpr pa_usec_t kStartLimit = 1'000'000;
 constexpr pa_usec_t kTimingEvery = 250'000;
+// A server that could not be reached is tried again this often while
+// something plays, so the sound is back within a second of its return.
+constexpr pa_usec_t kRetry = 250'000;
 // A sound that starts after a rest is led in by this much silence: a
 // server taking the stream up again after it ran dry may skip its first
 // few milliseconds, which must not be the fade-in.
@@ -65,19 +76,13 @@ public:
 
     ~PulseOutput() override
     {
+        if (FLoop)
+            pa_threaded_mainloop_stop(FLoop);  // before the pacer, which its thread may start
         FPacer.stop();
         if (!FLoop)
             return;
-        pa_threaded_mainloop_stop(FLoop);
         cancelRestQuery();
-        if (FStream) {
-            pa_stream_disconnect(FStream);
-            pa_stream_unref(FStream);
-        }
-        if (FContext) {
-            pa_context_disconnect(FContext);
-            pa_context_unref(FContext);
-        }
+        releaseLink();
         pa_threaded_mainloop_free(FLoop);
     }
 
@@ -91,7 +96,7 @@ public:
             return;
         Locked lk(FLoop);
         if (!FRunning || !streamAlive())
-            return;  // resting: nothing of the change is queued
+            return;  // resting, or paced: nothing of the change is queued
         if (change == Change::Start)
             startWhenReady();
         else
@@ -101,14 +106,21 @@ public:
     // less the time since. Read by the window every tick, so no lock.
     int latencyFrames() const override
     {
+        if (FLost.load())
+            return Pacer::kBlock;
         const int64_t at = FLatencyAt.load();
         if (at == 0)
             return 0;
         const int64_t left = FLatencyUs.load() - (nowUs() - at);
         return int(std::max<int64_t>(0, left) * FRate / 1'000'000);
     }
+    bool deviceMissing() const override { return FLost.load(); }
 
 private:
+    // How far the stream to the server has come. Failed: the server went
+    // away or did not answer, and is tried again at FRetryTimer.
+    enum class Link { None, Connecting, Ready, Failed };
+
     class Locked {
     public:
         explicit Locked(pa_threaded_mainloop* loop) : FLoop(loop) { pa_threaded_mainloop_lock(FLoop); }
@@ -120,45 +132,55 @@ private:
         pa_threaded_mainloop* FLoop;
     };
 
-    // Control thread. False when the server cannot be reached or went away.
+    // Control thread. False only when the loop's thread would not start.
     bool setState(bool started, bool idle)
     {
         std::lock_guard control(FControl);
-        FPacer.stop();
         FStarted = started;
         FIdle = idle;
         const bool run = started && !idle;
         if (!FLoop && !run)
             return true;  // nothing opened yet, nothing to rest
-        if (!FLoop && !connect())
+        if (!FLoop && !startLoop())
             return false;
         Locked lk(FLoop);
-        if (!streamAlive())
-            return false;
-        if (FCorkTimer) {
-            FApi->time_free(FCorkTimer);
-            FCorkTimer = nullptr;
-        }
+        freeCorkTimer();
         const bool wasRunning = FRunning;
         FRunning = run;
-        if (run) {
-            if (pa_stream_is_corked(FStream) == 1)
-                pa_operation_unref_safe(pa_stream_cork(FStream, 0, nullptr, nullptr));
-            // After a rest the sound fades in (unless what is still queued
-            // is crossed from); the server asked for data while we rested
-            // and will not ask again, so the queue is filled once the
-            // sound is decoded.
-            if (!wasRunning) {
-                FFeed.fadeIn(kLeadIn);
-                startWhenReady();
+        if (!run)
+            FPacer.stop();
+        switch (FLink) {
+        case Link::None:
+            if (run)
+                connect();
+            break;
+        case Link::Connecting:
+            break;  // the stream starts, or rests, by FRunning once it is ready
+        case Link::Failed:
+            if (run)
+                FPacer.start();
+            break;
+        case Link::Ready:
+            if (run) {
+                if (pa_stream_is_corked(FStream) == 1)
+                    pa_operation_unref_safe(pa_stream_cork(FStream, 0, nullptr, nullptr));
+                // After a rest the sound fades in (unless what is still
+                // queued is crossed from); the server asked for data while
+                // we rested and will not ask again, so the queue is filled
+                // once the sound is decoded.
+                if (!wasRunning) {
+                    FFeed.fadeIn(kLeadIn);
+                    startWhenReady();
+                }
+            } else {
+                stopStartTimer();
+                cancelRestQuery();
+                // What was queued was made silent by the change that
+                // stopped the sound; a rest that lasts lets the server's
+                // sink sleep.
+                restSoon();
             }
-        } else {
-            stopStartTimer();
-            cancelRestQuery();
-            // What was queued was made silent by the change that stopped
-            // the sound; a rest that lasts lets the server's sink sleep.
-            FCorkTimer =
-                pa_context_rttime_new(FContext, pa_rtclock_now() + kCorkAfterRest, &PulseOutput::onRested, this);
+            break;
         }
         return true;
     }
@@ -172,8 +194,8 @@ private:
         if (!timing || pa_stream_get_time(FStream, &heard) < 0)
             return FFeed.end();
         if (!timing->playing)
-            return timing->read_index / int64_t(kFrameBytes);  // nothing of it taken yet
-        return int64_t((heard + timing->sink_usec) * FRate / 1'000'000) + kMarginFrames;
+            return FBase + timing->read_index / int64_t(kFrameBytes);  // nothing of it taken yet
+        return FBase + int64_t((heard + timing->sink_usec) * FRate / 1'000'000) + kMarginFrames;
     }
 
     // With the loop locked: the queue from unheardFrom() on made anew.
@@ -184,7 +206,7 @@ private:
             change == Change::Gain ? FFeed.rewriteGain(from, FRewrite.data()) : FFeed.rewriteMix(from, FRewrite.data());
         if (frames <= 0)
             return;
-        const int64_t at = FFeed.end() - frames;
+        const int64_t at = FFeed.end() - frames - FBase;
         pa_stream_write(FStream, FRewrite.data(), size_t(frames) * kFrameBytes, nullptr, at * int64_t(kFrameBytes),
                         PA_SEEK_ABSOLUTE);
     }
@@ -232,7 +254,7 @@ private:
         if (!self->FRunning || !self->streamAlive())
             return;
         const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-        if (timing && !timing->playing && timing->read_index / int64_t(kFrameBytes) < self->FFeed.end())
+        if (timing && !timing->playing && self->FBase + timing->read_index / int64_t(kFrameBytes) < self->FFeed.end())
             self->rewrite(Change::Mix);
         self->fill(pa_stream_writable_size(stream));
     }
@@ -243,6 +265,17 @@ private:
             pa_operation_unref(FRestQuery);
             FRestQuery = nullptr;
         }
+    }
+    void freeCorkTimer()
+    {
+        if (FCorkTimer) {
+            FApi->time_free(FCorkTimer);
+            FCorkTimer = nullptr;
+        }
+    }
+    void restSoon()
+    {
+        FCorkTimer = pa_context_rttime_new(FContext, pa_rtclock_now() + kCorkAfterRest, &PulseOutput::onRested, this);
     }
     void stopStartTimer()
     {
@@ -278,39 +311,48 @@ private:
 
     bool streamAlive() const
     {
-        return FContext && pa_context_get_state(FContext) == PA_CONTEXT_READY && FStream
+        return FLink == Link::Ready && pa_context_get_state(FContext) == PA_CONTEXT_READY
                && pa_stream_get_state(FStream) == PA_STREAM_READY;
     }
 
-    // With FControl held, the loop not yet running or not locked.
-    bool connect()
+    // With FControl held.
+    bool startLoop()
     {
         FLoop = pa_threaded_mainloop_new();
         if (!FLoop)
             return false;
         FApi = pa_threaded_mainloop_get_api(FLoop);
         pa_threaded_mainloop_set_name(FLoop, "QuavixSound");
-        if (pa_threaded_mainloop_start(FLoop) < 0)
+        if (pa_threaded_mainloop_start(FLoop) < 0) {
+            pa_threaded_mainloop_free(FLoop);
+            FLoop = nullptr;
             return false;
-        Locked lk(FLoop);
+        }
+        return true;
+    }
+
+    // With the loop locked: the first step to the server; onContext and
+    // onStream take the next ones.
+    void connect()
+    {
+        FLink = Link::Connecting;
         FContext = pa_context_new(FApi, "Quavix");
-        if (!FContext)
-            return false;
+        if (!FContext) {
+            linkFailed();
+            return;
+        }
         pa_context_set_state_callback(FContext, &PulseOutput::onContext, this);
         if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        for (;;) {
-            const pa_context_state_t s = pa_context_get_state(FContext);
-            if (s == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(s))
-                return false;
-            pa_threaded_mainloop_wait(FLoop);
-        }
+            linkFailed();
+    }
+    void openStream()
+    {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, FRate, 2};
         FStream = pa_stream_new(FContext, "Quavix", &format, nullptr);
-        if (!FStream)
-            return false;
+        if (!FStream) {
+            linkFailed();
+            return;
+        }
         pa_stream_set_state_callback(FStream, &PulseOutput::onStream, this);
         pa_stream_set_write_callback(FStream, &PulseOutput::onWritable, this);
         pa_buffer_attr attr{};
@@ -322,20 +364,83 @@ private:
         if (pa_stream_connect_playback(FStream, nullptr, &attr, pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING),
                                        nullptr, nullptr)
             < 0)
-            return false;
-        for (;;) {
-            const pa_stream_state_t s = pa_stream_get_state(FStream);
-            if (s == PA_STREAM_READY)
-                return true;
-            if (!PA_STREAM_IS_GOOD(s))
-                return false;
-            pa_threaded_mainloop_wait(FLoop);
+            linkFailed();
+    }
+
+    // With the loop locked: the stream plays from the feed's next frame.
+    void linkReady()
+    {
+        FPacer.stop();  // the feed is the stream's from here
+        FLink = Link::Ready;
+        FLost = false;
+        FBase = FFeed.end();
+        FTimingAt = 0;
+        if (FRunning) {
+            FFeed.fadeIn(kLeadIn);
+            startWhenReady();
+        } else {
+            restSoon();
+        }
+    }
+
+    // With the loop locked: the server went away, or could not be reached.
+    // What it held of ours unheard is taken back, to be paced, and it is
+    // looked for again.
+    void linkFailed()
+    {
+        if (FLink == Link::Failed)
+            return;
+        if (FLink == Link::Ready)
+            FFeed.drop(FFeed.end() - latencyFrames());
+        FLink = Link::Failed;
+        FLost = true;
+        FLatencyAt = 0;
+        stopStartTimer();
+        cancelRestQuery();
+        freeCorkTimer();
+        timeval at{};
+        pa_timeval_add(pa_gettimeofday(&at), kRetry);
+        FRetryTimer = FApi->time_new(FApi, &at, &PulseOutput::onRetry, this);
+        if (FRunning)
+            FPacer.start();
+    }
+    // The loop's thread. A failed link is let go outside its own
+    // callbacks, here, and made anew while something plays.
+    static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        self->FApi->time_free(self->FRetryTimer);
+        self->FRetryTimer = nullptr;
+        self->releaseLink();
+        self->FLink = Link::None;
+        if (self->FRunning)
+            self->connect();
+    }
+    // With the loop locked, or the loop stopped.
+    void releaseLink()
+    {
+        if (FStream) {
+            pa_stream_set_state_callback(FStream, nullptr, nullptr);
+            pa_stream_set_write_callback(FStream, nullptr, nullptr);
+            if (PA_STREAM_IS_GOOD(pa_stream_get_state(FStream)))
+                pa_stream_disconnect(FStream);
+            pa_stream_unref(FStream);
+            FStream = nullptr;
+        }
+        if (FContext) {
+            pa_context_set_state_callback(FContext, nullptr, nullptr);
+            if (PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext)))
+                pa_context_disconnect(FContext);
+            pa_context_unref(FContext);
+            FContext = nullptr;
         }
     }
 
     // The loop's thread, or any with the loop locked.
     void fill(size_t bytes)
     {
+        if (FLink != Link::Ready)
+            return;  // the pacer may have the feed
         while (FRunning && bytes >= kFrameBytes) {
             void* data = nullptr;
             size_t size = bytes;
@@ -382,24 +487,27 @@ private:
     static void onContext(pa_context* context, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && self->FRunning)
-            self->FPacer.start();
-        pa_threaded_mainloop_signal(self->FLoop, 0);
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY && !self->FStream)
+            self->openStream();
+        else if (!PA_CONTEXT_IS_GOOD(state))
+            self->linkFailed();
     }
     static void onStream(pa_stream* stream, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && self->FRunning)
-            self->FPacer.start();
-        pa_threaded_mainloop_signal(self->FLoop, 0);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY && self->FLink == Link::Connecting)
+            self->linkReady();
+        else if (!PA_STREAM_IS_GOOD(state))
+            self->linkFailed();
     }
 
     static void onWritable(pa_stream*, size_t bytes, void* self) { static_cast<PulseOutput*>(self)->fill(bytes); }
     static void onRested(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        self->FApi->time_free(self->FCorkTimer);
-        self->FCorkTimer = nullptr;
+        self->freeCorkTimer();
         // Everything queued has played by now; the stream's indices are
         // left as they stand, which the rewrites count on.
         if (!self->FRunning && self->streamAlive())
@@ -413,13 +521,16 @@ private:
     bool FStarted = false;
     bool FIdle = true;
 
-    // Set up once by connect(); afterwards touched with the loop locked.
+    // Set up once by startLoop(); the rest touched with the loop locked.
     pa_threaded_mainloop* FLoop = nullptr;
     pa_mainloop_api* FApi = nullptr;
-    pa_context* FContext = nullptr;
+    Link FLink = Link::None;
+    pa_context* FContext = nullptr;  // with FStream, made anew after a failure
     pa_stream* FStream = nullptr;
+    int64_t FBase = 0;  // the feed's frame at the stream's first
     pa_time_event* FCorkTimer = nullptr;
     pa_time_event* FStartTimer = nullptr;
+    pa_time_event* FRetryTimer = nullptr;
     pa_operation* FRestQuery = nullptr;
     pa_usec_t FStartSince = 0;
     pa_usec_t FTimingAt = 0;
@@ -427,11 +538,11 @@ private:
     bool FRunning = false;
     std::atomic<int64_t> FLatencyUs{0};
     std::atomic<int64_t> FLatencyAt{0};
-    // The server went away while playing. Until the library hears of it (at
-    // the next start, stop or rest, when it moves to its null output), the
-    // mixer is pulled in real time with nowhere to send it, so the track
-    // goes on and ends as it would have. Started on the loop's thread,
-    // stopped from the control thread.
+    // The server went away, or never answered, and has not answered since.
+    std::atomic<bool> FLost{false};
+    // Pulls the mixer in real time while something plays and the server is
+    // missing, so the track goes on and ends as it would have. Started and
+    // stopped with the loop locked.
     Pacer FPacer;
 };
 

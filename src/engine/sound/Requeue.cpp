@@ -83,6 +83,13 @@ void Requeue::copy(int64_t from, int frames, float* out) const
     }
 }
 
+void Requeue::drop(int64_t from)
+{
+    from = clampFrom(from);
+    FMixer.rewind(int(FEnd - from));
+    FEnd = from;
+}
+
 // The first kFade frames of fresh cross from what was queued there (FOld).
 void Requeue::crossFrom(float* fresh, int count)
 {

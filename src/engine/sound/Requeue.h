@@ -38,6 +38,10 @@ public:
     virtual int rewriteGain(int64_t from, float* out) = 0;
     // Frames rendered earlier, from `from` (within what is kept) into out.
     virtual void copy(int64_t from, int frames, float* out) const = 0;
+    // The frames from `from` to end() were never heard (the device went
+    // with them): the channels take them back, to give them again at the
+    // next render.
+    virtual void drop(int64_t from) = 0;
     // Nothing has been heard for a while: the next render, or rewrite,
     // fades in from silence, after `silentFrames` of silence.
     virtual void fadeIn(int silentFrames) = 0;
@@ -58,6 +62,7 @@ public:
     int rewriteMix(int64_t from, float* out) override;
     int rewriteGain(int64_t from, float* out) override;
     void copy(int64_t from, int frames, float* out) const override;
+    void drop(int64_t from) override;
     void fadeIn(int silentFrames) override;
     bool soundReady() const override;
 

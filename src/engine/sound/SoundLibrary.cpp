@@ -81,6 +81,11 @@ bool SoundLibrary::Free()
     return true;
 }
 
+bool SoundLibrary::DeviceMissing() const
+{
+    return !FOutput || FOutput->deviceMissing();
+}
+
 bool SoundLibrary::SetConfig(uint32_t option, uint32_t value)
 {
     switch (option) {

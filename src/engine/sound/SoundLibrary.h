@@ -98,6 +98,11 @@ public:
     // empty, for a channel that says nothing and for a bad handle.
     bool ChannelGetTags(uint32_t handle, StreamTags& tags) const;
 
+    // Nothing takes the sound: the sound server went away (the output
+    // looks for it again, and plays on it once it answers) or no device
+    // opened. Tracks still go on and end in real time.
+    bool DeviceMissing() const;
+
     // The running output, for tests that pull frames from a manual one.
     Output* output() const { return FOutput.get(); }
 

@@ -1,32 +1,21 @@
 // The real device path: a private sound server with a null sink, whose
 // monitor is recorded to hear what the player sent it. The server is
-// PulseAudio, and PipeWire's PulseAudio side where it is installed (with
-// its session manager and a bus of its own, as it needs to link streams).
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// PulseAudio, and PipeWire's PulseAudio side where it is installed.
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-
-#include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
-#include <vector>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "SoundServer.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 #include "engine/sound/SoundLibrary.h"
-
-extern char** environ;
 
 using namespace snd;
 using namespace std::chrono_literals;
@@ -34,163 +23,34 @@ using testing_support::TempDir;
 
 namespace {
 
-bool onPath(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using Server = testing_support::SoundServer::Kind;
 
-enum class Server { PulseAudio, PipeWire };
-
-const char* name(Server server)
-{
-    return server == Server::PulseAudio ? "PulseAudio" : "PipeWire";
-}
-void PrintTo(Server server, std::ostream* out)
-{
-    *out << name(server);
-}
-
-class SoundServer : public ::testing::TestWithParam<Server> {
+template <class Param>
+class ServerFixture : public ::testing::TestWithParam<Param> {
 protected:
+    virtual Server server() const = 0;
+
     void SetUp() override
     {
-        if (!onPath("parec"))
-            GTEST_SKIP() << "parec is not installed (scripts/setup installs it)";
-        setForTest("HOME", FDir.path());
-        unsetenv("SDL_AUDIODRIVER");
-        if (GetParam() == Server::PulseAudio)
-            startPulseAudio();
-        else
-            startPipeWire();
+        FServer.emplace(server(), FDir.path());
+        const std::string missing = FServer->missing();
+        if (!missing.empty())
+            GTEST_SKIP() << missing << " is not installed (scripts/setup, or scripts/setup pipewire, installs it)";
+        ASSERT_TRUE(FServer->start()) << FServer->error();
     }
+    void TearDown() override { FServer.reset(); }
 
-    void TearDown() override
-    {
-        if (FServer > 0) {
-            kill(FServer, SIGTERM);
-            waitpid(FServer, nullptr, 0);
-        }
-        for (auto it = FHelpers.rbegin(); it != FHelpers.rend(); ++it) {
-            if (*it > 0) {
-                kill(*it, SIGTERM);
-                waitpid(*it, nullptr, 0);
-            }
-        }
-        for (auto it = FSavedEnv.rbegin(); it != FSavedEnv.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-    void startPulseAudio()
-    {
-        if (!onPath("pulseaudio"))
-            GTEST_SKIP() << "pulseaudio is not installed (scripts/setup installs it)";
-        const std::string socket = FDir.file("native");
-        const std::string script = FDir.file("null.pa");
-        testing_support::writeFile(script, "load-module module-null-sink sink_name=test rate=44100 channels=2\n"
-                                           "load-module module-native-protocol-unix socket="
-                                               + socket + " auth-anonymous=1\nset-default-sink test\n");
-        setForTest("PULSE_SERVER", "unix:" + socket);
-        setForTest("PULSE_RUNTIME_PATH", FDir.path());
-        FServer = spawn({"pulseaudio", "-n", "-F", script, "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-                         "--log-target=stderr", "--log-level=error"});
-        ASSERT_TRUE(appears(socket)) << "the sound server did not start";
-    }
-
-    void startPipeWire()
-    {
-        for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl"}) {
-            if (!onPath(program))
-                GTEST_SKIP() << program << " is not installed (scripts/setup pipewire installs PipeWire)";
-        }
-        // The session manager would take the machine's own devices too.
-        const std::filesystem::path config = FDir.path() / ".config" / "wireplumber";
-        std::filesystem::create_directories(config / "main.lua.d");
-        std::filesystem::create_directories(config / "bluetooth.lua.d");
-        testing_support::writeFile((config / "main.lua.d" / "51-private.lua").string(),
-                                   "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\n"
-                                   "libcamera_monitor.enabled = false\n");
-        testing_support::writeFile((config / "bluetooth.lua.d" / "51-private.lua").string(),
-                                   "bluez_monitor.enabled = false\n");
-        setForTest("XDG_RUNTIME_DIR", FDir.path());
-        const std::string bus = FDir.file("bus");
-        setForTest("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus);
-        FHelpers.push_back(
-            spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus}));
-        ASSERT_TRUE(appears(bus)) << "the bus did not start";
-        FHelpers.push_back(spawn({"pipewire"}));
-        ASSERT_TRUE(appears(FDir.file("pipewire-0"))) << "pipewire did not start";
-        FHelpers.push_back(spawn({"wireplumber"}));
-        FServer = spawn({"pipewire-pulse"});
-        const std::string socket = FDir.file("pulse/native");
-        ASSERT_TRUE(appears(socket)) << "pipewire-pulse did not start";
-        setForTest("PULSE_SERVER", "unix:" + socket);
-        ASSERT_EQ(std::system("pactl load-module module-null-sink sink_name=test rate=44100 channels=2 >/dev/null "
-                              "&& pactl set-default-sink test"),
-                  0);
-    }
-
-    // Started with its output thrown away; 0 when it could not be.
-    static pid_t spawn(std::vector<std::string> args)
-    {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "could not start " << args[0];
-            return 0;
-        }
-        return pid;
-    }
-    static bool appears(const std::string& path)
-    {
-        struct stat st {};
-        for (int i = 0; i < 200 && stat(path.c_str(), &st) != 0; ++i)
-            std::this_thread::sleep_for(25ms);
-        return stat(path.c_str(), &st) == 0;
-    }
-    // Set for this test only.
-    void setForTest(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        FSavedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
-
-    // tone.mp3 (1 kHz at half scale) playing through the library's own device.
-    void playTone(SoundLibrary& lib, uint32_t& track)
+    // tone.mp3 (1 kHz at half scale), or another file, playing through the
+    // library's own device.
+    void playTone(SoundLibrary& lib, uint32_t& track, const std::string& file = testing_support::dataFile("tone.mp3"))
     {
         ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
-        track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
+        track = lib.StreamCreateFile(file, 0, 0, 0);
         ASSERT_NE(track, 0u);
         ASSERT_TRUE(lib.ChannelPlay(track, false));
     }
 
-    // What the sink plays over the next stretch, as stereo float frames.
-    std::vector<float> record(std::chrono::milliseconds length)
-    {
-        const int frames = int(44100 * length.count() / 1000);
-        FILE* pipe = popen("parec --raw --format=float32le --rate=44100 --channels=2 --latency-msec=20 "
-                           "-d test.monitor 2>/dev/null",
-                           "r");
-        std::vector<float> samples(size_t(frames) * 2);
-        const size_t got = pipe ? std::fread(samples.data(), sizeof(float), samples.size(), pipe) : 0;
-        if (pipe)
-            pclose(pipe);
-        samples.resize(got);
-        return samples;
-    }
+    std::vector<float> record(std::chrono::milliseconds length) { return FServer->record(length); }
 
     // Records in short pieces until one is as heard says, within limit.
     template <class Heard>
@@ -208,9 +68,12 @@ protected:
     static bool silence(const std::vector<float>& sound) { return testing_support::amplitudeAt(sound, 1000, 0) < 0.01; }
 
     TempDir FDir;
-    pid_t FServer = 0;            // the server the player speaks to
-    std::vector<pid_t> FHelpers;  // what it needs, stopped after it
-    std::vector<std::pair<std::string, std::optional<std::string>>> FSavedEnv;
+    std::optional<testing_support::SoundServer> FServer;
+};
+
+class SoundServer : public ServerFixture<Server> {
+protected:
+    Server server() const override { return GetParam(); }
 };
 
 // Playing reaches the server in full. A pause drops what the server still
@@ -258,16 +121,136 @@ TEST_P(SoundServer, ATrackStillEndsWhenTheServerGoesAway)
     uint32_t track = 0;
     ASSERT_NO_FATAL_FAILURE(playTone(lib, track));
     ASSERT_TRUE(waitHeard(tone)) << "the tone never reached the server";
-    kill(FServer, SIGKILL);
-    waitpid(FServer, nullptr, 0);
-    FServer = 0;
+    FServer->kill();
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (lib.ChannelIsActive(track) == Activity::Playing && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(lib.ChannelIsActive(track), Activity::Stopped);
 }
 
+// The first play connects to the server on the output's own thread: a
+// server that does not answer holds up nothing of the caller's, and the
+// sound plays once it answers.
+TEST_P(SoundServer, PlayDoesNotWaitForTheServer)
+{
+    SoundLibrary lib;
+    ASSERT_TRUE(lib.Init(-1, 44100, 0, nullptr));
+    const uint32_t track = lib.StreamCreateFile(testing_support::dataFile("tone.mp3"), 0, 0, 0);
+    ASSERT_NE(track, 0u);
+    FServer->hang(true);
+    std::mutex lock;
+    std::condition_variable returned;
+    bool played = false;
+    bool released = false;  // the server answers again
+    std::thread release([&] {
+        std::unique_lock lk(lock);
+        returned.wait_for(lk, 5s, [&] { return played; });
+        released = true;
+        FServer->hang(false);
+    });
+    lib.ChannelPlay(track, false);
+    {
+        std::lock_guard lk(lock);
+        EXPECT_FALSE(released) << "the play waited for the server to answer";
+        played = true;
+    }
+    returned.notify_all();
+    release.join();
+    EXPECT_TRUE(waitHeard(tone)) << "the tone never reached the server";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServer, ::testing::Values(Server::PulseAudio, Server::PipeWire),
-                         [](const ::testing::TestParamInfo<Server>& info) { return name(info.param); });
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                             return testing_support::SoundServer::name(info.param);
+                         });
+
+// What the user does while the server is gone.
+enum class WhileGone { Nothing, StopAndPlay, NewTrack };
+
+const char* name(WhileGone action)
+{
+    switch (action) {
+    case WhileGone::Nothing:
+        return "PlaysOn";
+    case WhileGone::StopAndPlay:
+        return "StopAndPlay";
+    case WhileGone::NewTrack:
+        return "NewTrack";
+    }
+    return "?";
+}
+void PrintTo(WhileGone action, std::ostream* out)
+{
+    *out << name(action);
+}
+
+class ServerRestart : public ServerFixture<std::tuple<Server, WhileGone>> {
+protected:
+    Server server() const override { return std::get<0>(GetParam()); }
+
+    std::string longTone(const char* file)
+    {
+        const std::string path = FDir.file(file);
+        testing_support::writeWav(path, testing_support::sine(1000, 30, 44100, 2, 0.5), 44100, 2);
+        return path;
+    }
+};
+
+// A server killed under a playing track and started again: the sound comes
+// back by itself, after a stop and play, a new track or neither. While the
+// server is gone the track goes on in real time, unheard, and the library
+// says the device is missing; when it returns the sound goes on from where
+// the track then is, nothing skipped.
+TEST_P(ServerRestart, SoundComesBackWhenTheServerReturns)
+{
+    using clock = std::chrono::steady_clock;
+    SoundLibrary lib;
+    uint32_t track = 0;
+    ASSERT_NO_FATAL_FAILURE(playTone(lib, track, longTone("long.wav")));
+    ASSERT_TRUE(waitHeard(tone)) << "the tone never reached the server";
+
+    FServer->kill();
+    switch (std::get<1>(GetParam())) {
+    case WhileGone::Nothing:
+        break;
+    case WhileGone::StopAndPlay:
+        ASSERT_TRUE(lib.ChannelStop(track));
+        ASSERT_TRUE(lib.ChannelPlay(track, true));
+        break;
+    case WhileGone::NewTrack:
+        ASSERT_TRUE(lib.StreamFree(track));
+        track = lib.StreamCreateFile(longTone("other.wav"), 0, 0, 0);
+        ASSERT_NE(track, 0u);
+        ASSERT_TRUE(lib.ChannelPlay(track, false));
+        break;
+    }
+    const int64_t second = lib.ChannelSeconds2Bytes(track, 1.0f);
+    const int64_t from = lib.ChannelGetPosition(track);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return lib.ChannelGetPosition(track) > from + second / 2; }, 5s))
+        << "the track stood still while the server was gone";
+    EXPECT_TRUE(lib.DeviceMissing()) << "the server's absence went unsaid";
+
+    const int64_t gone = lib.ChannelGetPosition(track);
+    const auto goneAt = clock::now();
+    ASSERT_TRUE(FServer->restart()) << FServer->error();
+    ASSERT_TRUE(waitHeard(tone)) << "the sound did not come back with the server";
+    const int64_t back = lib.ChannelGetPosition(track);
+    const double since = std::chrono::duration<double>(clock::now() - goneAt).count();
+    EXPECT_GT(back, gone);
+    EXPECT_LT(back, gone + lib.ChannelSeconds2Bytes(track, float(since + 0.3))) << "the track skipped ahead";
+    const auto heard = record(300ms);
+    ASSERT_GT(heard.size(), 44100u / 4);
+    EXPECT_NEAR(testing_support::amplitudeAt(heard, 1000, 0), 0.5, 0.05);
+    EXPECT_FALSE(lib.DeviceMissing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerRestart,
+                         ::testing::Combine(::testing::Values(Server::PulseAudio, Server::PipeWire),
+                                            ::testing::Values(WhileGone::Nothing, WhileGone::StopAndPlay,
+                                                              WhileGone::NewTrack)),
+                         [](const auto& info) {
+                             return std::string(testing_support::SoundServer::name(std::get<0>(info.param))) + "_"
+                                    + name(std::get<1>(info.param));
+                         });
 
 }  // namespace
