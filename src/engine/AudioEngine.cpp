@@ -166,10 +166,12 @@ bool TAudioEngine::PlayUrl(const QString& url)
     FChannel = openChannel(FLibrary, url, openKind(url), Origin::Address);
     attachEffects();
     const bool started = FChannel != 0 && FLibrary.ChannelPlay(FChannel, false);
-    FOpening = FChannel != 0 && FLibrary.ChannelOpenState(FChannel) == snd::OpenState::Opening;
-    FLength = FChannel != 0 ? FLibrary.ChannelGetLength(FChannel) : 0;
+    // Read once: an open that failed already is a failure, however fast.
+    const snd::OpenState open = FChannel != 0 ? FLibrary.ChannelOpenState(FChannel) : snd::OpenState::Failed;
+    FOpening = open == snd::OpenState::Opening;
+    FLength = open != snd::OpenState::Failed ? FLibrary.ChannelGetLength(FChannel) : 0;
     if (!FOpening)
-        noteOpen(FChannel != 0);
+        noteOpen(open == snd::OpenState::Open);
     setState(kStatePlaying);
     return started;
 }
