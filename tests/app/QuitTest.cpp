@@ -33,6 +33,7 @@
 #include "RawServer.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
+#include "base/CdAddress.h"
 
 namespace {
 
@@ -199,8 +200,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringLinkFetch,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A cue sheet whose data file is a pipe no one writes to, named with a
-// track beside it: the disc adds nothing, the track joins and plays, and
-// quitting ends the process as quickly, the orderly way.
+// track beside it (the disc to be read for its tracks, or a track of it in
+// a playlist file, which the player opens as it plays it): the disc adds
+// or plays nothing, the other track plays, and quitting ends the process
+// as quickly, the orderly way.
 class QuitWithADiscOnAPipe : public QuitTest {
 protected:
     void SetUp() override
@@ -214,27 +217,43 @@ protected:
         testing_support::writeWav(dir.file("tone.wav"), testing_support::sine(440, 30.0, 44100, 2, 0.3), 44100, 2);
     }
 
+    // Starts the player on names and quits it the way the case says.
+    void playAndQuit(const QStringList& names)
+    {
+        PlayerRun player(PlayerRun::Options{exe, names, playerFolder(), bus.address(), false});
+        ASSERT_TRUE(player.started());
+        ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player.errorOutput().toStdString();
+        const MprisClient mpris(bus.connection());
+        // A track being opened reads as playing already: the one that plays
+        // is known by its title.
+        const auto playsTone = [&] {
+            return mpris.status() == QLatin1String("Playing") && mpris.title() == QLatin1String("tone");
+        };
+        EXPECT_TRUE(MprisClient::waitFor(playsTone, 20000))
+            << "the track beside the disc never played; playing: " << mpris.title().toStdString();
+
+        const qint64 took = quit(player);
+        ASSERT_GE(took, 0) << "the player did not end";
+        EXPECT_LT(took, 1000) << "quitting took " << took << " ms";
+        EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player.process().exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("quavix.ini")))) << "settings were not written";
+        EXPECT_EQ(leftInRunFolder(), QString()) << "left behind in the runtime folder";
+    }
+
     QString cue;
 };
 
-TEST_P(QuitWithADiscOnAPipe, PlaysTheOtherTrackAndEndsWithinASecond)
+TEST_P(QuitWithADiscOnAPipe, DiscToReadBesideATrack)
 {
-    const QStringList names{QStringLiteral("cdda://") + cue, QString::fromStdString(dir.file("tone.wav"))};
-    PlayerRun player(PlayerRun::Options{exe, names, playerFolder(), bus.address(), false});
-    ASSERT_TRUE(player.started());
-    ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player.errorOutput().toStdString();
-    const MprisClient mpris(bus.connection());
-    EXPECT_TRUE(MprisClient::waitFor([&] { return mpris.status() == QLatin1String("Playing"); }, 20000))
-        << "the track named with the disc never played";
-    EXPECT_EQ(mpris.title(), QStringLiteral("tone"));
+    playAndQuit({QStringLiteral("cdda://") + cue, QString::fromStdString(dir.file("tone.wav"))});
+}
 
-    const qint64 took = quit(player);
-    ASSERT_GE(took, 0) << "the player did not end";
-    EXPECT_LT(took, 1000) << "quitting took " << took << " ms";
-    EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(player.process().exitCode(), 0);
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("quavix.ini")))) << "settings were not written";
-    EXPECT_EQ(leftInRunFolder(), QString()) << "left behind in the runtime folder";
+TEST_P(QuitWithADiscOnAPipe, TrackOfTheDiscInAPlaylistFile)
+{
+    const std::string list = dir.file("list.m3u");
+    testing_support::writeFile(list, CdAddressOf(cue, 1).toStdString() + "\n" + dir.file("tone.wav") + "\n");
+    playAndQuit({QString::fromStdString(list)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuitWithADiscOnAPipe,
