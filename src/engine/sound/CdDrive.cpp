@@ -128,8 +128,8 @@ bool imageFiles(const std::string& sheet, bool cue, std::vector<std::string>& fi
 
 // An image is opened only when every file it may be read from is a regular
 // file or none at all: the drive library would wait for ever on a pipe no
-// one writes to, and read a device without end. Checked by name, without
-// opening anything.
+// one writes to, and read a device without end. Each is looked at by name,
+// never opened.
 bool imageFilesRegular(const std::string& sheet, bool cue)
 {
     std::vector<std::string> files;
