@@ -36,8 +36,8 @@ public:
     void AddFiles(const QStringList& names);
     // True while an add waits for its station links or discs.
     bool AddsPending() const { return !FPending.empty(); }
-    // Gives up every add still waiting: its fetches end (a disc being read
-    // is waited for), nothing of it joins.
+    // Gives up every add still waiting, at once: its fetches end (a disc
+    // being read is left to finish on its own), nothing of it joins.
     void AbandonAdds();
     std::function<void()> OnAdded;
     void LoadPlaylistFile(const QString& name);

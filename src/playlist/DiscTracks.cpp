@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/FileNameCodec.h"
@@ -31,6 +32,7 @@ QString cdText(const std::string& text)
 
 struct DiscTracks::Shared {
     std::vector<CdAddress> discs;
+    Reader readDisc;
     std::mutex lock;
     // The rest under lock.
     Done done;
@@ -59,20 +61,20 @@ TPlaylist DiscTracks::entriesOf(const snd::CdDiscInfo& disc, int track)
     return list;
 }
 
-DiscTracks::DiscTracks(std::vector<CdAddress> discs, Done done) : FShared(std::make_shared<Shared>())
+DiscTracks::DiscTracks(std::vector<CdAddress> discs, Done done, Reader read) : FShared(std::make_shared<Shared>())
 {
     FShared->discs = std::move(discs);
+    FShared->readDisc = std::move(read);
     FShared->done = std::move(done);
-    FThread = std::thread([shared = FShared] { work(shared); });
+    // The thread holds nothing but what it shares: left running, it uses
+    // nothing of ours.
+    std::thread([shared = FShared] { work(shared); }).detach();
 }
 
 DiscTracks::~DiscTracks()
 {
-    {
-        std::lock_guard lk(FShared->lock);
-        FShared->abandoned = true;
-    }
-    FThread.join();
+    std::lock_guard lk(FShared->lock);
+    FShared->abandoned = true;
 }
 
 void DiscTracks::work(const std::shared_ptr<Shared>& shared)
@@ -85,16 +87,16 @@ void DiscTracks::work(const std::shared_ptr<Shared>& shared)
                 return;
         }
         snd::CdDiscInfo disc;
-        if (snd::readCdDisc(EncodeFileName(address.drive).toStdString(), disc))
+        if (shared->readDisc(EncodeFileName(address.drive).toStdString(), disc))
             read.push_back(entriesOf(disc, address.track));
         else
             read.emplace_back();
     }
-    {
-        std::lock_guard lk(shared->lock);
-        if (shared->abandoned)
-            return;
-        shared->read = std::move(read);
-    }
+    // Handed over under the lock: once given up, nothing reaches an event
+    // loop that may be gone by then.
+    std::lock_guard lk(shared->lock);
+    if (shared->abandoned)
+        return;
+    shared->read = std::move(read);
     HandOverRead(shared);
 }

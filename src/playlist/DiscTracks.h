@@ -6,7 +6,7 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "base/CdAddress.h"
@@ -17,6 +17,8 @@ class DiscTracks {
 public:
     // What the discs read as, one list per disc in the order given.
     using Done = std::function<void(std::vector<TPlaylist> read)>;
+    // Reads the disc in a drive (snd::readCdDisc), on the reading thread.
+    using Reader = std::function<bool(const std::string& drive, snd::CdDiscInfo& disc)>;
 
     // The entries of a disc: each audio track in order, or only `track`
     // unless it is 0, named by its address, titled "Performer - Title" (or
@@ -27,9 +29,10 @@ public:
     // Starts reading. An empty drive is the default drive. A disc that is
     // not there (no drive, no disc, no audio track) reads as no entries.
     // done runs on the main thread's event loop once every disc is read.
-    DiscTracks(std::vector<CdAddress> discs, Done done);
-    // Gives the reading up: done never runs. A disc being read is waited
-    // for; the drive library cannot be interrupted.
+    DiscTracks(std::vector<CdAddress> discs, Done done, Reader read = snd::readCdDisc);
+    // Gives the reading up at once: done never runs. The drive library
+    // cannot be interrupted, and a drive may take seconds to answer, so a
+    // disc being read is left to its thread, which ends on its own.
     ~DiscTracks();
     DiscTracks(const DiscTracks&) = delete;
     DiscTracks& operator=(const DiscTracks&) = delete;
@@ -41,5 +44,4 @@ private:
     static void work(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> FShared;
-    std::thread FThread;
 };

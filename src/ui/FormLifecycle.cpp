@@ -121,9 +121,12 @@ void TForm1::Quit()
     if (FQuitting)
         return;
     FQuitting = true;
+    // First, before anything below could wait: the application's last
+    // guarantee that the process ends is armed by this.
+    emit QuitRequested();
     for (QTimer* timer : {TimerVU, Timer_Stat, Timer_DL, Timer_Next})
         timer->stop();
-    FPlayer->AbandonAdds();  // station links still being fetched add nothing
+    FPlayer->AbandonAdds();  // links and discs still being read add nothing
     FPlayer->Stop();
     if (FindFile1)
         FindFile1->CancelRequested = true;  // a search stops at its next entry
@@ -133,7 +136,6 @@ void TForm1::Quit()
             dialog->reject();
     }
     hide();
-    emit QuitRequested();
 }
 
 void TForm1::FormShow()

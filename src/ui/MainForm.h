@@ -69,15 +69,15 @@ public:
 signals:
     // The player's state changed (TAudioEngine's State values).
     void PlayerStateChanged(int state);
-    // Quit has begun: every event loop is to end, nested ones included
-    // (menus), and with them the process.
+    // Quit has begun, before any of its steps: every event loop is to end,
+    // nested ones included (menus), and with them the process.
     void QuitRequested();
 
 public:
     // Lifecycle and settings.
-    // Every way of quitting ends here: a running search and any dialog are
-    // given up, nothing plays any more, the window goes and QuitRequested
-    // tells the application to end its event loops.
+    // Every way of quitting ends here: QuitRequested tells the application
+    // to end its event loops, then a running search and any dialog are
+    // given up, nothing plays any more and the window goes.
     void Quit() override;
     bool Quitting() const { return FQuitting; }
     void ReadSettings();

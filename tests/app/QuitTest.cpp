@@ -3,7 +3,8 @@
 // one on its command line, or one opened later) ends the process within a
 // second, with its settings written and its single-instance lock released;
 // nothing found is added or played afterwards. So does quitting while a
-// station link is fetched from a server that never answers.
+// station link is fetched from a server that never answers, and while a
+// CD whose image names a pipe for its data is added.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -22,12 +23,17 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include "CdImage.h"
 #include "MprisClient.h"
 #include "PlayerRun.h"
 #include "PrivateBus.h"
+#include "QtPrinters.h"
 #include "RawServer.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
+#include "base/CdAddress.h"
 
 namespace {
 
@@ -114,6 +120,14 @@ protected:
         return clock.elapsed();
     }
 
+    // The first file the player left in its runtime folder; empty when none.
+    QString leftInRunFolder() const
+    {
+        QDirIterator left(playerFolder() + QStringLiteral("/run"), QDir::Files | QDir::System | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+        return left.hasNext() ? left.next() : QString();
+    }
+
     static bool isAddress(const QString& name) { return name.startsWith(QLatin1String("http://")); }
     QString playerFolder() const { return QString::fromStdString(dir.file("player")); }
 
@@ -152,9 +166,7 @@ TEST_P(QuitDuringSearch, EndsWithinASecondWithSettingsWrittenAndLockReleased)
     // The orderly way out, not the last-resort one: settings written, the
     // runtime folder left as found.
     EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("quavix.ini")))) << "settings were not written";
-    QDirIterator left(playerFolder() + QStringLiteral("/run"), QDir::Files | QDir::System | QDir::Hidden,
-                      QDirIterator::Subdirectories);
-    EXPECT_FALSE(left.hasNext()) << "left behind: " << left.next().toStdString();
+    EXPECT_EQ(leftInRunFolder(), QString()) << "left behind in the runtime folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringSearch,
@@ -185,6 +197,68 @@ TEST_P(QuitDuringLinkFetch, EndsWithinASecondAndClosesTheConnection)
 INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringLinkFetch,
                          ::testing::Values(QuitCase{"TermAtStartUp", true, SIGTERM},
                                            QuitCase{"BusQuitLater", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cue sheet whose data file is a pipe no one writes to, named with a
+// track beside it (the disc to be read for its tracks, or a track of it in
+// a playlist file, which the player opens as it plays it): the disc adds
+// or plays nothing, the other track plays, and quitting ends the process
+// as quickly, the orderly way.
+class QuitWithADiscOnAPipe : public QuitTest {
+protected:
+    void SetUp() override
+    {
+        QuitTest::SetUp();
+        const std::string folder = dir.file("disc");
+        std::filesystem::create_directories(folder);
+        cue = QString::fromStdString(testing_support::writeCdImage(folder, {{440.0, 0.3, 150}}));
+        std::filesystem::remove(folder + "/disc.bin");
+        ASSERT_EQ(::mkfifo((folder + "/disc.bin").c_str(), 0600), 0);
+        testing_support::writeWav(dir.file("tone.wav"), testing_support::sine(440, 30.0, 44100, 2, 0.3), 44100, 2);
+    }
+
+    // Starts the player on names and quits it the way the case says.
+    void playAndQuit(const QStringList& names)
+    {
+        PlayerRun player(PlayerRun::Options{exe, names, playerFolder(), bus.address(), false});
+        ASSERT_TRUE(player.started());
+        ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player.errorOutput().toStdString();
+        const MprisClient mpris(bus.connection());
+        // A track being opened reads as playing already: the one that plays
+        // is known by its title.
+        const auto playsTone = [&] {
+            return mpris.status() == QLatin1String("Playing") && mpris.title() == QLatin1String("tone");
+        };
+        EXPECT_TRUE(MprisClient::waitFor(playsTone, 20000))
+            << "the track beside the disc never played; playing: " << mpris.title().toStdString();
+
+        const qint64 took = quit(player);
+        ASSERT_GE(took, 0) << "the player did not end";
+        EXPECT_LT(took, 1000) << "quitting took " << took << " ms";
+        EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player.process().exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("quavix.ini")))) << "settings were not written";
+        EXPECT_EQ(leftInRunFolder(), QString()) << "left behind in the runtime folder";
+    }
+
+    QString cue;
+};
+
+TEST_P(QuitWithADiscOnAPipe, DiscToReadBesideATrack)
+{
+    playAndQuit({QStringLiteral("cdda://") + cue, QString::fromStdString(dir.file("tone.wav"))});
+}
+
+TEST_P(QuitWithADiscOnAPipe, TrackOfTheDiscInAPlaylistFile)
+{
+    const std::string list = dir.file("list.m3u");
+    testing_support::writeFile(list, CdAddressOf(cue, 1).toStdString() + "\n" + dir.file("tone.wav") + "\n");
+    playAndQuit({QString::fromStdString(list)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitWithADiscOnAPipe,
+                         ::testing::Values(QuitCase{"Term", true, SIGTERM}, QuitCase{"Int", true, SIGINT},
+                                           QuitCase{"Hup", true, SIGHUP}, QuitCase{"BusQuit", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,7 +3,10 @@
 // and without a length, the download position, and CD tracks of an image
 // named by .cda files and by their addresses.
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -327,6 +330,21 @@ TEST_F(EngineCd, TrackByAddressThatIsNotThereEnds)
         EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << address.toStdString();
     }
     EXPECT_EQ(engine.FailedOpensInARow(), 4);
+}
+
+// The image's data a pipe no one writes to: the track, by its .cda file or
+// by its address, ends as one that is not there, never waiting on the pipe.
+TEST_F(EngineCd, TrackOfAnImageOnAPipeEnds)
+{
+    std::filesystem::remove(dir.file("disc.bin"));
+    ASSERT_EQ(::mkfifo(dir.file("disc.bin").c_str(), 0600), 0);
+    for (const QString& name : {cda(1), CdAddressOf(QString::fromStdString(dir.file("disc.cue")), 1)}) {
+        engine.Play(name);
+        EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying) << name.toStdString();
+        ASSERT_TRUE(waitForOpen()) << name.toStdString();
+        render(10);
+        EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << name.toStdString();
+    }
 }
 
 TEST_F(EngineCd, TrackThatIsNotThereEndsOnTheNextTick)

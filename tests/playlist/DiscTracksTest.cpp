@@ -2,7 +2,7 @@
 // drive: three audio tracks of known tones and lengths with CD-Text, then
 // a data track. The disc is read in the background; its tracks join in
 // order with their titles and lengths, play their tones, and come back
-// from a saved playlist.
+// from a saved playlist. Giving an add up never waits for a slow drive.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "CdImage.h"
@@ -225,6 +228,57 @@ TEST_F(DiscAdd, AbandonedDiscAddJoinsNothing)
     EXPECT_FALSE(player.AddsPending());
     runEventsUntil([] { return false; }, 100);
     EXPECT_EQ(player.GetCount(), 0);
+}
+
+// A drive that takes its time to answer (spinning up; a sheet on a disk
+// that does not answer), as the drive library cannot be interrupted:
+// giving the read up, as quitting does, returns at once, and what the drive
+// answers later joins nothing.
+TEST(DiscRead, GivenUpWhileTheDriveIsSlowDoesNotWaitForIt)
+{
+    struct Drive {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool asked = false;
+        bool answered = false;
+    };
+    auto drive = std::make_shared<Drive>();
+    const DiscTracks::Reader slowDrive = [drive](const std::string&, snd::CdDiscInfo& disc) {
+        std::unique_lock lk(drive->lock);
+        drive->asked = true;
+        drive->changed.notify_all();
+        drive->changed.wait(lk, [&] { return drive->answered; });
+        disc.tracks = {{1, true, 75, "", ""}};
+        return true;
+    };
+    bool joined = false;
+    auto read = std::make_unique<DiscTracks>(
+        std::vector<CdAddress>{{QStringLiteral("/dev/sr0"), 0}}, [&joined](std::vector<TPlaylist>) { joined = true; },
+        slowDrive);
+    {
+        std::unique_lock lk(drive->lock);
+        ASSERT_TRUE(drive->changed.wait_for(lk, std::chrono::seconds(10), [&] { return drive->asked; }));
+    }
+    // Should giving up wait for the drive, the drive answers at last.
+    std::thread lateAnswer([drive] {
+        std::unique_lock lk(drive->lock);
+        if (!drive->changed.wait_for(lk, std::chrono::seconds(10), [&] { return drive->answered; })) {
+            drive->answered = true;
+            drive->changed.notify_all();
+        }
+    });
+    read.reset();
+    bool answeredFirst = false;
+    {
+        std::lock_guard lk(drive->lock);
+        answeredFirst = drive->answered;
+        drive->answered = true;
+    }
+    drive->changed.notify_all();
+    lateAnswer.join();
+    EXPECT_FALSE(answeredFirst) << "giving the read up waited for the drive to answer";
+    runEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(joined) << "what the drive answered after the read was given up was handed over";
 }
 
 // A disc whose tracks have no CD-Text, the first track data: tracks keep

@@ -1,6 +1,7 @@
 // Audio CDs added through the window, from a cue/bin image the test makes
 // as the drive: on the command line, dropped, and typed on "Drop URL"; the
-// window keeps answering while the disc is read. And the WAV files a
+// window keeps answering while the disc is read, and an image whose data
+// is a pipe adds nothing whichever way it comes. And the WAV files a
 // desktop file system shows for a mounted disc, which play as any WAV.
 
 #include <QDialog>
@@ -10,7 +11,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+
+#include <sys/stat.h>
 
 #include "CdImage.h"
 #include "PlaylistPanelFixture.h"
@@ -93,6 +97,18 @@ TEST_P(CdRoute, AddsTheDiscsAudioTracksAndPlaysTheFirst)
     EXPECT_EQ(form->player().Playlist->Lengths, QStringList({"2", "1"}));
     EXPECT_EQ(form->player().GetFileName(), tracks().at(0));
     EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
+    EXPECT_FALSE(dialogShown());
+}
+
+// A pipe no one writes to as the image's data: the add is over, and adds
+// nothing.
+TEST_P(CdRoute, ImageOnAPipeAddsNothing)
+{
+    std::filesystem::remove(dir.file("disc.bin"));
+    ASSERT_EQ(::mkfifo(dir.file("disc.bin").c_str(), 0600), 0);
+    GetParam().add(*this);
+    ASSERT_TRUE(waitForAdds()) << "the add waited on the pipe";
+    EXPECT_TRUE(files().isEmpty());
     EXPECT_FALSE(dialogShown());
 }
 

@@ -2,12 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
 #include <cdio/logging.h>
+
+#include "engine/sound/FileStream.h"
 
 namespace snd {
 
@@ -33,6 +39,108 @@ bool endsWithNoCase(const std::string& text, const char* suffix)
     return true;
 }
 
+// No sheet is near this long; a larger file is no sheet.
+constexpr int64_t kLongestSheet = 1 << 20;
+// The drive library reads a sheet in lines of at most this many bytes: a
+// longer line goes on as a line of its own.
+constexpr size_t kSheetLine = 4095;
+
+bool equalNoCase(std::string_view a, const char* b)
+{
+    if (a.size() != std::strlen(b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The names a line of a sheet may give a file by, after one of keywords:
+// as the drive library reads it (after the keyword and one blank, any
+// quotes and tabs skipped, up to the next quote, tab or line end), the
+// quoted name, and the first word.
+void namesInLine(std::string_view line, std::initializer_list<const char*> keywords, std::vector<std::string>& names)
+{
+    line = line.substr(0, line.find('\0'));
+    const size_t start = line.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return;
+    const size_t end = line.find_first_of(" \t\r\n", start);
+    const std::string_view keyword = line.substr(start, end - start);
+    if (end == std::string_view::npos
+        || std::none_of(keywords.begin(), keywords.end(), [&](const char* k) { return equalNoCase(keyword, k); }))
+        return;
+    const std::string_view rest = line.substr(end + 1);
+    const auto add = [&](std::string_view from, const char* skip, const char* stops) {
+        const size_t a = from.find_first_not_of(skip);
+        if (a != std::string_view::npos)
+            names.emplace_back(from.substr(a, from.find_first_of(stops, a) - a));
+    };
+    add(rest, "\"\t\r\n", "\"\t\r\n");
+    const size_t quote = rest.find('"');
+    if (quote != std::string_view::npos)
+        add(rest.substr(quote + 1), "", "\"");
+    add(rest, " \t\r\n\"", " \t\r\n\"");
+}
+
+// Every file the drive library may open for the image a cue or toc sheet
+// describes, found by name in the sheet, beside the sheet or in the
+// working folder (older versions of the library look there); for a cue
+// sheet also the data file named as the sheet is. False when the sheet
+// cannot be read as one.
+bool imageFiles(const std::string& sheet, bool cue, std::vector<std::string>& files)
+{
+    auto stream = FileStream::open(sheet);
+    std::string text;
+    if (!stream || !stream->readAll(text, kLongestSheet))
+        return false;
+    std::vector<std::string> names;
+    for (size_t at = 0; at < text.size();) {
+        const size_t newline = text.find('\n', at);
+        const size_t length = std::min(kSheetLine, (newline == std::string::npos ? text.size() : newline + 1) - at);
+        const std::string_view line(text.data() + at, length);
+        if (cue)
+            namesInLine(line, {"FILE", "CDTEXTFILE"}, names);
+        else
+            namesInLine(line, {"FILE", "AUDIOFILE", "DATAFILE"}, names);
+        at += length;
+    }
+    const size_t slash = sheet.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : sheet.substr(0, slash);
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        files.push_back(name);
+        if (name[0] != '/')
+            files.push_back(folder + '/' + name);
+    }
+    if (cue) {
+        const std::string stem = sheet.substr(0, sheet.size() - 3);
+        files.push_back(stem + "bin");
+        files.push_back(stem + "BIN");
+    }
+    return true;
+}
+
+// An image is opened only when every file it may be read from is a regular
+// file or none at all: the drive library would wait for ever on a pipe no
+// one writes to, and read a device without end. Each is looked at by name,
+// never opened.
+bool imageFilesRegular(const std::string& sheet, bool cue)
+{
+    std::vector<std::string> files;
+    if (!imageFiles(sheet, cue, files))
+        return false;
+    return std::none_of(files.begin(), files.end(), [](const std::string& file) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    });
+}
+
 void quietLog(cdio_log_level_t, const char*) {}
 
 std::string cdText(const cdtext_t* text, cdtext_field_t field, track_t track)
@@ -55,9 +163,9 @@ CdIo_t* openCdDrive(const std::string& device)
         return nullptr;
     const bool image = S_ISREG(st.st_mode);
     if (image && endsWithNoCase(device, ".cue"))
-        return cdio_open_cue(device.c_str());
+        return imageFilesRegular(device, true) ? cdio_open_cue(device.c_str()) : nullptr;
     if (image && endsWithNoCase(device, ".toc"))
-        return cdio_open_cdrdao(device.c_str());
+        return imageFilesRegular(device, false) ? cdio_open_cdrdao(device.c_str()) : nullptr;
     if (image && endsWithNoCase(device, ".nrg"))
         return cdio_open_nrg(device.c_str());
     if (S_ISBLK(st.st_mode))

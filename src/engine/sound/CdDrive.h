@@ -28,7 +28,8 @@ struct CdDiscInfo {
 };
 
 // device: a block device, or a regular file named .cue, .toc or .nrg;
-// empty for the default drive. Anything else is never opened, so no path
+// empty for the default drive. Anything else is never opened, nor a sheet
+// that names for its data (or CD-Text) what is no regular file, so no path
 // can make the drive library block on a pipe or read some other device.
 // nullptr when there is no such drive or no disc in it. Free with
 // cdio_destroy.

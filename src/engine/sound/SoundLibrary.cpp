@@ -10,6 +10,7 @@
 #include "engine/sound/ParamEq.h"
 #include "engine/sound/Reverb.h"
 #include "engine/sound/Spectrum.h"
+#include "engine/sound/UninterruptibleOpen.h"
 #include "engine/sound/UrlOpener.h"
 
 namespace snd {
@@ -263,8 +264,12 @@ uint32_t SoundLibrary::CD_StreamCreate(const std::string& drive, int track, uint
         return 0;
     const std::string device = drive.empty() ? FCdDevice : drive;
     if (flags & STREAM_ASYNC) {
-        SourceOpener opener = [device, track](OpenCancel&) {
-            return OpenedSource{CdSource::openTrack(device, track), false};
+        // Freeing the channel gives the open up at once: the drive library
+        // cannot be interrupted.
+        SourceOpener opener = [device, track](OpenCancel& cancel) {
+            return OpenedSource{
+                openUninterruptible<Source>(cancel, [device, track] { return CdSource::openTrack(device, track); }),
+                false};
         };
         return addChannel(std::make_unique<Channel>(std::move(opener), FBufferMs, flags & STREAM_AUTOFREE), flags);
     }

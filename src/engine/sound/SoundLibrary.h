@@ -56,8 +56,9 @@ public:
     uint32_t WMA_StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags);
     uint32_t CD_StreamCreateFile(const std::string& path, uint32_t flags);
     // Track `track` of the disc in drive (a device or image; empty for
-    // CONFIG_CD_DEVICE). With STREAM_ASYNC the drive is opened on the
-    // channel's thread, as an address is: a drive may take seconds to spin up.
+    // CONFIG_CD_DEVICE). With STREAM_ASYNC the drive is opened in the
+    // background, as an address is: a drive may take seconds to spin up,
+    // and freeing the channel meanwhile does not wait for it.
     uint32_t CD_StreamCreate(const std::string& drive, int track, uint32_t flags);
     bool StreamFree(uint32_t handle);
     bool MusicFree(uint32_t handle);

@@ -1,14 +1,20 @@
 // Discs read through the drive library from a cue/bin image the test makes:
 // the table of contents with its CD-Text and a data track, tracks opened by
 // number and read sample for sample through the paranoia reader, what is
-// never opened as a drive, and a disc that goes away while it plays.
+// never opened as a drive or as an image's data, and a disc that goes away
+// while it plays.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cdio/cdio.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +121,138 @@ TEST_F(CdDrive, OpensOnlyDrivesAndImageFiles)
         EXPECT_FALSE(readCdDisc(device, disc)) << device;
         EXPECT_FALSE(CdSource::openTrack(device, 1)) << device;
     }
+}
+
+// An image whose sheet names data that is no regular file: a pipe no one
+// writes to (the drive library would wait on it for ever), a folder, a
+// device that never ends. The image is refused before the drive library
+// opens any of it.
+struct ImageDataCase {
+    const char* name;
+    // Makes the image in folder from the test's own disc.cue and disc.bin;
+    // returns the path to open.
+    std::function<std::string(const std::string& folder)> make;
+};
+
+void PrintTo(const ImageDataCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void replaceBin(const std::string& folder, const std::function<void(const std::string&)>& put)
+{
+    std::filesystem::remove(folder + "/disc.bin");
+    put(folder + "/disc.bin");
+}
+
+void makePipe(const std::string& path)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+std::string prependToCue(const std::string& folder, const std::string& lines)
+{
+    const std::string cue = folder + "/disc.cue";
+    testing_support::writeFile(cue, lines + testing_support::readFile(cue));
+    return cue;
+}
+
+const ImageDataCase kImageData[] = {
+    {"BinAPipe",
+     [](const std::string& f) {
+         replaceBin(f, makePipe);
+         return f + "/disc.cue";
+     }},
+    {"BinAFolder",
+     [](const std::string& f) {
+         replaceBin(f, [](const std::string& p) { std::filesystem::create_directory(p); });
+         return f + "/disc.cue";
+     }},
+    {"BinALinkToAnEndlessDevice",
+     [](const std::string& f) {
+         replaceBin(f, [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); });
+         return f + "/disc.cue";
+     }},
+    {"CdTextFileAPipe",
+     [](const std::string& f) {
+         makePipe(f + "/text.cdt");
+         return prependToCue(f, "CDTEXTFILE \"text.cdt\"\n");
+     }},
+    // The drive library reads lines of up to 4095 bytes: the rest of a
+    // longer one reads as a line of its own.
+    {"CdTextFileAPipeInsideALongRemark",
+     [](const std::string& f) {
+         makePipe(f + "/text.cdt");
+         return prependToCue(f, "REM " + std::string(4091, 'x') + "CDTEXTFILE \"text.cdt\"\n");
+     }},
+    {"SheetsFileAPipe",
+     [](const std::string& f) {
+         makePipe(f + "/other.bin");
+         return prependToCue(f, "FILE \"" + f + "/other.bin\" BINARY\n");
+     }},
+    {"TocFileAPipe",
+     [](const std::string& f) {
+         makePipe(f + "/audio.raw");
+         testing_support::writeFile(f + "/disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"" + f + "/audio.raw\" 0\n");
+         return f + "/disc.toc";
+     }},
+    {"TocFileAFolder",
+     [](const std::string& f) {
+         std::filesystem::create_directory(f + "/audio");
+         testing_support::writeFile(f + "/disc.toc", "CD_DA\nTRACK AUDIO\nDATAFILE \"" + f + "/audio\"\n");
+         return f + "/disc.toc";
+     }},
+};
+
+class ImageDataNotAFile : public CdDrive, public ::testing::WithParamInterface<ImageDataCase> {
+protected:
+    // Runs call on a thread of its own. Should it wait on a pipe of the
+    // folder, the pipes are opened for writing and closed until it is over,
+    // each time letting it go: false then.
+    bool returnsWithoutWaiting(const std::function<void()>& call)
+    {
+        std::future<void> done = std::async(std::launch::async, call);
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return true;
+        while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                if (!entry.is_fifo())
+                    continue;
+                const int fd = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        return false;
+    }
+};
+
+TEST_P(ImageDataNotAFile, IsRefusedWithoutOpeningIt)
+{
+    const std::string image = GetParam().make(dir.path().string());
+    bool read = true;
+    bool opened = true;
+    EXPECT_TRUE(returnsWithoutWaiting([&] {
+        CdDiscInfo disc;
+        read = readCdDisc(image, disc);
+        opened = CdSource::openTrack(image, 1) != nullptr;
+    })) << "the reader waited on a pipe";
+    EXPECT_FALSE(read) << "the disc was read";
+    EXPECT_FALSE(opened) << "a track opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ImageDataNotAFile, ::testing::ValuesIn(kImageData),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A data file reached through a link is still a file.
+TEST_F(CdDrive, ReadsDataReachedThroughALink)
+{
+    std::filesystem::rename(dir.file("disc.bin"), dir.file("stored.bin"));
+    std::filesystem::create_symlink(dir.file("stored.bin"), dir.file("disc.bin"));
+    CdDiscInfo disc;
+    ASSERT_TRUE(readCdDisc(cue, disc));
+    EXPECT_EQ(disc.tracks.size(), kDisc.size());
+    EXPECT_TRUE(CdSource::openTrack(cue, 1));
 }
 
 // A disc that goes away while a track plays (here its image loses its
