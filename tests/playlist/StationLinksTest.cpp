@@ -44,6 +44,17 @@ std::string mp3Bytes()
     return testing_support::readFile(testing_support::dataFile("tone.mp3"));
 }
 
+// Fetches the links and waits for what they read as.
+std::optional<std::vector<TPlaylist>> fetchLinks(const QStringList& links, int openMs = 5000)
+{
+    std::optional<std::vector<TPlaylist>> read;
+    snd::NetOptions options;
+    options.connectMs = openMs;
+    StationLinks fetching(links, options, [&read](std::vector<TPlaylist> lists) { read = std::move(lists); });
+    runEventsUntil([&read] { return read.has_value(); }, openMs + 10000);
+    return read;
+}
+
 class Fetch : public ::testing::TestWithParam<FetchCase> {
 protected:
     static void SetUpTestSuite() { served.emplace(); }
@@ -75,15 +86,9 @@ protected:
             out << QString::fromStdString(expand(entry));
         return out;
     }
-    // Fetches the links and waits for what they read as.
     static std::optional<std::vector<TPlaylist>> fetch(const QStringList& links, int openMs = 5000)
     {
-        std::optional<std::vector<TPlaylist>> read;
-        snd::NetOptions options;
-        options.connectMs = openMs;
-        StationLinks fetching(links, options, [&read](std::vector<TPlaylist> lists) { read = std::move(lists); });
-        runEventsUntil([&read] { return read.has_value(); }, openMs + 10000);
-        return read;
+        return fetchLinks(links, openMs);
     }
 
     testing_support::TempDir local;
@@ -121,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                   kThree,
                   "redirect/files/moved.pls",
                   {"@/files/a.mp3", "@/files/b.ogg", "~/local.wav"}},
+        // As HTTP/1.0 answers: no length, closed at its end, which is the list's end.
+        FetchCase{"WithoutALength",
+                  "close.pls",
+                  kThree,
+                  "close/close.pls",
+                  {"@/close/a.mp3", "@/files/b.ogg", "~/local.wav"}},
         FetchCase{"NotFound", "", "", "files/radio/none.pls", {}},
         FetchCase{"Empty", "empty.pls", "", "files/empty.pls", {}},
         FetchCase{"AudioUnderAPlaylistName", "tone.m3u", mp3Bytes(), "live/tone.m3u", {"@/live/tone.m3u"}},
@@ -183,6 +194,24 @@ TEST_F(Fetch, GivingUpClosesTheConnectionAtOnce)
     runEventsUntil([] { return false; }, 100);
     EXPECT_FALSE(done);
 }
+
+// A link's list is a document, not a stream: asked for once, also when its
+// server closes it without a length or it is larger than a list can be.
+class LinkRequests : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LinkRequests, AreOnePerLink)
+{
+    testing_support::TempDir root;
+    testing_support::writeFile(root.file("list.pls"), kThree);
+    testing_support::writeFile(root.file("big.m3u"), std::string(1100000, 'a') + ".mp3\n");
+    const std::string log = root.file("requests.log");
+    const auto server = LoopbackServer::http(root.path().string(), log);
+    ASSERT_TRUE(server.running()) << "the test server did not start";
+    ASSERT_TRUE(fetchLinks({QString::fromStdString(server.url(GetParam()))})) << "never finished";
+    EXPECT_EQ(testing_support::readFile(log), "/" + std::string(GetParam()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkRequests, ::testing::Values("close/list.pls", "files/big.m3u"));
 
 struct NameCase {
     const char* name;
