@@ -213,6 +213,51 @@ TEST_P(LinkRequests, AreOnePerLink)
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkRequests, ::testing::Values("close/list.pls", "files/big.m3u"));
 
+// A list may name as many entries as any list read over the network: one
+// more, and it is none, however small its body (every entry costs memory,
+// a long address many times over).
+struct EntryCountCase {
+    const char* name;
+    bool pls;
+    int entries;
+    int read;
+};
+
+std::ostream& operator<<(std::ostream& os, const EntryCountCase& c)
+{
+    return os << c.name;
+}
+
+class LinkEntryCount : public ::testing::TestWithParam<EntryCountCase> {};
+
+TEST_P(LinkEntryCount, IsBounded)
+{
+    const EntryCountCase& c = GetParam();
+    std::string body = c.pls ? "[playlist]\n" : "#EXTM3U\n";
+    for (int i = 1; i <= c.entries; ++i) {
+        const std::string n = std::to_string(i);
+        body += c.pls ? "File" + n + "=e" + n + ".mp3\n" : "#EXTINF:1,\ne" + n + ".mp3\n";
+    }
+    if (c.pls)
+        body += "NumberOfEntries=" + std::to_string(c.entries) + "\n";
+    ASSERT_LT(int64_t(body.size()), StationLinks::kMaxBytes);
+    const QString address = c.pls ? "http://h/radio/list.pls" : "http://h/radio/list.m3u";
+    const TPlaylist list = StationLinks::readBody(address, QByteArray::fromStdString(body));
+    ASSERT_EQ(list.Count(), c.read);
+    if (c.read > 0) {
+        EXPECT_EQ(list.GetFile(c.read - 1), "http://h/radio/e" + QString::number(c.read) + ".mp3");
+    }
+}
+
+constexpr int kMost = snd::PlaylistMeter::kMaxEntries;
+
+INSTANTIATE_TEST_SUITE_P(Lists, LinkEntryCount,
+                         ::testing::Values(EntryCountCase{"PlsAtTheLimit", true, kMost, kMost},
+                                           EntryCountCase{"PlsPastIt", true, kMost + 1, 0},
+                                           EntryCountCase{"M3uAtTheLimit", false, kMost, kMost},
+                                           EntryCountCase{"M3uPastIt", false, kMost + 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct NameCase {
     const char* name;
     bool link;
