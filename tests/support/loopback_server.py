@@ -52,12 +52,14 @@ HTTP paths (NAME is a file in ROOT):
                           time the next one's length has passed, the last W listed,
                           no end; once all are out the playlist stays as it is
   /hlslive/NAME           as /files (the segments of such a playlist)
-  /endlesshls/NAME?rate=B[&once=ID]
+  /endlesshls/NAME?rate=B[&once=ID][&variant=1][&comments=1]
                           a live HLS playlist whose body never ends: its header,
                           then an #EXTINF line and a segment's name for ever, no
                           length, B bytes a second (as fast as taken without rate);
                           with once, the first request naming ID gets the file
-                          NAME (as /files), later ones the endless playlist
+                          NAME (as /files), later ones the endless playlist; with
+                          variant, a master playlist whose one variant is that;
+                          with comments, comment lines for ever instead
   /redirect/PATH          302 to /PATH
   /moved/NAME.m3u8        302 to /files/NAME.m3u8; nothing else is under /moved/, so
                           the names in the playlist are found only where it moved to
@@ -172,6 +174,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 sent += n
             return
 
+        if kind == "endlesshls" and "variant" in query:
+            variant = "/endlesshls/%s?rate=%s" % (name, query.get("rate", ""))
+            text = ("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\n%s\n" % variant).encode()
+            self.head(200, len(text))
+            return self.wfile.write(text)
         if kind == "endlesshls" and not ("once" in query and query["once"] not in Handler.seen):
             return self.serve_endless_playlist(query)
         if kind == "endlesshls":
@@ -300,10 +307,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(text)
 
     def serve_endless_playlist(self, query):
-        rate = int(query["rate"]) if "rate" in query else None
+        rate = int(query["rate"]) if query.get("rate") else None
         self.head(200, None, [("Cache-Control", "no-cache")])
         self.wfile.write(b"#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n")
-        piece = b"".join(b"#EXTINF:1.0,\nsegment%d.ts\n" % i for i in range(4096))
+        if "comments" in query:
+            piece = b"# no segment here\n" * 4096
+        else:
+            piece = b"".join(b"#EXTINF:1.0,\nsegment%d.ts\n" % i for i in range(4096))
         while True:
             self.send(piece, rate)
 
