@@ -3,10 +3,11 @@
 // loopback, what the window's play call does, how long it held the window,
 // how long until the track ended, the longest the event loop was held after
 // the call returned, and the resident memory around it. Prints a table;
-// then station links dropped while their servers misbehave, radio stations
-// that send titles or drop, and, for lists
-// whose every entry fails fast, how often the server is asked and what the
-// player costs in 10 s.
+// then station links dropped while their servers misbehave (and one whose
+// stream never ends its playlist), radio stations that send titles or drop,
+// and, for lists whose every entry fails fast, how often the server is
+// asked and what the player costs in 10 s. A fault whose memory runs away
+// is left at kRssGuardKb.
 //
 //   netfaults [only-this-fault-path | links | radio]
 
@@ -26,6 +27,7 @@
 #include "LoopbackServer.h"
 #include "ProcessFigures.h"
 #include "RawServer.h"
+#include "ResidentMemory.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/AudioObject.h"
@@ -52,7 +54,13 @@ const Fault kFaults[] = {
     {"tofile", "redirect to file://"},
     {"zip/tone.mp3", "zip archive named .mp3"},
     {"zip/tune.xm", "zip archive holding a module"},
+    {"endlesshls/live", "HLS playlist that never ends (address without .m3u8)"},
+    {"endlesshls/live?rate=20000", "HLS playlist that never ends, 20 kB/s"},
 };
+
+// A fault that has grown the resident memory by this much is given up on:
+// the machine is shared.
+constexpr int64_t kRssGuardKb = int64_t(1536) * 1024;
 
 const char* stateName(int state)
 {
@@ -117,20 +125,30 @@ void stationLinks(TForm1& form, const testing_support::RawServer& silent, const 
     TAudioObject& player = form.player();
     const auto server = testing_support::LoopbackServer::http(folder.path().string());
     std::printf("\nStation links, dropped while the server misbehaves:\n\n");
-    std::printf("| the link's server | the drop held the window | fetched after | event loop held | entries |\n"
-                "|---|---:|---:|---:|---:|\n");
+    std::printf("| the link's server | the drop held the window | fetched after | event loop held | entries | "
+                "RSS before / peak / joined |\n|---|---:|---:|---:|---:|---|\n");
     testing_support::writeFile(folder.file("list.pls"), "[playlist]\nFile1=a.mp3\nFile2=b.mp3\nFile3=c.mp3\n"
                                                         "NumberOfEntries=3\n");
+    // Just under a megabyte of one-letter entries, each resolved against an
+    // address of 1500 letters.
+    std::string many;
+    for (int i = 0; i < 524000; ++i)
+        many += "x\n";
+    testing_support::writeFile(folder.file("many.m3u"), many);
     const std::pair<const char*, std::string> links[] = {
         {"accepts, never sends a byte", silent.url("list.pls")},
         {"stalls before the body", server.url("stall/list.pls")},
         {"sends the list at 20 bytes/s", server.url("slow/list.pls?rate=20")},
         {"answers at once", server.url("files/list.pls")},
+        {"answers without a length (HTTP/1.0)", server.url("close/list.pls")},
+        {"524 000 entries under a long address", server.url("files/" + std::string(1500, 'd') + "/many.m3u")},
     };
     for (const auto& [what, url] : links) {
         player.Stop();
         player.ClearPlaylist();
         waitMs(300);
+        const int64_t before = testing_support::residentKb();
+        int64_t peak = before;
         EventLoopWatch watch;
         QElapsedTimer clock;
         clock.start();
@@ -140,17 +158,82 @@ void stationLinks(TForm1& form, const testing_support::RawServer& silent, const 
         QEventLoop wait;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            peak = std::max(peak, testing_support::residentKb());
             if (!player.AddsPending() || clock.elapsed() > 60000)
                 wait.quit();
         });
         poll.start(10);
         wait.exec();
-        std::printf("| %s | %.1f ms | %.0f ms | %.0f ms | %d |\n", what, dropMs, clock.nsecsElapsed() / 1e6,
-                    watch.longestGapMs(), player.GetCount());
+        const int64_t joined = testing_support::residentKb();
+        std::printf("| %s | %.1f ms | %.0f ms | %.0f ms | %d | %.1f / %.1f / %.1f MB |\n", what, dropMs,
+                    clock.nsecsElapsed() / 1e6, watch.longestGapMs(), player.GetCount(), before / 1024.0,
+                    std::max(peak, joined) / 1024.0, joined / 1024.0);
         std::fflush(stdout);
     }
     player.Stop();
     player.ClearPlaylist();
+}
+
+// A .m3u8 station link whose list is a live stream's, dropped with a track
+// after it: the link joins as one stream entry and plays, but the server's
+// second answer, the stream's playlist, never ends. How long the drop held
+// the window, what happened, when the list moved on to the track, the
+// longest the event loop was held and the memory around it.
+void endlessLink(TForm1& form, const testing_support::TempDir& folder)
+{
+    TAudioObject& player = form.player();
+    const auto server = testing_support::LoopbackServer::http(folder.path().string());
+    testing_support::writeFile(folder.file("live.m3u8"), "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n"
+                                                         "#EXTINF:1.0,\nsegment0.ts\n");
+    const std::string track = folder.file("after.wav");
+    testing_support::writeWav(track, testing_support::sine(440, 30.0, 44100, 2, 0.3), 44100, 2);
+    std::printf("\nA .m3u8 station link whose second answer (the stream's playlist) never ends, dropped with a "
+                "track after it:\n\n");
+    std::printf("| the drop held the window | what happened | ended after | event loop held | "
+                "RSS before / peak / after |\n|---:|---|---:|---:|---|\n");
+    // A track that opens first: the faults before failed many opens in a
+    // row, and a list stops once a whole pass has failed.
+    player.Play(QString::fromStdString(track));
+    waitMs(300);
+    player.Stop();
+    player.ClearPlaylist();
+    waitMs(300);
+    const ProcessFigures before = ProcessFigures::now();
+    EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    form.WMDropFiles({QString::fromStdString(server.url("endlesshls/live.m3u8?once=netfaults-link")),
+                      QString::fromStdString(track)});
+    const double dropMs = clock.nsecsElapsed() / 1e6;
+    watch.reset();
+    int64_t peakRss = before.rssKb;
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        peakRss = std::max(peakRss, testing_support::residentKb());
+        const bool movedOn = player.CurrentIndex == 1 && player.State == TAudioEngine::kStatePlaying;
+        if (movedOn || clock.elapsed() > 60000 || peakRss - before.rssKb > kRssGuardKb)
+            wait.quit();
+    });
+    poll.start(10);
+    wait.exec();
+    poll.stop();
+    const double endMs = clock.nsecsElapsed() / 1e6;
+    const double held = watch.longestGapMs();
+    const bool movedOn = player.CurrentIndex == 1 && player.State == TAudioEngine::kStatePlaying;
+    const bool ranAway = peakRss - before.rssKb > kRssGuardKb;
+    const char* what = movedOn   ? "the stream ended, the list moved on to the track"
+                       : ranAway ? "still opening, memory running away"
+                                 : "still opening";
+    player.Stop();
+    player.ClearPlaylist();
+    waitMs(300);
+    const ProcessFigures after = ProcessFigures::now();
+    std::printf("| %.1f ms | %s | %s | %.0f ms | %.1f / %.1f / %.1f MB |\n", dropMs, what,
+                movedOn ? (std::to_string(int(endMs)) + " ms").c_str()
+                        : ("never (left at " + std::to_string(int(endMs)) + " ms)").c_str(),
+                held, before.rssKb / 1024.0, peakRss / 1024.0, after.rssKb / 1024.0);
+    std::fflush(stdout);
 }
 
 // Radio stations as a listener meets them, played by the window's own
@@ -253,6 +336,7 @@ int main(int argc, char** argv)
 
     if (only == "links") {
         stationLinks(form, silent, folder);
+        endlessLink(form, folder);
         return 0;
     }
     if (only == "radio") {
@@ -285,13 +369,14 @@ int main(int argc, char** argv)
         QEventLoop wait;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            peakRss = std::max(peakRss, ProcessFigures::now().rssKb);
+            peakRss = std::max(peakRss, testing_support::residentKb());
             download = std::max(download, player.GetFilePosition(snd::FILEPOS_DOWNLOAD));
             int left = 0;
             int right = 0;
             player.GetLevel(right, left);
             heard = heard || left > 8000;
-            if (player.State == TAudioEngine::kStateEnded || clock.elapsed() > 200000)
+            if (player.State == TAudioEngine::kStateEnded || clock.elapsed() > 200000
+                || peakRss - before.rssKb > kRssGuardKb)
                 wait.quit();
         });
         poll.start(10);
@@ -301,10 +386,14 @@ int main(int argc, char** argv)
         const double held = watch.longestGapMs();
         const bool ended = player.State == TAudioEngine::kStateEnded;
         player.Stop();
+        waitMs(300);
         const ProcessFigures after = ProcessFigures::now();
+        const bool ranAway = peakRss - before.rssKb > kRssGuardKb;
+        const std::string endedText = ended     ? std::to_string(int(endMs)) + " ms"
+                                      : ranAway ? "never (left at " + std::to_string(int(endMs)) + " ms)"
+                                                : std::string("never");
         std::printf("| %s | %.0f ms | %s | %s | %s | %.0f ms | %lld | %.1f / %.1f / %.1f MB |\n", f.what, openMs,
-                    stateName(stateAfter), heard ? "yes" : "no",
-                    ended ? (std::to_string(int(endMs)) + " ms").c_str() : "never", held, (long long)download,
+                    stateName(stateAfter), heard ? "yes" : "no", endedText.c_str(), held, (long long)download,
                     before.rssKb / 1024.0, peakRss / 1024.0, after.rssKb / 1024.0);
         std::fflush(stdout);
     }
@@ -335,6 +424,7 @@ int main(int argc, char** argv)
         player.Stop();
     }
     stationLinks(form, silent, folder);
+    endlessLink(form, folder);
     radio(form, server);
 
     std::printf("\nA one-entry list that cannot play, 10 s of the window's own timers:\n\n");

@@ -14,6 +14,7 @@
 #include "base/PathRules.h"
 #include "base/ProfileFile.h"
 #include "base/TextFile.h"
+#include "engine/sound/PlaylistMeter.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ bool TPlaylist::LoadPLS(const QString& fileName)
         const ProfileFile pls(fileName);
         if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing)
             return false;
-        appendPLS(pls);
+        appendPLS(pls, -1);
         return true;
     } catch (...) {
         return false;
@@ -243,7 +244,7 @@ bool TPlaylist::LoadM3U(const QString& fileName)
         QString text;
         if (ReadTextFile(fileName, text) != TextFileStatus::Read)
             return false;
-        appendM3U(text);
+        appendM3U(text, -1);
         return true;
     } catch (...) {
         return false;
@@ -254,8 +255,7 @@ bool TPlaylist::ReadPLS(const QByteArray& bytes, const QString& address)
 {
     try {
         BaseAddress = address;
-        appendPLS(ProfileFile::fromBytes(bytes));
-        return true;
+        return appendPLS(ProfileFile::fromBytes(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
         return false;
     }
@@ -265,35 +265,43 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
 {
     try {
         BaseAddress = address;
-        appendM3U(DecodeText(bytes));
-        return true;
+        return appendM3U(DecodeText(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
         return false;
     }
 }
 
-void TPlaylist::appendPLS(const ProfileFile& pls)
+bool TPlaylist::appendPLS(const ProfileFile& pls, int maxEntries)
 {
     ExistingFiles existing;
+    int appended = 0;
     for (const PlsEntry& entry : plsEntries(pls.values(kPlaylistSection, ProfileFile::Cut::None))) {
         if (!entry.file)
             continue;
+        if (maxEntries >= 0 && appended == maxEntries)
+            return false;
         // A title is shown as written; only a missing one comes from the path.
-        appendEntry(entry.file->toString(), entry.title.value_or(QStringView()).toString(), entry.title.has_value(),
-                    entry.length ? entry.length->toString() : QStringLiteral("0"), existing);
+        appended +=
+            appendEntry(entry.file->toString(), entry.title.value_or(QStringView()).toString(), entry.title.has_value(),
+                        entry.length ? entry.length->toString() : QStringLiteral("0"), existing);
     }
+    return true;
 }
 
-void TPlaylist::appendM3U(QStringView text)
+bool TPlaylist::appendM3U(QStringView text, int maxEntries)
 {
     ExistingFiles existing;
+    int appended = 0;
     for (QStringView line : SplitLineViews(text)) {
         const QStringView entry = TrimControlView(line);
         // Comments, the extended header and its track-information lines.
         if (entry.isEmpty() || entry.startsWith(u'#'))
             continue;
-        appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
+        if (maxEntries >= 0 && appended == maxEntries)
+            return false;
+        appended += appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
     }
+    return true;
 }
 
 void TPlaylist::SavePLS(const QString& fileName)

@@ -62,7 +62,10 @@ public:
     // The same readers over the bytes of a playlist downloaded from address
     // (decoded as a file's): relative entries resolve against the address,
     // absolute paths and file: URIs name local files as in a file on disk
-    // (a server can name no file it could not name by its path).
+    // (a server can name no file it could not name by its path). Reading
+    // fails at an entry past snd::PlaylistMeter::kMaxEntries, as any list
+    // from the network: each costs memory, and a long address many times
+    // over.
     bool ReadPLS(const QByteArray& bytes, const QString& address);
     bool ReadM3U(const QByteArray& bytes, const QString& address);
     // Writes a fresh [playlist] section (other sections of an existing file
@@ -81,6 +84,7 @@ private:
     bool appendEntry(const QString& raw, const QString& title, bool titleGiven, const QString& length,
                      ExistingFiles& existing);
     void startReading(const QString& fileName);
-    void appendPLS(const ProfileFile& pls);
-    void appendM3U(QStringView text);
+    // Both false at an entry past maxEntries (< 0: no limit).
+    bool appendPLS(const ProfileFile& pls, int maxEntries);
+    bool appendM3U(QStringView text, int maxEntries);
 };

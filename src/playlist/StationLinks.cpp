@@ -91,11 +91,12 @@ TPlaylist StationLinks::readBody(const QString& address, const QByteArray& body,
     if (!looksLikeText(body.first(std::min<qsizetype>(body.size(), kHeadBytes)))) {
         list.Add(address, TPlaylist::TitleFromPath(address));
     } else if (addressPath(address).endsWith(u".pls", Qt::CaseInsensitive)) {
-        list.ReadPLS(body, from);
+        if (!list.ReadPLS(body, from))
+            return {};
     } else if (isLiveList(body)) {
         list.Add(address, TPlaylist::TitleFromPath(address));
-    } else {
-        list.ReadM3U(body, from);
+    } else if (!list.ReadM3U(body, from)) {
+        return {};
     }
     return list;
 }

@@ -14,12 +14,14 @@
 #include <QStringList>
 
 #include "engine/sound/Download.h"
+#include "engine/sound/PlaylistMeter.h"
 #include "playlist/PlayListClass.h"
 
 class StationLinks {
 public:
-    // A playlist larger than this is none.
-    static constexpr int64_t kMaxBytes = int64_t(1) << 20;
+    // A playlist larger than this is none, as one naming more entries than
+    // PlaylistMeter allows: the limits of any list read over the network.
+    static constexpr int64_t kMaxBytes = snd::PlaylistMeter::kMaxBytes;
     // What is looked at to tell a playlist from audio served under its name.
     static constexpr int64_t kHeadBytes = 512;
     static constexpr int kAtOnce = 4;
@@ -32,7 +34,8 @@ public:
     static bool isStationLink(const QString& name);
 
     // What a link's body stands for: its entries; one stream entry (the
-    // address) when it is audio or a live (HLS) list; none when it is empty.
+    // address) when it is audio or a live (HLS) list; none when it is empty
+    // or names more entries than a list from the network may.
     // A playlist named inside is kept as an entry, not followed. Entries
     // resolve against base (where the body came from, after redirects),
     // else against the address.

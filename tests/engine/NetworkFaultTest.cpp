@@ -10,8 +10,10 @@
 
 #include "EngineFixture.h"
 #include "LoopbackServer.h"
+#include "ResidentMemory.h"
 
 using testing_support::LoopbackServer;
+using testing_support::residentKb;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -22,6 +24,10 @@ constexpr int kStallMs = 1000;
 // yet long enough for a busy machine: a call held this long was held by
 // the server.
 constexpr int kHeldMs = 250;
+// Far more memory than any fault may take (a fault keeps a download's
+// window, a playlist within its limits); a fault that ran away passes it
+// within a second.
+constexpr int64_t kMaxGrowthKb = int64_t(256) << 10;
 
 double msSince(Clock::time_point start)
 {
@@ -68,8 +74,10 @@ TEST_P(NetworkFaults, EndTheTrackWithoutHoldingTheWindow)
     // What the window's timers do, tick by tick, until the end watch ends it.
     double longestTick = 0;
     double heard = 0;
+    const int64_t residentBefore = residentKb();
+    int64_t grown = 0;
     start = Clock::now();
-    while (engine.State != TAudioEngine::kStateEnded && msSince(start) < kStallMs + 8000) {
+    while (engine.State != TAudioEngine::kStateEnded && msSince(start) < kStallMs + 8000 && grown < kMaxGrowthKb) {
         const auto tick = Clock::now();
         const auto block = render(10);
         heard = std::max(heard, peak(block, 0));
@@ -80,8 +88,10 @@ TEST_P(NetworkFaults, EndTheTrackWithoutHoldingTheWindow)
         int right = 0;
         engine.GetLevel(right, left);
         longestTick = std::max(longestTick, msSince(tick));
+        grown = std::max(grown, residentKb() - residentBefore);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_LT(grown, kMaxGrowthKb) << "kB the fault took: its memory ran away";
     EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << "never ended";
     EXPECT_LT(longestTick, kHeldMs) << "a tick was held by the server";
     if (c.plays)
@@ -106,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"lielong/tone.mp3", "Content-Length longer than the body", true, 33017},
                       FaultCase{"loop", "redirect loop", false, 0},
                       FaultCase{"tofile", "redirect to file://", false, 0},
-                      FaultCase{"zip/tone.mp3", "a zip archive named .mp3", false, 0}));
+                      FaultCase{"zip/tone.mp3", "a zip archive named .mp3", false, 0},
+                      // Given up at the limits of a playlist, or at the open limit when
+                      // it comes too slowly to reach them.
+                      FaultCase{"endlesshls/live", "an HLS playlist that never ends", false, 0},
+                      FaultCase{"endlesshls/live?comments=1", "an HLS playlist of comments that never ends", false, 0},
+                      FaultCase{"endlesshls/live?variant=1&rate=20000",
+                                "an HLS variant playlist that never ends, slowly", false, 0}));
 
 }  // namespace

@@ -44,6 +44,17 @@ std::string mp3Bytes()
     return testing_support::readFile(testing_support::dataFile("tone.mp3"));
 }
 
+// Fetches the links and waits for what they read as.
+std::optional<std::vector<TPlaylist>> fetchLinks(const QStringList& links, int openMs = 5000)
+{
+    std::optional<std::vector<TPlaylist>> read;
+    snd::NetOptions options;
+    options.connectMs = openMs;
+    StationLinks fetching(links, options, [&read](std::vector<TPlaylist> lists) { read = std::move(lists); });
+    runEventsUntil([&read] { return read.has_value(); }, openMs + 10000);
+    return read;
+}
+
 class Fetch : public ::testing::TestWithParam<FetchCase> {
 protected:
     static void SetUpTestSuite() { served.emplace(); }
@@ -75,15 +86,9 @@ protected:
             out << QString::fromStdString(expand(entry));
         return out;
     }
-    // Fetches the links and waits for what they read as.
     static std::optional<std::vector<TPlaylist>> fetch(const QStringList& links, int openMs = 5000)
     {
-        std::optional<std::vector<TPlaylist>> read;
-        snd::NetOptions options;
-        options.connectMs = openMs;
-        StationLinks fetching(links, options, [&read](std::vector<TPlaylist> lists) { read = std::move(lists); });
-        runEventsUntil([&read] { return read.has_value(); }, openMs + 10000);
-        return read;
+        return fetchLinks(links, openMs);
     }
 
     testing_support::TempDir local;
@@ -121,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                   kThree,
                   "redirect/files/moved.pls",
                   {"@/files/a.mp3", "@/files/b.ogg", "~/local.wav"}},
+        // As HTTP/1.0 answers: no length, closed at its end, which is the list's end.
+        FetchCase{"WithoutALength",
+                  "close.pls",
+                  kThree,
+                  "close/close.pls",
+                  {"@/close/a.mp3", "@/files/b.ogg", "~/local.wav"}},
         FetchCase{"NotFound", "", "", "files/radio/none.pls", {}},
         FetchCase{"Empty", "empty.pls", "", "files/empty.pls", {}},
         FetchCase{"AudioUnderAPlaylistName", "tone.m3u", mp3Bytes(), "live/tone.m3u", {"@/live/tone.m3u"}},
@@ -183,6 +194,69 @@ TEST_F(Fetch, GivingUpClosesTheConnectionAtOnce)
     runEventsUntil([] { return false; }, 100);
     EXPECT_FALSE(done);
 }
+
+// A link's list is a document, not a stream: asked for once, also when its
+// server closes it without a length or it is larger than a list can be.
+class LinkRequests : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LinkRequests, AreOnePerLink)
+{
+    testing_support::TempDir root;
+    testing_support::writeFile(root.file("list.pls"), kThree);
+    testing_support::writeFile(root.file("big.m3u"), std::string(1100000, 'a') + ".mp3\n");
+    const std::string log = root.file("requests.log");
+    const auto server = LoopbackServer::http(root.path().string(), log);
+    ASSERT_TRUE(server.running()) << "the test server did not start";
+    ASSERT_TRUE(fetchLinks({QString::fromStdString(server.url(GetParam()))})) << "never finished";
+    EXPECT_EQ(testing_support::readFile(log), "/" + std::string(GetParam()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkRequests, ::testing::Values("close/list.pls", "files/big.m3u"));
+
+// A list may name as many entries as any list read over the network: one
+// more, and it is none, however small its body (every entry costs memory,
+// a long address many times over).
+struct EntryCountCase {
+    const char* name;
+    bool pls;
+    int entries;
+    int read;
+};
+
+std::ostream& operator<<(std::ostream& os, const EntryCountCase& c)
+{
+    return os << c.name;
+}
+
+class LinkEntryCount : public ::testing::TestWithParam<EntryCountCase> {};
+
+TEST_P(LinkEntryCount, IsBounded)
+{
+    const EntryCountCase& c = GetParam();
+    std::string body = c.pls ? "[playlist]\n" : "#EXTM3U\n";
+    for (int i = 1; i <= c.entries; ++i) {
+        const std::string n = std::to_string(i);
+        body += c.pls ? "File" + n + "=e" + n + ".mp3\n" : "#EXTINF:1,\ne" + n + ".mp3\n";
+    }
+    if (c.pls)
+        body += "NumberOfEntries=" + std::to_string(c.entries) + "\n";
+    ASSERT_LT(int64_t(body.size()), StationLinks::kMaxBytes);
+    const QString address = c.pls ? "http://h/radio/list.pls" : "http://h/radio/list.m3u";
+    const TPlaylist list = StationLinks::readBody(address, QByteArray::fromStdString(body));
+    ASSERT_EQ(list.Count(), c.read);
+    if (c.read > 0) {
+        EXPECT_EQ(list.GetFile(c.read - 1), "http://h/radio/e" + QString::number(c.read) + ".mp3");
+    }
+}
+
+constexpr int kMost = snd::PlaylistMeter::kMaxEntries;
+
+INSTANTIATE_TEST_SUITE_P(Lists, LinkEntryCount,
+                         ::testing::Values(EntryCountCase{"PlsAtTheLimit", true, kMost, kMost},
+                                           EntryCountCase{"PlsPastIt", true, kMost + 1, 0},
+                                           EntryCountCase{"M3uAtTheLimit", false, kMost, kMost},
+                                           EntryCountCase{"M3uPastIt", false, kMost + 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {
     const char* name;

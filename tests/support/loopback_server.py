@@ -13,6 +13,8 @@ HTTP paths (NAME is a file in ROOT):
   /files/NAME             whole file with Content-Length; honours one Range
   /norange/NAME           as /files, but ignores Range
   /chunked/NAME           chunked, no Content-Length
+  /close/NAME             the file as HTTP/1.0 answers: no Content-Length, closed
+                          at its end
   /slow/NAME?rate=B[&norange=1]
                           as /files (or /norange), B bytes a second
   /live/NAME?rate=B&limit=N[&once=ID]
@@ -50,6 +52,14 @@ HTTP paths (NAME is a file in ROOT):
                           time the next one's length has passed, the last W listed,
                           no end; once all are out the playlist stays as it is
   /hlslive/NAME           as /files (the segments of such a playlist)
+  /endlesshls/NAME?rate=B[&once=ID][&variant=1][&comments=1]
+                          a live HLS playlist whose body never ends: its header,
+                          then an #EXTINF line and a segment's name for ever, no
+                          length, B bytes a second (as fast as taken without rate);
+                          with once, the first request naming ID gets the file
+                          NAME (as /files), later ones the endless playlist; with
+                          variant, a master playlist whose one variant is that;
+                          with comments, comment lines for ever instead
   /redirect/PATH          302 to /PATH
   /moved/NAME.m3u8        302 to /files/NAME.m3u8; nothing else is under /moved/, so
                           the names in the playlist are found only where it moved to
@@ -164,6 +174,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 sent += n
             return
 
+        if kind == "endlesshls" and "variant" in query:
+            variant = "/endlesshls/%s?rate=%s" % (name, query.get("rate", ""))
+            text = ("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\n%s\n" % variant).encode()
+            self.head(200, len(text))
+            return self.wfile.write(text)
+        if kind == "endlesshls" and not ("once" in query and query["once"] not in Handler.seen):
+            return self.serve_endless_playlist(query)
+        if kind == "endlesshls":
+            Handler.seen.add(query["once"])
+            kind = "files"
+
         body = self.file_bytes(name) if name else None
         if body is None:
             return self.head(404, 0)
@@ -173,6 +194,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.serve_live_playlist(name, body.decode(), int(query.get("window", "3")))
         if kind == "norange":
             return self.serve_ranged(body, False, None)
+        if kind == "close":
+            self.protocol_version = "HTTP/1.0"
+            self.head(200, None)
+            return self.wfile.write(body)
         if kind == "chunked":
             self.head(200, None, [("Transfer-Encoding", "chunked")])
             for i in range(0, len(body), 4096):
@@ -280,6 +305,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         text = ("\n".join(lines) + "\n").encode()
         self.head(200, len(text), [("Cache-Control", "no-cache")])
         self.wfile.write(text)
+
+    def serve_endless_playlist(self, query):
+        rate = int(query["rate"]) if query.get("rate") else None
+        self.head(200, None, [("Cache-Control", "no-cache")])
+        self.wfile.write(b"#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n")
+        if "comments" in query:
+            piece = b"# no segment here\n" * 4096
+        else:
+            piece = b"".join(b"#EXTINF:1.0,\nsegment%d.ts\n" % i for i in range(4096))
+        while True:
+            self.send(piece, rate)
 
     def send(self, body, rate):
         if rate:

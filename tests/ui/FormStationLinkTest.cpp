@@ -13,6 +13,7 @@
 #include "LoopbackServer.h"
 #include "PlaylistPanelFixture.h"
 #include "RawServer.h"
+#include "ResidentMemory.h"
 #include "RunEventsUntil.h"
 
 namespace {
@@ -193,6 +194,37 @@ TEST_F(LinkTest, LinkThatIsNotFoundAddsNothingAndSaysNothing)
     EXPECT_EQ(files(), QStringList({playing}));
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(form->player().GetFileName(), playing);
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
+}
+
+// A .m3u8 link whose list is a live stream's joins as one stream entry; when
+// the stream's own playlist, asked for next, never ends, the open gives it
+// up at the limits of a playlist and the list moves on.
+TEST_F(LinkTest, LiveLinkWhosePlaylistNeverEndsMovesOnToTheNextEntry)
+{
+    shown();
+    testing_support::writeFile(served->root().file("endless.m3u8"),
+                               "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment0.ts\n");
+    const QString link = url("endlesshls/endless.m3u8?once=endless-link");
+    const QString after = wav("after.wav", 5.0);
+    ASSERT_TRUE(dropLinks({QUrl(link), fileUrl(after)}));
+    ASSERT_TRUE(waitForAdds());
+    ASSERT_EQ(files(), QStringList({link, after}));
+    // The window's ticks: the end watch every 10 ms, the next-track tick
+    // every 250 ms, with the memory looked at meanwhile.
+    const int64_t before = testing_support::residentKb();
+    int64_t grown = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; form->player().CurrentIndex == 0 && clock.elapsed() < 20000 && grown < (256 << 10); ++n) {
+        render(10);
+        if (n % 25 == 0)
+            form->Timer_NextTimer();
+        grown = std::max(grown, testing_support::residentKb() - before);
+        QThread::msleep(2);
+    }
+    EXPECT_LT(grown, 256 << 10) << "kB the open took: its memory ran away";
+    EXPECT_EQ(form->player().GetFileName(), after) << "the list did not move on";
     EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
 }
 

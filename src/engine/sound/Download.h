@@ -24,7 +24,9 @@ struct NetOptions {
 // server closes it, a file from where it broke when the server takes a
 // range. Tries at once, after 2 s, then every 5 s until the stall time since
 // the last bytes has passed; a connection that has run steadily starts the
-// count again. An address that never gave a byte fails as it did.
+// count again. An address that never gave a byte fails as it did. A body
+// kept whole (maxBytes) is a document, not a stream: with no size, the
+// server closing it ends it, and a break fails it.
 class Download : public ByteStream {
 public:
     using Clock = std::chrono::steady_clock;

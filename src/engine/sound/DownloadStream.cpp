@@ -168,10 +168,15 @@ DownloadStream::Ending DownloadStream::runConnection()
 bool DownloadStream::mayReconnect(Ending ending)
 {
     std::lock_guard lk(FLock);
-    if (FReceived == 0 || FAbort || ending == Ending::Refused)
+    if (FReceived == 0 || FAbort || FTooLarge || ending == Ending::Refused)
         return false;
-    if (FAnnounced < 0)
+    if (FAnnounced < 0) {
+        // A document kept whole (a station link's list, a module) ends where
+        // its server closes it; asked again, it would come twice over.
+        if (FMaxBytes >= 0)
+            return false;
         return ending == Ending::Broken || !FChunked;  // a chunked body that ended is whole
+    }
     return FReceived < FAnnounced;
 }
 
@@ -269,8 +274,10 @@ size_t DownloadStream::write(const char* data, size_t size)
         else if (!FKeepAll)
             FData.reserve(size_t(2 * kKeepBehind + kAheadLimit + CURL_MAX_WRITE_SIZE));
     }
-    if (FMaxBytes >= 0 && FReceived + int64_t(size) > FMaxBytes)
+    if (FMaxBytes >= 0 && FReceived + int64_t(size) > FMaxBytes) {
+        FTooLarge = true;
         return 0;  // larger than the caller will take
+    }
     if (FKeepAll && FMaxBytes < 0 && FReceived + int64_t(size) > kKeepWhole)
         FKeepAll = false;  // longer than announced: fall back to a window
     if (!FKeepAll) {

@@ -110,6 +110,7 @@ private:
     int64_t FTotal = -1;      // that, or the bytes received once complete
     bool FSized = false;      // FAnnounced and FKeepAll decided at the first byte
     bool FKeepAll = false;
+    bool FTooLarge = false;  // more came than FMaxBytes: asking again would bring the same
     bool FSizeHidden = false;
     bool FPaused = false;           // the transfer waits for the reader
     Clock::time_point FProgressAt;  // when FReceived last passed FProgressFrom + kStallBytes

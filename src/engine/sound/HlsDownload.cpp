@@ -49,9 +49,15 @@ public:
 
     int read(uint8_t* buffer, int size) override
     {
+        if (!FSound && FOwner.givenUp())
+            return -1;
         const int got = FDownload.read(buffer, size);
         if (got > 0 && FSound)
             FOwner.soundCame(got);
+        if (got > 0 && !FSound && !FMeter.feed(buffer, got)) {
+            FOwner.tooLarge();
+            return -1;
+        }
         return got;
     }
 
@@ -64,16 +70,32 @@ private:
     HlsDownload& FOwner;
     const std::unique_ptr<Download> FOwned;
     bool FSound = false;
+    PlaylistMeter FMeter;
 };
 
-HlsDownload::HlsDownload(std::shared_ptr<Download> playlist, NetOptions options)
-    : FPlaylist(std::move(playlist)), FOptions(std::move(options))
+HlsDownload::HlsDownload(std::shared_ptr<Download> playlist, NetOptions options, Clock::time_point openBy)
+    : FPlaylist(std::move(playlist)), FOptions(std::move(options)), FOpenBy(openBy)
 {
     FTargetMs = std::max(FTargetMs, targetDurationMs(FPlaylist->head(kPlaylistHead)));
 }
 
 // The parts belong to the demuxer, which is closed before its stream.
 HlsDownload::~HlsDownload() = default;
+
+// The demuxer reads the playlist to its end before it opens anything:
+// bytes that keep coming, however fast, end the reading at the meter's
+// limits or the time to open.
+int HlsDownload::read(uint8_t* buffer, int size)
+{
+    if (givenUp())
+        return -1;
+    const int got = FPlaylist->read(buffer, size);
+    if (got > 0 && !FMeter.feed(buffer, got)) {
+        tooLarge();
+        return -1;
+    }
+    return got;
+}
 
 int64_t HlsDownload::seek(int64_t offset, int whence)
 {
@@ -111,25 +133,37 @@ void HlsDownload::interrupt()
 
 // The demuxer waits up to a segment's length for the playlist to name the
 // next one, and reloads it twice as often when it did not: past that (and
-// the stall time) the server has stopped.
+// the stall time) the server has stopped. Until the first sound nothing is
+// worth waiting for past the time to open: not a playlist still coming, not
+// the parts it names.
 bool HlsDownload::givenUp() const
 {
     std::lock_guard lk(FLock);
+    return givenUpLocked();
+}
+
+bool HlsDownload::givenUpLocked() const
+{
     const int64_t target = FTargetMs > 0 ? FTargetMs : kUnknownTargetMs;
-    return FInterrupted
-           || (FSoundAt && Clock::now() - *FSoundAt > std::chrono::milliseconds(FOptions.stallMs + 2 * target));
+    const auto now = Clock::now();
+    return FInterrupted || FTooLarge || (!FSoundAt && now > FOpenBy)
+           || (FSoundAt && now - *FSoundAt > std::chrono::milliseconds(FOptions.stallMs + 2 * target));
 }
 
 // Decode thread (or the opening thread), called by the demuxer.
 std::unique_ptr<ByteStream> HlsDownload::open(const std::string& url)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(FOptions.connectMs);
+    auto deadline = Clock::now() + std::chrono::milliseconds(FOptions.connectMs);
     if (!isWebAddress(url))
         return nullptr;
+    bool heard = false;
     {
         std::lock_guard lk(FLock);
-        if (FInterrupted)
+        if (givenUpLocked())
             return nullptr;
+        heard = FSoundAt.has_value();
+        if (!heard)
+            deadline = std::min(deadline, FOpenBy);
     }
     std::unique_ptr<Download> download = Download::start(url, FOptions);
     if (!download)
@@ -145,14 +179,18 @@ std::unique_ptr<ByteStream> HlsDownload::open(const std::string& url)
     }
     bytes.setDeadline(deadline);
     const bool came = bytes.waitForBytes(int64_t(std::strlen(kPlaylistTag)));
-    bytes.clearDeadline();
     {
         std::lock_guard lk(FLock);
         --FOpening;
     }
     if (!came)
         return nullptr;
-    part->setSound(!bytes.head(std::strlen(kPlaylistTag)).starts_with(kPlaylistTag));
+    const bool sound = !bytes.head(std::strlen(kPlaylistTag)).starts_with(kPlaylistTag);
+    part->setSound(sound);
+    // A playlist read while opening keeps the deadline of the open, so
+    // waiting for its next bytes ends there too.
+    if (sound || heard)
+        bytes.clearDeadline();
     return part;
 }
 
@@ -162,6 +200,12 @@ void HlsDownload::closed(const Part* part, int64_t received, int64_t targetMs)
     FParts.erase(std::remove(FParts.begin(), FParts.end(), part), FParts.end());
     FClosedBytes += std::max<int64_t>(0, received);
     FTargetMs = std::max(FTargetMs, targetMs);
+}
+
+void HlsDownload::tooLarge()
+{
+    std::lock_guard lk(FLock);
+    FTooLarge = true;
 }
 
 void HlsDownload::soundCame(int bytes)

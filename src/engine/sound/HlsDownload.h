@@ -3,7 +3,10 @@
 // every part the demuxer asks for (segments, playlist reloads) a Download
 // of its own, so each keeps the rules of any address: http and https only
 // (also after redirects), certificates checked, the time to open, the
-// stall limit. Interrupting it gives up every part open now or later.
+// stall limit. Interrupting it gives up every part open now or later. Each
+// playlist is read within the limits of PlaylistMeter, and until the first
+// sound the whole stream within the time to open: one whose playlist never
+// ends is given up, not read for ever.
 
 #include <chrono>
 #include <memory>
@@ -13,6 +16,7 @@
 
 #include "engine/sound/Download.h"
 #include "engine/sound/HlsStream.h"
+#include "engine/sound/PlaylistMeter.h"
 
 namespace snd {
 
@@ -20,15 +24,16 @@ class HlsDownload final : public HlsStream {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // playlist: the download of the playlist, not read yet.
-    HlsDownload(std::shared_ptr<Download> playlist, NetOptions options);
+    // playlist: the download of the playlist, not read yet; openBy: when
+    // opening gives up unless sound has come.
+    HlsDownload(std::shared_ptr<Download> playlist, NetOptions options, Clock::time_point openBy);
     ~HlsDownload() override;
     HlsDownload(const HlsDownload&) = delete;
     HlsDownload& operator=(const HlsDownload&) = delete;
 
     // The playlist's bytes. No size: a demuxer would take a length from
     // the size of the playlist.
-    int read(uint8_t* buffer, int size) override { return FPlaylist->read(buffer, size); }
+    int read(uint8_t* buffer, int size) override;
     int64_t seek(int64_t offset, int whence) override;
     int64_t size() const override { return -1; }
     // Bytes received for the playlist and every part so far; no end.
@@ -51,12 +56,17 @@ private:
 
     void closed(const Part* part, int64_t received, int64_t targetMs);
     void soundCame(int bytes);
+    void tooLarge();
+    bool givenUpLocked() const;
 
     const std::shared_ptr<Download> FPlaylist;
     const NetOptions FOptions;
+    const Clock::time_point FOpenBy;
+    PlaylistMeter FMeter;  // of FPlaylist; the demuxer's thread only
 
     mutable std::mutex FLock;
     bool FInterrupted = false;
+    bool FTooLarge = false;     // a playlist passed the meter's limits
     std::vector<Part*> FParts;  // open now
     int FOpening = 0;           // parts waiting for their first bytes
     int64_t FClosedBytes = 0;   // received by parts closed already

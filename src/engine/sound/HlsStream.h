@@ -20,7 +20,8 @@ public:
     // or the stream was given up.
     virtual std::unique_ptr<ByteStream> open(const std::string& url) = 0;
     // Any thread: true once whatever the demuxer waits for is to be given
-    // up: the stream was interrupted, or no sound came for the stall time.
+    // up: the stream was interrupted, a playlist was too large, no sound
+    // came within the time to open, or none came for the stall time.
     virtual bool givenUp() const = 0;
 };
 

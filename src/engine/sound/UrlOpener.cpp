@@ -80,7 +80,7 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats fo
     }
     const std::string head = download->head(headBytes());
     if (formats == Formats::Any && isHlsPlaylist(head)) {
-        auto hls = std::make_shared<HlsDownload>(download, options);
+        auto hls = std::make_shared<HlsDownload>(download, options, deadline);
         if (cancel && !cancel->watch(hls))
             return nullptr;
         auto source = openHlsDecoder(std::make_unique<SharedHls>(hls));
