@@ -68,6 +68,8 @@ public:
     // Tracks in a row, up to the last one started, that found nothing to
     // play; 0 once one opens.
     int FailedOpensInARow() const { return FFailedOpens; }
+    // Entries added begin a new pass: what failed before them is forgotten.
+    void ForgetFailedOpens() { FFailedOpens = 0; }
 
     // Effects and output controls.
     void CreateEqualizer();

@@ -232,6 +232,7 @@ void TAudioObject::commit(PendingAdd& add, bool playAlways)
     }
     if (!playAlways && GetCount() == before)
         return;
+    ForgetFailedOpens();
     CurrentIndex = before - 1;
     PlayNext();
 }

@@ -212,6 +212,26 @@ TEST_F(FailingList, OneGoodEntryKeepsTheListGoing)
     EXPECT_GE(notFound.connections(), 3) << "the list stopped though one entry plays";
 }
 
+// What a dead list failed does not count against entries added after it:
+// a new list begins a new pass.
+TEST_F(FailingList, ANewListAfterADeadOneGetsAPassOfItsOwn)
+{
+    TForm1& f = make();
+    QStringList dead;
+    for (int i = 0; i < 4; ++i)
+        dead << QString::fromStdString(notFound.url("dead" + std::to_string(i)));
+    f.player().AddFiles(dead);
+    tick(2000);
+    ASSERT_EQ(f.player().State, TAudioEngine::kStateStopped);
+
+    f.player().ClearPlaylist();
+    const QString good = track("good.wav", 2.0);
+    f.player().AddFiles({QString::fromStdString(notFound.url("dead")), good});
+    tick(1000);
+    EXPECT_EQ(f.player().GetFileName(), good) << "the new list stopped at its first dead entry";
+    EXPECT_EQ(f.player().State, TAudioEngine::kStatePlaying);
+}
+
 TEST_F(FormTest, EndedWithAnEmptyListKeepsShowingEnd)
 {
     TForm1& f = make();
