@@ -225,7 +225,7 @@ TEST_F(FailingList, ANewListAfterADeadOneGetsAPassOfItsOwn)
     ASSERT_EQ(f.player().State, TAudioEngine::kStateStopped);
 
     f.player().ClearPlaylist();
-    const QString good = track("good.wav", 2.0);
+    const QString good = track("good.wav", 30.0);
     f.player().AddFiles({QString::fromStdString(notFound.url("dead")), good});
     tick(1000);
     EXPECT_EQ(f.player().GetFileName(), good) << "the new list stopped at its first dead entry";
