@@ -8,6 +8,7 @@
 
 #include "base/CdAddress.h"
 #include "base/FileNameCodec.h"
+#include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/DiscTracks.h"

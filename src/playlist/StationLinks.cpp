@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "playlist/HandOver.h"
 
