@@ -1,9 +1,15 @@
 #include "NameKind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include <QStringList>
+
+#include <sys/stat.h>
+
 #include "CdAddress.h"
+#include "FileNameCodec.h"
 #include "PathRules.h"
 
 namespace {
@@ -20,13 +26,84 @@ qsizetype internetScheme(QStringView trimmed)
     return 0;
 }
 
+bool isInternetAddress(QStringView trimmed)
+{
+    const qsizetype scheme = internetScheme(trimmed);
+    return scheme > 0 && trimmed.sliced(scheme).startsWith(u"//");
+}
+
+bool endsWithPlaylistExtension(QStringView text)
+{
+    return text.endsWith(u".pls", Qt::CaseInsensitive) || text.endsWith(u".m3u", Qt::CaseInsensitive)
+           || text.endsWith(u".m3u8", Qt::CaseInsensitive);
+}
+
+bool hasPlaylistExtension(const QString& path)
+{
+    const QString ext = UpperCaseAscii(ExtractFileExt(path));
+    return ext == QLatin1String(".PLS") || ext == QLatin1String(".M3U") || ext == QLatin1String(".M3U8");
+}
+
 }  // namespace
+
+PathType LookUpPath(const QString& path)
+{
+    struct stat st {};
+    if (::stat(EncodeFileName(path).constData(), &st) != 0)
+        return PathType::Other;
+    if (S_ISBLK(st.st_mode))
+        return PathType::BlockDevice;
+    return S_ISDIR(st.st_mode) ? PathType::Folder : PathType::Other;
+}
+
+NameKind ClassifyName(const QString& name, PathLookup lookUp)
+{
+    if (IsCdAddress(name))
+        return NameKind::CdAddress;
+    if (const QStringView trimmed = TrimControlView(name); isInternetAddress(trimmed))
+        return endsWithPlaylistExtension(AddressPath(trimmed)) ? NameKind::StationLink : NameKind::InternetAddress;
+    if (HasTrackExtension(name))
+        return NameKind::LocalFile;
+    if (lookUp && name.startsWith(u'/')) {
+        switch (lookUp(name)) {
+        case PathType::Folder:
+            return NameKind::Folder;
+        case PathType::BlockDevice:
+            return NameKind::Drive;
+        case PathType::Other:
+            break;
+        }
+    }
+    return hasPlaylistExtension(name) ? NameKind::PlaylistFile : NameKind::Unknown;
+}
+
+bool HasTrackExtension(const QString& path)
+{
+    static const QStringList tracks{".MP1", ".MP2", ".MP3", ".WAV", ".OGG", ".MOD", ".MPGA", ".WMA",
+                                    ".CDA", ".S3M", ".IT",  ".UMX", ".MO3", ".MTM", ".XM"};
+    return tracks.contains(UpperCaseAscii(ExtractFileExt(path)));
+}
+
+QStringView AddressPath(QStringView address)
+{
+    const qsizetype server = address.indexOf(u"://");
+    if (server < 0)
+        return {};
+    qsizetype end = address.size();
+    for (const char16_t mark : {u'?', u'#'}) {
+        const qsizetype at = address.indexOf(QChar(mark), server + 3);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    const qsizetype start = address.indexOf(u'/', server + 3);
+    if (start < 0 || start > end)
+        return {};
+    return address.sliced(start, end - start);
+}
 
 bool IsInternetAddress(const QString& text)
 {
-    const QStringView trimmed = TrimControlView(text);
-    const qsizetype scheme = internetScheme(trimmed);
-    return scheme > 0 && trimmed.sliced(scheme).startsWith(u"//");
+    return isInternetAddress(TrimControlView(text));
 }
 
 QString TitleFromPath(const QString& path)

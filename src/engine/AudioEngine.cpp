@@ -374,9 +374,7 @@ QString TAudioEngine::GetFileFilter() const
 
 bool TAudioEngine::IsSupportedFile(const QString& path) const
 {
-    static const QStringList supported{".MP1", ".MP2", ".MP3", ".WAV", ".OGG", ".MOD", ".MPGA", ".WMA",
-                                       ".CDA", ".S3M", ".IT",  ".UMX", ".MO3", ".MTM", ".XM"};
-    return supported.contains(UpperCaseAscii(ExtractFileExt(path)));
+    return HasTrackExtension(path);
 }
 
 QString TAudioEngine::TitleFromPath(const QString& path) const

@@ -1,9 +1,118 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+
 #include "QtPrinters.h"
+#include "TestFiles.h"
 #include "base/NameKind.h"
 
+// Found by argument-dependent lookup, so it lives beside the enum.
+void PrintTo(NameKind kind, std::ostream* os)
+{
+    static const char* const names[] = {"CdAddress",    "StationLink", "InternetAddress", "LocalFile",
+                                        "PlaylistFile", "Folder",      "Drive",           "Unknown"};
+    *os << names[int(kind)];
+}
+
 namespace {
+
+// A disk of a drive, a folder and a folder named as a playlist; it notes
+// whether it was asked.
+bool gDiskAsked = false;
+
+PathType fakeDisk(const QString& path)
+{
+    gDiskAsked = true;
+    if (path == u"/dev/sr0")
+        return PathType::BlockDevice;
+    if (path == u"/music" || path == u"/music/dir.pls")
+        return PathType::Folder;
+    return PathType::Other;
+}
+
+struct KindCase {
+    const char* name;
+    NameKind kind;
+    bool asksDisk;
+    friend void PrintTo(const KindCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+};
+
+class NameKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(NameKinds, TellTheKindAskingTheDiskOnlyWhereTheTextCannot)
+{
+    const KindCase& c = GetParam();
+    gDiskAsked = false;
+    EXPECT_EQ(ClassifyName(QString::fromUtf8(c.name), fakeDisk), c.kind) << '"' << c.name << '"';
+    EXPECT_EQ(gDiskAsked, c.asksDisk) << '"' << c.name << '"';
+    gDiskAsked = false;
+    const NameKind textOnly = ClassifyName(QString::fromUtf8(c.name));
+    EXPECT_FALSE(gDiskAsked);
+    if (!c.asksDisk) {
+        EXPECT_EQ(textOnly, c.kind) << '"' << c.name << '"';
+    }
+}
+
+using K = NameKind;
+
+INSTANTIATE_TEST_SUITE_P(Addresses, NameKinds,
+                         ::testing::Values(KindCase{"cdda://sr0/3", K::CdAddress, false},
+                                           KindCase{" CDDA://", K::CdAddress, false},
+                                           KindCase{"cdda://sr0/x.pls", K::CdAddress, false},
+                                           KindCase{"http://radio.example/live", K::InternetAddress, false},
+                                           KindCase{"\tHTTPS://radio.example/a.mp3", K::InternetAddress, false},
+                                           KindCase{"ftp://files.example/tune.wav", K::InternetAddress, false},
+                                           KindCase{"http://radio.example/list.PLS?sid=1", K::StationLink, false},
+                                           KindCase{"ftp://files.example/list.m3u", K::StationLink, false},
+                                           KindCase{"http://radio.example/live.m3u8 ", K::StationLink, false},
+                                           // Only the path counts: not the query, not the server.
+                                           KindCase{"http://radio.example/play?list.pls", K::InternetAddress, false},
+                                           KindCase{"http://list.pls", K::InternetAddress, false},
+                                           // No address without "//": a local name.
+                                           KindCase{"http:list.pls", K::PlaylistFile, false},
+                                           KindCase{"mms://host/clip", K::Unknown, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalNames, NameKinds,
+    ::testing::Values(KindCase{"/music/Song.MP3", K::LocalFile, false}, KindCase{"song.mpga", K::LocalFile, false},
+                      KindCase{"/dev/sr0.wav", K::LocalFile, false},
+                      // A file name may end with a blank: it is read as given.
+                      KindCase{"/music/song.mp3 ", K::Unknown, true},
+                      KindCase{"/music/list.pls", K::PlaylistFile, true}, KindCase{"list.M3U8", K::PlaylistFile, false},
+                      KindCase{"/music", K::Folder, true}, KindCase{"/music/dir.pls", K::Folder, true},
+                      KindCase{"/dev/sr0", K::Drive, true},
+                      // Only an absolute path is looked up.
+                      KindCase{"sr0", K::Unknown, false}, KindCase{"/music/notes.txt", K::Unknown, true},
+                      KindCase{"", K::Unknown, false}));
+
+// Without the disk a drive or folder reads as its name says.
+TEST(NameKindText, WithoutALookupOnlyTheTextCounts)
+{
+    EXPECT_EQ(ClassifyName("/dev/sr0"), NameKind::Unknown);
+    EXPECT_EQ(ClassifyName("/music/dir.pls"), NameKind::PlaylistFile);
+}
+
+TEST(NameKindOnDisk, TellsFoldersAndDrives)
+{
+    testing_support::TempDir dir;
+    std::filesystem::create_directory(dir.file("dir.m3u"));
+    testing_support::writeFile(dir.file("list.pls"), "[playlist]\n");
+    EXPECT_EQ(ClassifyName(QString::fromStdString(dir.file("dir.m3u")), LookUpPath), NameKind::Folder);
+    EXPECT_EQ(ClassifyName(QString::fromStdString(dir.file("list.pls")), LookUpPath), NameKind::PlaylistFile);
+    EXPECT_EQ(ClassifyName(QString::fromStdString(dir.file("gone.pls")), LookUpPath), NameKind::PlaylistFile);
+    EXPECT_EQ(LookUpPath("/dev/null"), PathType::Other);
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/dev")) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            EXPECT_EQ(ClassifyName(QString::fromStdString(entry.path().string()), LookUpPath), NameKind::Drive)
+                << entry.path();
+            return;
+        }
+    }
+}
 
 struct AddressCase {
     const char* text;
