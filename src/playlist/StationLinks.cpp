@@ -43,11 +43,6 @@ struct StationLinks::Shared {
     std::set<snd::Download*> running;
 };
 
-bool StationLinks::isStationLink(const QString& name)
-{
-    return ClassifyName(name) == NameKind::StationLink;
-}
-
 bool StationLinks::looksLikeText(const QByteArray& head)
 {
     // Control codes other than tabs, line and page breaks (and the old end

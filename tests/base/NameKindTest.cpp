@@ -65,15 +65,23 @@ INSTANTIATE_TEST_SUITE_P(Addresses, NameKinds,
                                            KindCase{"http://radio.example/live", K::InternetAddress, false},
                                            KindCase{"\tHTTPS://radio.example/a.mp3", K::InternetAddress, false},
                                            KindCase{"ftp://files.example/tune.wav", K::InternetAddress, false},
-                                           KindCase{"http://radio.example/list.PLS?sid=1", K::StationLink, false},
-                                           KindCase{"ftp://files.example/list.m3u", K::StationLink, false},
-                                           KindCase{"http://radio.example/live.m3u8 ", K::StationLink, false},
-                                           // Only the path counts: not the query, not the server.
-                                           KindCase{"http://radio.example/play?list.pls", K::InternetAddress, false},
-                                           KindCase{"http://list.pls", K::InternetAddress, false},
                                            // No address without "//": a local name.
                                            KindCase{"http:list.pls", K::PlaylistFile, false},
                                            KindCase{"mms://host/clip", K::Unknown, false}));
+
+// An address whose path, before any query or fragment, ends in .pls, .m3u
+// or .m3u8 in any letter case.
+INSTANTIATE_TEST_SUITE_P(StationLinks, NameKinds,
+                         ::testing::Values(KindCase{"http://h/radio/list.pls", K::StationLink, false},
+                                           KindCase{"HTTPS://h/a.M3U", K::StationLink, false},
+                                           KindCase{"ftp://h/a.m3u8", K::StationLink, false},
+                                           KindCase{"http://h/tune.pls?id=3#top", K::StationLink, false},
+                                           KindCase{"http://h/a.m3u#x.mp3", K::StationLink, false},
+                                           KindCase{" http://h/live.m3u8\r\n", K::StationLink, false},
+                                           KindCase{"http://h/get?list.pls", K::InternetAddress, false},
+                                           KindCase{"http://radio.pls", K::InternetAddress, false},
+                                           KindCase{"http://h/a.mp3", K::InternetAddress, false},
+                                           KindCase{"http://h/list.pls/", K::InternetAddress, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     LocalNames, NameKinds,
