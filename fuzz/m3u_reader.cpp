@@ -6,7 +6,7 @@
 
 #include "Check.h"
 #include "ScratchFolder.h"
-#include "base/PathRules.h"
+#include "base/NameKind.h"
 #include "playlist/PlayListClass.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,6 +10,7 @@
 
 #include "Check.h"
 #include "base/FileNameCodec.h"
+#include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "base/TextFile.h"
 #include "playlist/PlayListClass.h"

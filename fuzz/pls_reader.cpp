@@ -7,7 +7,7 @@
 
 #include "Check.h"
 #include "ScratchFolder.h"
-#include "base/PathRules.h"
+#include "base/NameKind.h"
 #include "playlist/PlayListClass.h"
 
 namespace {

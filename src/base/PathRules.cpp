@@ -2,37 +2,9 @@
 
 #include <QByteArray>
 
-#include "CdAddress.h"
 #include "FileNameCodec.h"
 
 namespace {
-
-// Compares as UpperCaseAscii(text).startsWith(prefix) would, without a copy;
-// prefix is in capitals.
-bool startsWithUpper(QStringView text, const char* prefix)
-{
-    for (qsizetype i = 0; prefix[i] != 0; ++i) {
-        if (i >= text.size())
-            return false;
-        char16_t c = text.at(i).unicode();
-        if (c >= u'a' && c <= u'z')
-            c -= u'a' - u'A';
-        if (c != char16_t(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
-// Whether the text, trimmed and upper-cased, begins with one of the prefixes.
-bool trimmedStartsWithAny(QStringView text, std::initializer_list<const char*> prefixes)
-{
-    const QStringView trimmed = TrimControlView(text);
-    for (const char* prefix : prefixes) {
-        if (startsWithUpper(trimmed, prefix))
-            return true;
-    }
-    return false;
-}
 
 int hexDigit(char c)
 {
@@ -106,6 +78,20 @@ QString UpperCaseAscii(const QString& text)
     return out;
 }
 
+bool StartsWithUpperCaseAscii(QStringView text, const char* prefix)
+{
+    for (qsizetype i = 0; prefix[i] != 0; ++i) {
+        if (i >= text.size())
+            return false;
+        char16_t c = text.at(i).unicode();
+        if (c >= u'a' && c <= u'z')
+            c -= u'a' - u'A';
+        if (c != char16_t(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
 QStringView TrimControlView(QStringView text)
 {
     qsizetype begin = 0;
@@ -124,20 +110,15 @@ QString TrimControl(const QString& text)
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
-bool IsInternetAddress(const QString& text)
-{
-    return trimmedStartsWithAny(text, {"HTTP://", "HTTPS://", "FTP://"});
-}
-
 bool IsFileUri(const QString& text)
 {
-    return trimmedStartsWithAny(text, {"FILE:"});
+    return StartsWithUpperCaseAscii(TrimControlView(text), "FILE:");
 }
 
 QString LocalPathOfFileUri(const QString& uri)
 {
     const QStringView trimmed = TrimControlView(uri);
-    if (!startsWithUpper(trimmed, "FILE:"))
+    if (!StartsWithUpperCaseAscii(trimmed, "FILE:"))
         return {};
     QStringView path = trimmed.sliced(5);
     if (path.startsWith(u"//")) {
@@ -159,26 +140,4 @@ QString LocalPathOfFileUri(const QString& uri)
 QString FileUriOfPath(const QString& path)
 {
     return QStringLiteral("file://") + QString::fromLatin1(EncodeFileName(path).toPercentEncoding("/!$&'()*+,;=:@"));
-}
-
-QString TitleFromPath(const QString& path)
-{
-    if (const std::optional<CdAddress> cd = ParseCdAddress(path); cd && cd->track > 0)
-        return CdTrackTitle(cd->track);
-    if (trimmedStartsWithAny(path, {"HTTP:", "HTTPS:", "FTP:"})) {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        QString last = path.mid(slash + 1);
-        // When the last part is the server itself, the "user:password@"
-        // before it is never shown.
-        const qsizetype scheme = path.indexOf(QLatin1String("://"));
-        if (scheme >= 0 && slash == scheme + 2)
-            last = last.mid(last.lastIndexOf(u'@') + 1);
-        // In the last part of an address a ':' starts a port, so a '.' before
-        // it ("radio.example.com:8000") begins no extension.
-        const qsizetype dot = last.lastIndexOf(u'.');
-        if (dot < 0 || last.indexOf(u':', dot) >= 0)
-            return last;
-        return last.left(dot);
-    }
-    return RemoveFileExt(ExtractFileName(path));
 }

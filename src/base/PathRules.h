@@ -21,13 +21,13 @@ QString RemoveFileExt(const QString& path);
 // Upper-cases a to z only, so comparisons do not depend on the locale.
 QString UpperCaseAscii(const QString& text);
 
+// True when UpperCaseAscii(text) begins with prefix, which is in capitals,
+// found without a copy.
+bool StartsWithUpperCaseAscii(QStringView text, const char* prefix);
+
 // Removes every character with a code from 0 to 32 from both ends.
 QString TrimControl(const QString& text);
 QStringView TrimControlView(QStringView text);
-
-// True when the text, trimmed, begins with http://, https:// or ftp:// in any
-// letter case.
-bool IsInternetAddress(const QString& text);
 
 // True when the text, trimmed, begins with "file:" in any letter case.
 bool IsFileUri(const QString& text);
@@ -42,9 +42,3 @@ QString LocalPathOfFileUri(const QString& uri);
 // The file:// URI of a local path, every byte but letters, digits, '/' and
 // the few others a URI path may hold percent-encoded.
 QString FileUriOfPath(const QString& path);
-
-// Display title of a path or address. An address (trimmed, it begins with
-// "http:", "https:" or "ftp:") gives the text behind its last '/' without its
-// extension; a CD track's address "Track NN" (CdAddress.h); any other path
-// gives its name part without its extension.
-QString TitleFromPath(const QString& path);

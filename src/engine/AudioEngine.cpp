@@ -10,6 +10,7 @@
 
 #include "base/CdAddress.h"
 #include "base/FileNameCodec.h"
+#include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "base/TextFile.h"
 #include "engine/sound/SoundLibrary.h"
@@ -29,21 +30,23 @@ std::string localName(const QString& path)
     return EncodeFileName(path).toStdString();
 }
 
-// Leading blanks are not skipped: " http://x" is a (missing) local file.
-bool namesAddress(const QString& name)
+// An address opens in the background, a CD track's too: the drive may take
+// seconds to spin up. Blanks before an internet scheme are not skipped
+// here: " http://x" is a (missing) local file.
+bool opensInBackground(const QString& name, NameKind kind)
 {
-    const QString upper = UpperCaseAscii(name.left(8));
-    return upper.startsWith(QLatin1String("HTTP://")) || upper.startsWith(QLatin1String("HTTPS://"))
-           || upper.startsWith(QLatin1String("FTP://"));
+    if (kind == NameKind::CdAddress)
+        return true;
+    return (kind == NameKind::InternetAddress || kind == NameKind::StationLink) && name.at(0).unicode() > 32;
 }
 
 // How a name opens: a CD track by its address, anything else by its
 // extension in any letter case.
 enum class OpenKind { Wma, CdTrack, CdAddress, Other };
 
-OpenKind openKind(const QString& name)
+OpenKind openKind(const QString& name, NameKind kind)
 {
-    if (IsCdAddress(name))
+    if (kind == NameKind::CdAddress)
         return OpenKind::CdAddress;
     const QString ext = UpperCaseAscii(ExtractFileExt(name));
     if (ext == QLatin1String(".WMA"))
@@ -122,14 +125,13 @@ void TAudioEngine::SetBufferLength(int ms)
 void TAudioEngine::Play(const QString& name)
 {
     FFileName = name;
-    // A CD track opens in the background as an address does: the drive
-    // may take seconds to spin up.
-    if (namesAddress(name) || IsCdAddress(name)) {
-        PlayUrl(name);
+    const NameKind named = ClassifyName(name);
+    if (opensInBackground(name, named)) {
+        playUrl(name, named);
         return;
     }
     freeChannel();
-    const OpenKind kind = openKind(FFileName);
+    const OpenKind kind = openKind(FFileName, named);
     FChannel = openChannel(FLibrary, FFileName, kind, Origin::LocalFile);
     // A WMA file or CD track that fails plays on without a channel and ends
     // at the next look. Any other name that is neither stream nor module
@@ -154,6 +156,11 @@ void TAudioEngine::Play(const QString& name)
 // abandons the open.
 bool TAudioEngine::PlayUrl(const QString& url)
 {
+    return playUrl(url, ClassifyName(url));
+}
+
+bool TAudioEngine::playUrl(const QString& url, NameKind kind)
+{
     FFileName = url;
     freeChannel();
     if (url.size() > kLongestAddress) {
@@ -163,7 +170,7 @@ bool TAudioEngine::PlayUrl(const QString& url)
         setState(kStatePlaying);
         return false;
     }
-    FChannel = openChannel(FLibrary, url, openKind(url), Origin::Address);
+    FChannel = openChannel(FLibrary, url, openKind(url, kind), Origin::Address);
     attachEffects();
     const bool started = FChannel != 0 && FLibrary.ChannelPlay(FChannel, false);
     // Read once: an open that failed already is a failure, however fast.
@@ -373,9 +380,7 @@ QString TAudioEngine::GetFileFilter() const
 
 bool TAudioEngine::IsSupportedFile(const QString& path) const
 {
-    static const QStringList supported{".MP1", ".MP2", ".MP3", ".WAV", ".OGG", ".MOD", ".MPGA", ".WMA",
-                                       ".CDA", ".S3M", ".IT",  ".UMX", ".MO3", ".MTM", ".XM"};
-    return supported.contains(UpperCaseAscii(ExtractFileExt(path)));
+    return HasTrackExtension(path);
 }
 
 QString TAudioEngine::TitleFromPath(const QString& path) const

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include "base/NameKind.h"
+
 class QTimer;
 
 namespace snd {
@@ -102,6 +104,7 @@ protected:
     snd::SoundLibrary& library() { return FLibrary; }
 
 private:
+    bool playUrl(const QString& url, NameKind kind);
     void freeChannel();
     void attachEffects();
     void setState(int state);

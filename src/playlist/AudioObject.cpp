@@ -1,13 +1,13 @@
 #include "playlist/AudioObject.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "base/CdAddress.h"
 #include "base/FileNameCodec.h"
+#include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/DiscTracks.h"
@@ -29,13 +29,6 @@ void appendEntry(TPlaylist& to, const TPlaylist& from, int i)
     to.Files.append(from.Files.at(i));
     to.Titles.append(from.Titles.at(i));
     to.Lengths.append(from.Lengths.at(i));
-}
-
-// A name given by its device path names the disc in that drive.
-bool isBlockDevice(const QString& name)
-{
-    struct stat st {};
-    return name.startsWith(u'/') && ::stat(EncodeFileName(name).constData(), &st) == 0 && S_ISBLK(st.st_mode);
 }
 
 }  // namespace
@@ -154,44 +147,62 @@ void TAudioObject::AbandonAdds()
 }
 
 // Everything of an add that can be read without the network or a drive:
-// the names, and the entries of playlist files on disk.
+// the names, and the entries of playlist files on disk. Each name is told
+// once; an absolute one the text cannot settle is looked up on the disk
+// here, on the window's thread, as the playlist files are read.
 std::unique_ptr<TAudioObject::PendingAdd> TAudioObject::stage(const QStringList& names)
 {
     using Kind = PendingAdd::Kind;
     auto add = std::make_unique<PendingAdd>();
     const QString defaultDrive = DecodeFileName(library().GetConfigString(snd::CONFIG_CD_DEVICE));
     for (const QString& name : names) {
-        if (IsCdAddress(name)) {
+        switch (ClassifyName(name, LookUpPath)) {
+        case NameKind::CdAddress:
             add->addDisc(name, defaultDrive);
-            continue;
-        }
-        const bool link = StationLinks::isStationLink(name);
+            break;
+        case NameKind::StationLink:
+            add->add(name, TitleFromPath(name), Kind::Link);
+            break;
         // Any other address is a stream (radio) entry; it is never read as
         // a file on disk.
-        if (link || IsSupportedFile(name) || IsInternetAddress(name)) {
-            add->add(name, TitleFromPath(name), link ? Kind::Link : Kind::Entry);
-            continue;
-        }
-        if (isBlockDevice(name)) {
+        case NameKind::InternetAddress:
+        case NameKind::LocalFile:
+            add->add(name, TitleFromPath(name), Kind::Entry);
+            break;
+        case NameKind::Drive:
             add->addDisc(CdAddressOf(name, 0), defaultDrive);
-            continue;
-        }
-        TPlaylist list;
-        readPlaylistFile(list, name);
-        for (int i = 0; i < list.Count(); ++i) {
-            const QString& file = list.GetFile(i);
-            // A track of a disc is kept as the list names it; a whole disc
-            // is read for its tracks.
-            const std::optional<CdAddress> cd = ParseCdAddress(file);
-            if (cd && cd->track == 0) {
-                add->addDisc(file, defaultDrive);
-                continue;
-            }
-            appendEntry(add->entries, list, i);
-            add->kinds.push_back(StationLinks::isStationLink(file) ? Kind::Link : Kind::Entry);
+            break;
+        case NameKind::PlaylistFile:
+            stageEntries(*add, name, defaultDrive);
+            break;
+        // The window searches a folder before it adds; one that comes here
+        // (the root) adds nothing.
+        case NameKind::Folder:
+        case NameKind::Unknown:
+            break;
         }
     }
     return add;
+}
+
+// The entries of a playlist file, as the list names them: a track of a disc
+// is kept, a whole disc is read for its tracks, a station link is fetched.
+void TAudioObject::stageEntries(PendingAdd& add, const QString& name, const QString& defaultDrive)
+{
+    using Kind = PendingAdd::Kind;
+    TPlaylist list;
+    readPlaylistFile(list, name);
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString& file = list.GetFile(i);
+        const NameKind kind = ClassifyName(file);
+        const std::optional<CdAddress> cd = kind == NameKind::CdAddress ? ParseCdAddress(file) : std::nullopt;
+        if (cd && cd->track == 0) {
+            add.addDisc(file, defaultDrive);
+            continue;
+        }
+        appendEntry(add.entries, list, i);
+        add.kinds.push_back(kind == NameKind::StationLink ? Kind::Link : Kind::Entry);
+    }
 }
 
 // Event loop: the links or discs of add have been read. It joins the list

@@ -61,6 +61,7 @@ private:
     struct PendingAdd;
 
     std::unique_ptr<PendingAdd> stage(const QStringList& names);
+    static void stageEntries(PendingAdd& add, const QString& name, const QString& defaultDrive);
     void readDone(PendingAdd* add);
     void commit(PendingAdd& add, bool playAlways);
 

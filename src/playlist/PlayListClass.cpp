@@ -11,6 +11,7 @@
 
 #include "ExistingFiles.h"
 #include "base/CdAddress.h"
+#include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "base/ProfileFile.h"
 #include "base/TextFile.h"

@@ -7,29 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "playlist/HandOver.h"
 
 namespace {
-
-// The path of an address: from the first '/' after the server to the
-// query or fragment; empty when there is none.
-QStringView addressPath(QStringView address)
-{
-    const qsizetype server = address.indexOf(u"://");
-    if (server < 0)
-        return {};
-    qsizetype end = address.size();
-    for (const char16_t mark : {u'?', u'#'}) {
-        const qsizetype at = address.indexOf(QChar(mark), server + 3);
-        if (at >= 0)
-            end = std::min(end, at);
-    }
-    const qsizetype start = address.indexOf(u'/', server + 3);
-    if (start < 0 || start > end)
-        return {};
-    return address.sliced(start, end - start);
-}
 
 // A list of a live (HLS) stream, whose entries are pieces of one stream,
 // not tracks: its tags begin "#EXT-X-".
@@ -61,16 +43,6 @@ struct StationLinks::Shared {
     std::set<snd::Download*> running;
 };
 
-bool StationLinks::isStationLink(const QString& name)
-{
-    const QString address = TrimControl(name);
-    if (!IsInternetAddress(address))
-        return false;
-    const QStringView path = addressPath(address);
-    return path.endsWith(u".pls", Qt::CaseInsensitive) || path.endsWith(u".m3u", Qt::CaseInsensitive)
-           || path.endsWith(u".m3u8", Qt::CaseInsensitive);
-}
-
 bool StationLinks::looksLikeText(const QByteArray& head)
 {
     // Control codes other than tabs, line and page breaks (and the old end
@@ -90,7 +62,7 @@ TPlaylist StationLinks::readBody(const QString& address, const QByteArray& body,
         return list;
     if (!looksLikeText(body.first(std::min<qsizetype>(body.size(), kHeadBytes)))) {
         list.Add(address, TPlaylist::TitleFromPath(address));
-    } else if (addressPath(address).endsWith(u".pls", Qt::CaseInsensitive)) {
+    } else if (AddressPath(address).endsWith(u".pls", Qt::CaseInsensitive)) {
         if (!list.ReadPLS(body, from))
             return {};
     } else if (isLiveList(body)) {

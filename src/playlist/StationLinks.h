@@ -29,10 +29,6 @@ public:
     // What the links read as, one list per link in the order given.
     using Done = std::function<void(std::vector<TPlaylist> read)>;
 
-    // An address whose path (before any query or fragment) ends in .pls,
-    // .m3u or .m3u8, in any letter case.
-    static bool isStationLink(const QString& name);
-
     // What a link's body stands for: its entries; one stream entry (the
     // address) when it is audio or a live (HLS) list; none when it is empty
     // or names more entries than a list from the network may.

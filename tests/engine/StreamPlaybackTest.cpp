@@ -318,6 +318,16 @@ TEST_F(EngineCd, TrackByAddressOpensInTheBackgroundAndPlaysItsTone)
     EXPECT_EQ(engine.FailedOpensInARow(), 0);
 }
 
+// Blanks around a CD address are cut, as everywhere a name is told; only
+// an internet address with a blank before it is a local file.
+TEST_F(EngineCd, TrackByAddressWithBlanksAroundItPlays)
+{
+    engine.Play(QStringLiteral("  ") + CdAddressOf(QString::fromStdString(dir.file("disc.cue")), 2) + u'\t');
+    ASSERT_TRUE(waitForOpen());
+    EXPECT_EQ(engine.GetLength(), 1600);
+    EXPECT_EQ(engine.FailedOpensInARow(), 0);
+}
+
 TEST_F(EngineCd, TrackByAddressThatIsNotThereEnds)
 {
     for (const QString& address : {CdAddressOf(QString::fromStdString(dir.file("disc.cue")), 3),

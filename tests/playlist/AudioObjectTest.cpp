@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/AudioObject.h"
@@ -88,6 +90,23 @@ TEST_F(Player, AddressesJoinAsStreamEntries)
     ASSERT_EQ(player.GetCount(), 2);
     EXPECT_EQ(player.GetTrackTitle(0), "live");
     EXPECT_EQ(player.GetTrackTitle(1), "a");
+}
+
+// An address is told by its scheme after any blanks, and joins as
+// written; a folder, whatever its name, and a file of no kind we read add
+// nothing.
+TEST_F(Player, EachNameJoinsAsItsKindSays)
+{
+    std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_directory(dir.file("folder.pls"));
+    std::filesystem::create_directory(dir.file("folder.m3u"));
+    testing_support::writeFile(dir.file("notes.txt"), "[playlist]\nFile1=t0.wav\n");
+    const QStringList t = tracks(1);
+    player.AddFiles({QString::fromStdString(dir.file("folder")), QString::fromStdString(dir.file("folder.pls")),
+                     QString::fromStdString(dir.file("folder.m3u")), QString::fromStdString(dir.file("notes.txt")),
+                     " http://radio.example/live", t[0], "/"});
+    EXPECT_EQ(player.Playlist->Files, QStringList({" http://radio.example/live", t[0]}));
+    EXPECT_EQ(player.Playlist->Titles, QStringList({"live", "t0"}));
 }
 
 TEST_F(Player, NextAndPreviousWrapAround)

@@ -258,32 +258,6 @@ INSTANTIATE_TEST_SUITE_P(Lists, LinkEntryCount,
                                            EntryCountCase{"M3uPastIt", false, kMost + 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct NameCase {
-    const char* name;
-    bool link;
-};
-
-std::ostream& operator<<(std::ostream& os, const NameCase& c)
-{
-    return os << c.name;
-}
-
-class StationLinkName : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(StationLinkName, IsAPlaylistAddress)
-{
-    EXPECT_EQ(StationLinks::isStationLink(QString::fromUtf8(GetParam().name)), GetParam().link) << GetParam().name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, StationLinkName,
-                         ::testing::Values(NameCase{"http://h/radio/list.pls", true}, NameCase{"HTTPS://h/a.M3U", true},
-                                           NameCase{"ftp://h/a.m3u8", true},
-                                           NameCase{"http://h/tune.pls?id=3#top", true},
-                                           NameCase{"http://h/a.m3u#x.mp3", true},
-                                           NameCase{"http://h/get?list.pls", false},
-                                           NameCase{"http://radio.pls", false}, NameCase{"http://h/a.mp3", false},
-                                           NameCase{"/music/list.pls", false}, NameCase{"http://h/list.pls/", false}));
-
 // The player: an add waiting for its links holds back the adds after it.
 class PlayerLinks : public Fetch {
 protected:
