@@ -1,4 +1,4 @@
-#include "engine/sound/CdDrive.h"
+#include "engine/sound/bytes/CdDrive.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include <cdio/cdtext.h>
 #include <cdio/logging.h>
 
-#include "engine/sound/FileStream.h"
+#include "engine/sound/bytes/FileStream.h"
 
 namespace snd {
 

@@ -1,4 +1,4 @@
-#include "engine/sound/CurlSettings.h"
+#include "engine/sound/bytes/CurlSettings.h"
 
 #include <mutex>
 

@@ -5,7 +5,7 @@
 
 #include <curl/curl.h>
 
-#include "engine/sound/Download.h"
+#include "engine/sound/bytes/Download.h"
 
 namespace snd {
 

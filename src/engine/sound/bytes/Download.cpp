@@ -1,4 +1,4 @@
-#include "engine/sound/Download.h"
+#include "engine/sound/bytes/Download.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/sound/DownloadStream.h"
+#include "engine/sound/bytes/DownloadStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 
 #include <strings.h>
 
-#include "engine/sound/CurlSettings.h"
 #include "engine/sound/SoundConstants.h"
+#include "engine/sound/bytes/CurlSettings.h"
 
 namespace snd {
 

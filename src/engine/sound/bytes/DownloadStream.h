@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sound/Download.h"
-#include "engine/sound/IcyBlocks.h"
-#include "engine/sound/ResponseHeaders.h"
+#include "engine/sound/bytes/Download.h"
+#include "engine/sound/bytes/IcyBlocks.h"
+#include "engine/sound/bytes/ResponseHeaders.h"
 
 namespace snd {
 

@@ -1,4 +1,4 @@
-#include "engine/sound/FileStream.h"
+#include "engine/sound/bytes/FileStream.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "engine/sound/HlsDownload.h"
+#include "engine/sound/bytes/HlsDownload.h"
 
 #include <algorithm>
 #include <cstdlib>

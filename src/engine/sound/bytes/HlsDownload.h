@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/sound/Download.h"
 #include "engine/sound/HlsStream.h"
-#include "engine/sound/PlaylistMeter.h"
+#include "engine/sound/bytes/Download.h"
+#include "engine/sound/bytes/PlaylistMeter.h"
 
 namespace snd {
 

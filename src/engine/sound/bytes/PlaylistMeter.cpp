@@ -1,4 +1,4 @@
-#include "engine/sound/PlaylistMeter.h"
+#include "engine/sound/bytes/PlaylistMeter.h"
 
 namespace snd {
 

@@ -1,4 +1,4 @@
-#include "engine/sound/ResponseHeaders.h"
+#include "engine/sound/bytes/ResponseHeaders.h"
 
 #include <strings.h>
 

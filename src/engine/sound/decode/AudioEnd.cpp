@@ -1,4 +1,4 @@
-#include "engine/sound/AudioEnd.h"
+#include "engine/sound/decode/AudioEnd.h"
 
 #include <algorithm>
 #include <cstdio>

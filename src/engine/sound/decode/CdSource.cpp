@@ -1,4 +1,4 @@
-#include "engine/sound/CdSource.h"
+#include "engine/sound/decode/CdSource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
-#include "engine/sound/CdDrive.h"
-#include "engine/sound/FileStream.h"
+#include "engine/sound/bytes/CdDrive.h"
+#include "engine/sound/bytes/FileStream.h"
 
 namespace snd {
 

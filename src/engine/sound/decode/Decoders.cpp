@@ -1,10 +1,10 @@
-#include "engine/sound/Decoders.h"
+#include "engine/sound/decode/Decoders.h"
 
 #include <exception>
 
 #include "engine/sound/LazyModule.h"
 #include "engine/sound/ModuleEntries.h"
-#include "engine/sound/MpegSource.h"
+#include "engine/sound/decode/MpegSource.h"
 
 namespace snd {
 

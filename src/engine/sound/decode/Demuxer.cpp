@@ -1,4 +1,4 @@
-#include "engine/sound/Demuxer.h"
+#include "engine/sound/decode/Demuxer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +10,8 @@ extern "C" {
 }
 
 #include "engine/sound/ByteStream.h"
-#include "engine/sound/HlsInput.h"
 #include "engine/sound/HlsStream.h"
+#include "engine/sound/decode/HlsInput.h"
 
 namespace snd {
 

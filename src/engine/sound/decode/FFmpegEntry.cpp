@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "engine/sound/FFmpegSource.h"
 #include "engine/sound/HlsStream.h"
 #include "engine/sound/ModuleEntries.h"
+#include "engine/sound/decode/FFmpegSource.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,4 +1,4 @@
-#include "engine/sound/FFmpegSource.h"
+#include "engine/sound/decode/FFmpegSource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +11,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "engine/sound/AudioEnd.h"
-#include "engine/sound/Demuxer.h"
-#include "engine/sound/HlsInput.h"
 #include "engine/sound/HlsStream.h"
+#include "engine/sound/decode/AudioEnd.h"
+#include "engine/sound/decode/Demuxer.h"
+#include "engine/sound/decode/HlsInput.h"
 
 namespace snd {
 

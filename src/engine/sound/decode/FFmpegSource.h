@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/sound/ByteSource.h"
-#include "engine/sound/Decoders.h"
+#include "engine/sound/decode/Decoders.h"
 
 struct AVCodecContext;
 struct AVDictionary;

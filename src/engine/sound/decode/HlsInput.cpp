@@ -1,4 +1,4 @@
-#include "engine/sound/HlsInput.h"
+#include "engine/sound/decode/HlsInput.h"
 
 #include <exception>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "engine/sound/ModuleSource.h"
+#include "engine/sound/decode/ModuleSource.h"
 
 #include <cmath>
 
 #include <libopenmpt/libopenmpt.h>
 
-#include "engine/sound/Effect.h"
+#include "engine/sound/SoundConstants.h"
 
 namespace snd {
 

@@ -1,4 +1,4 @@
-#include "engine/sound/MpegEvidence.h"
+#include "engine/sound/decode/MpegEvidence.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/sound/MpegHeader.h"
+#include "engine/sound/decode/MpegHeader.h"
 
 namespace snd {
 

@@ -1,11 +1,11 @@
-#include "engine/sound/MpegFrames.h"
+#include "engine/sound/decode/MpegFrames.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "engine/sound/MpegEvidence.h"
+#include "engine/sound/decode/MpegEvidence.h"
 
 namespace snd {
 

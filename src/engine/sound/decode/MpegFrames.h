@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/sound/ByteStream.h"
-#include "engine/sound/MpegHeader.h"
+#include "engine/sound/decode/MpegHeader.h"
 
 namespace snd {
 

@@ -1,4 +1,4 @@
-#include "engine/sound/MpegHeader.h"
+#include "engine/sound/decode/MpegHeader.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/sound/MpegSource.h"
+#include "engine/sound/decode/MpegSource.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include <mpg123.h>
 
-#include "engine/sound/MpegEvidence.h"
+#include "engine/sound/decode/MpegEvidence.h"
 
 namespace snd {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/sound/ByteSource.h"
-#include "engine/sound/MpegFrames.h"
+#include "engine/sound/decode/MpegFrames.h"
 
 struct mpg123_handle_struct;
 

@@ -1,4 +1,4 @@
-#include "engine/sound/RateConverter.h"
+#include "engine/sound/decode/RateConverter.h"
 
 #include <algorithm>
 #include <cmath>

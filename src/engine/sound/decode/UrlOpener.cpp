@@ -1,9 +1,9 @@
-#include "engine/sound/UrlOpener.h"
+#include "engine/sound/decode/UrlOpener.h"
 
 #include <algorithm>
 
-#include "engine/sound/HlsDownload.h"
-#include "engine/sound/ModuleSource.h"
+#include "engine/sound/bytes/HlsDownload.h"
+#include "engine/sound/decode/ModuleSource.h"
 
 namespace snd {
 

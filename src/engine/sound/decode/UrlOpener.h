@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/sound/Decoders.h"
-#include "engine/sound/Download.h"
 #include "engine/sound/OpenCancel.h"
+#include "engine/sound/bytes/Download.h"
+#include "engine/sound/decode/Decoders.h"
 
 namespace snd {
 

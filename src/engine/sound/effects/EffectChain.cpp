@@ -1,4 +1,4 @@
-#include "engine/sound/EffectChain.h"
+#include "engine/sound/effects/EffectChain.h"
 
 #include <algorithm>
 

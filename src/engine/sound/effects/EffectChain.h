@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/sound/Effect.h"
+#include "engine/sound/effects/Effect.h"
 
 namespace snd {
 

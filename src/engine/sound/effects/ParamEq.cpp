@@ -1,10 +1,10 @@
-#include "engine/sound/ParamEq.h"
+#include "engine/sound/effects/ParamEq.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/sound/EffectParams.h"
+#include "engine/sound/effects/EffectParams.h"
 
 namespace snd {
 

@@ -3,8 +3,8 @@
 // channel. Gain changes glide over a few milliseconds so a slider move never
 // clicks; a band at 0 dB that has settled costs nothing.
 
-#include "engine/sound/Effect.h"
-#include "engine/sound/Glide.h"
+#include "engine/sound/effects/Effect.h"
+#include "engine/sound/effects/Glide.h"
 
 namespace snd {
 

@@ -1,9 +1,9 @@
-#include "engine/sound/Reverb.h"
+#include "engine/sound/effects/Reverb.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/sound/EffectParams.h"
+#include "engine/sound/effects/EffectParams.h"
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>

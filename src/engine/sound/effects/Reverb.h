@@ -7,8 +7,8 @@
 #include <array>
 #include <vector>
 
-#include "engine/sound/Effect.h"
-#include "engine/sound/Glide.h"
+#include "engine/sound/effects/Effect.h"
+#include "engine/sound/effects/Glide.h"
 
 namespace snd {
 

@@ -1,10 +1,10 @@
-#include "engine/sound/Channel.h"
+#include "engine/sound/mix/Channel.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 
-#include "engine/sound/Spectrum.h"
+#include "engine/sound/mix/Spectrum.h"
 
 namespace snd {
 

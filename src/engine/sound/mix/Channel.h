@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sound/EffectChain.h"
-#include "engine/sound/Glide.h"
 #include "engine/sound/OpenCancel.h"
-#include "engine/sound/RateConverter.h"
-#include "engine/sound/RingBuffer.h"
 #include "engine/sound/Source.h"
+#include "engine/sound/decode/RateConverter.h"
+#include "engine/sound/effects/EffectChain.h"
+#include "engine/sound/effects/Glide.h"
+#include "engine/sound/mix/RingBuffer.h"
 
 namespace snd {
 

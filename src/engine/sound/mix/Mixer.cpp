@@ -1,8 +1,8 @@
-#include "engine/sound/Mixer.h"
+#include "engine/sound/mix/Mixer.h"
 
 #include <algorithm>
 
-#include "engine/sound/Channel.h"
+#include "engine/sound/mix/Channel.h"
 
 namespace snd {
 

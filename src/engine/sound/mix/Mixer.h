@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/sound/Glide.h"
-#include "engine/sound/Snapshot.h"
+#include "engine/sound/effects/Glide.h"
+#include "engine/sound/mix/Snapshot.h"
 
 namespace snd {
 

@@ -1,4 +1,4 @@
-#include "engine/sound/Spectrum.h"
+#include "engine/sound/mix/Spectrum.h"
 
 #include <kiss_fftr.h>
 

@@ -8,8 +8,8 @@
 
 #include "engine/sound/LazyModule.h"
 #include "engine/sound/ModuleEntries.h"
-#include "engine/sound/Output.h"
-#include "engine/sound/Requeue.h"
+#include "engine/sound/output/Output.h"
+#include "engine/sound/output/Requeue.h"
 
 namespace snd {
 

@@ -1,9 +1,9 @@
-#include "engine/sound/Output.h"
+#include "engine/sound/output/Output.h"
 
 #include <algorithm>
 
-#include "engine/sound/Channel.h"
-#include "engine/sound/Requeue.h"
+#include "engine/sound/mix/Channel.h"
+#include "engine/sound/output/Requeue.h"
 
 namespace snd {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/sound/Effect.h"
-#include "engine/sound/Mixer.h"
-#include "engine/sound/Pacer.h"
+#include "engine/sound/SoundConstants.h"
+#include "engine/sound/mix/Mixer.h"
+#include "engine/sound/output/Pacer.h"
 
 namespace snd {
 

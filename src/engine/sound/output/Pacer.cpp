@@ -1,4 +1,4 @@
-#include "engine/sound/Pacer.h"
+#include "engine/sound/output/Pacer.h"
 
 #include <chrono>
 

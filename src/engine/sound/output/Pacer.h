@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sound/Effect.h"
+#include "engine/sound/SoundConstants.h"
 
 namespace snd {
 

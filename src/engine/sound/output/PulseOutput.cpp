@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine/sound/ModuleEntries.h"
-#include "engine/sound/Output.h"
+#include "engine/sound/output/Output.h"
 
 namespace snd {
 

@@ -1,4 +1,4 @@
-#include "engine/sound/Requeue.h"
+#include "engine/sound/output/Requeue.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/sound/Mixer.h"
+#include "engine/sound/mix/Mixer.h"
 
 namespace snd {
 
