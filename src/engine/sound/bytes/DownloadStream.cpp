@@ -1,14 +1,13 @@
 #include "engine/sound/bytes/DownloadStream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include <strings.h>
 
-#include "engine/sound/SoundConstants.h"
 #include "engine/sound/bytes/CurlSettings.h"
 
 namespace snd {
@@ -23,8 +22,6 @@ constexpr int kRetryDelaysMs[] = {0, 2000, 5000};
 constexpr auto kSteadyAfter = std::chrono::seconds(10);
 // A live stream silent this long has dropped, though its socket stays open.
 constexpr auto kQuietDrop = std::chrono::seconds(10);
-constexpr size_t kTitlesKept = 64;
-constexpr size_t kBreaksKept = 64;  // a reader is never further behind than that many reconnections
 
 }  // namespace
 
@@ -64,7 +61,7 @@ std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, co
 }
 
 DownloadStream::DownloadStream(std::string url, NetOptions options, int64_t maxBytes)
-    : FUrl(std::move(url)), FOptions(std::move(options)), FMaxBytes(maxBytes), FKeepAll(maxBytes >= 0)
+    : FUrl(std::move(url)), FOptions(std::move(options)), FMaxBytes(maxBytes), FWindow(maxBytes, CURL_MAX_WRITE_SIZE)
 {
 }
 
@@ -85,6 +82,12 @@ DownloadStream::~DownloadStream()
     curl_slist_free_all(static_cast<curl_slist*>(FStatusAliases));
 }
 
+bool DownloadStream::aborted() const
+{
+    std::lock_guard lk(FLock);
+    return FAbort;
+}
+
 void DownloadStream::interrupt()
 {
     {
@@ -93,7 +96,8 @@ void DownloadStream::interrupt()
         if (FSideMulti)
             curl_multi_wakeup(static_cast<CURLM*>(FSideMulti));
     }
-    FChanged.notify_all();
+    FAborted.notify_all();
+    FWindow.interrupt();
     if (FMulti)
         curl_multi_wakeup(static_cast<CURLM*>(FMulti));
 }
@@ -126,28 +130,23 @@ DownloadStream::Ending DownloadStream::runConnection()
     auto* multi = static_cast<CURLM*>(FMulti);
     auto* easy = static_cast<CURL*>(FEasy);
     for (;;) {
-        bool resume = false;
-        {
-            std::unique_lock lk(FLock);
-            if (FAbort)
-                return Ending::Aborted;
-            const auto now = Clock::now();
-            if (FPaused && FReceived - std::min(FPos, FReceived) < kAheadLimit / 2) {
-                FPaused = false;
-                FProgressAt = now;
-                FProgressFrom = FReceived;
-                resume = true;
-            }
-            if (!FPaused && now - FProgressAt > std::chrono::milliseconds(FOptions.stallMs))
-                return Ending::Stalled;
-            if (FReceived > 0 && !FPaused) {
-                if (FTries > 0 && FProgressAt > FConnectedAt && now - FConnectedAt > kSteadyAfter)
-                    FTries = 0;
-                if (FAnnounced < 0 && now - std::max(FProgressAt, FConnectedAt) > kQuietDrop)
-                    return Ending::Broken;
-            }
+        if (aborted())
+            return Ending::Aborted;
+        const auto now = Clock::now();
+        const ByteWindow::Flow flow = FWindow.flow();
+        if (flow.resumed) {
+            FProgressAt = now;
+            FProgressFrom = flow.received;
         }
-        if (resume)
+        if (!flow.paused && now - FProgressAt > std::chrono::milliseconds(FOptions.stallMs))
+            return Ending::Stalled;
+        if (flow.received > 0 && !flow.paused) {
+            if (FTries > 0 && FProgressAt > FConnectedAt && now - FConnectedAt > kSteadyAfter)
+                FTries = 0;
+            if (FWindow.announced() < 0 && now - std::max(FProgressAt, FConnectedAt) > kQuietDrop)
+                return Ending::Broken;
+        }
+        if (flow.resumed)
             curl_easy_pause(easy, CURLPAUSE_CONT);  // may deliver bytes at once
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK)
@@ -167,17 +166,18 @@ DownloadStream::Ending DownloadStream::runConnection()
 
 bool DownloadStream::mayReconnect(Ending ending)
 {
-    std::lock_guard lk(FLock);
-    if (FReceived == 0 || FAbort || FTooLarge || ending == Ending::Refused)
+    const int64_t received = FWindow.received();
+    const int64_t announced = FWindow.announced();
+    if (received == 0 || aborted() || FTooLarge || ending == Ending::Refused)
         return false;
-    if (FAnnounced < 0) {
+    if (announced < 0) {
         // A document kept whole (a station link's list, a module) ends where
         // its server closes it; asked again, it would come twice over.
         if (FMaxBytes >= 0)
             return false;
         return ending == Ending::Broken || !FChunked;  // a chunked body that ended is whole
     }
-    return FReceived < FAnnounced;
+    return received < announced;
 }
 
 // Waits the next try's delay (Stop or quitting cut it short) and starts the
@@ -185,22 +185,19 @@ bool DownloadStream::mayReconnect(Ending ending)
 bool DownloadStream::reconnect()
 {
     const auto delay = std::chrono::milliseconds(kRetryDelaysMs[std::min(FTries++, std::size(kRetryDelaysMs) - 1)]);
-    int64_t resumeAt = 0;
+    if (Clock::now() + delay >= FProgressAt + std::chrono::milliseconds(FOptions.stallMs))
+        return false;
     {
         std::unique_lock lk(FLock);
-        if (Clock::now() + delay >= FProgressAt + std::chrono::milliseconds(FOptions.stallMs))
+        if (FAborted.wait_for(lk, delay, [&] { return FAbort; }))
             return false;
-        if (FChanged.wait_for(lk, delay, [&] { return FAbort; }))
-            return false;
-        if (FAnnounced >= 0) {
-            resumeAt = FReceived;
-        } else {
-            FBreaks.push_back(FReceived);
-            if (FBreaks.size() > kBreaksKept)
-                FBreaks.pop_front();
-        }
-        FPaused = false;
     }
+    int64_t resumeAt = 0;
+    if (FWindow.announced() >= 0)
+        resumeAt = FWindow.received();
+    else
+        FMarks.breakAt(FWindow.received());
+    FWindow.resume();
     auto* multi = static_cast<CURLM*>(FMulti);
     auto* easy = static_cast<CURL*>(FEasy);
     curl_multi_remove_handle(multi, easy);
@@ -214,17 +211,7 @@ bool DownloadStream::reconnect()
 
 void DownloadStream::finish(Status status)
 {
-    {
-        std::lock_guard lk(FLock);
-        FStatus = status;
-        if (status == Status::Complete) {
-            if (FTotal >= 0 && FReceived != FTotal)
-                FStatus = Status::Failed;  // a body that does not match its length
-            else
-                FTotal = FReceived;
-        }
-    }
-    FChanged.notify_all();
+    FWindow.end(status == Status::Complete);
 }
 
 size_t DownloadStream::onWrite(char* data, size_t size, size_t count, void* self)
@@ -246,135 +233,55 @@ void DownloadStream::header(const char* data, size_t size)
     const ResponseHeaders::Response& response = FHeaders.response();
     FIcy.reset(FOptions.askTitles ? response.metaInt : 0);
     FChunked = response.chunked;
-    if (!response.station.empty()) {
-        std::lock_guard lk(FLock);
-        FStation = response.station;
-    }
+    if (!response.station.empty())
+        FMarks.station(response.station);
 }
 
 // Download thread, inside curl.
 size_t DownloadStream::write(const char* data, size_t size)
 {
-    std::unique_lock lk(FLock);
-    if (FAbort)
+    if (aborted())
         return 0;  // ends the transfer
     if (!FSized) {
         FSized = true;
         curl_off_t length = -1;
         auto* easy = static_cast<CURL*>(FEasy);
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-            FAnnounced = FTotal = int64_t(length);
+            FWindow.begin(int64_t(length));
+        else
+            FWindow.begin(-1);
         char* effective = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+            std::lock_guard lk(FLock);
             FEffectiveUrl = effective;
-        if (FTotal >= 0 && FTotal <= kKeepWhole)
-            FKeepAll = true;
-        if (FKeepAll && FTotal >= 0 && (FMaxBytes < 0 || FTotal <= FMaxBytes))
-            FData.reserve(size_t(FTotal));
-        else if (!FKeepAll)
-            FData.reserve(size_t(2 * kKeepBehind + kAheadLimit + CURL_MAX_WRITE_SIZE));
+        }
     }
-    if (FMaxBytes >= 0 && FReceived + int64_t(size) > FMaxBytes) {
+    if (FMaxBytes >= 0 && FWindow.received() + int64_t(size) > FMaxBytes) {
         FTooLarge = true;
         return 0;  // larger than the caller will take
     }
-    if (FKeepAll && FMaxBytes < 0 && FReceived + int64_t(size) > kKeepWhole)
-        FKeepAll = false;  // longer than announced: fall back to a window
-    if (!FKeepAll) {
-        dropOldBytes();
-        if (FReceived - std::min(FPos, FReceived) >= kAheadLimit) {
-            FPaused = true;
-            return CURL_WRITEFUNC_PAUSE;  // curl keeps the bytes and hands them over again
-        }
-    }
+    if (!FWindow.makeRoom(size))
+        return CURL_WRITEFUNC_PAUSE;  // curl keeps the bytes and hands them over again
+    // Every title is marked before the sound after it can be read, so a
+    // reader that reads up to a title's byte takes it over there.
+    FPieces.clear();
+    int64_t at = FWindow.received();
     FIcy.feed(
         data, size,
         [&](const char* sound, size_t n) {
-            FData.insert(FData.end(), sound, sound + n);
-            FReceived += int64_t(n);
+            FPieces.emplace_back(sound, n);
+            at += int64_t(n);
         },
         [&](std::string_view block) {
-            if (std::optional<std::string> title = IcyBlocks::streamTitle(block)) {
-                FTitlesAhead.emplace_back(FReceived, std::move(*title));
-                if (FTitlesAhead.size() > kTitlesKept)
-                    FTitlesAhead.pop_front();
-            }
+            if (std::optional<std::string> title = IcyBlocks::streamTitle(block))
+                FMarks.titleAt(at, std::move(*title));
         });
-    if (FReceived - FProgressFrom >= kStallBytes) {
+    const int64_t received = FWindow.append(FPieces);
+    if (received - FProgressFrom >= kStallBytes) {
         FProgressAt = Clock::now();
-        FProgressFrom = FReceived;
+        FProgressFrom = received;
     }
-    lk.unlock();
-    FChanged.notify_all();
     return size;
-}
-
-// With FLock held: forgets what lies far behind the reader.
-void DownloadStream::dropOldBytes()
-{
-    const int64_t reader = std::min(FPos, FReceived);
-    const int64_t drop = reader - FBase - kKeepBehind;
-    if (drop > 0) {
-        FHead += size_t(drop);
-        FBase += drop;
-    }
-    if (FHead >= size_t(kKeepBehind)) {
-        FData.erase(FData.begin(), FData.begin() + ptrdiff_t(FHead));
-        FHead = 0;
-    }
-}
-
-void DownloadStream::setDeadline(Clock::time_point deadline)
-{
-    std::lock_guard lk(FLock);
-    FDeadline = deadline;
-}
-
-void DownloadStream::clearDeadline()
-{
-    std::lock_guard lk(FLock);
-    FDeadline.reset();
-}
-
-template <class Pred>
-bool DownloadStream::waitUntil(std::unique_lock<std::mutex>& lk, Pred pred)
-{
-    if (FDeadline)
-        return FChanged.wait_until(lk, *FDeadline, pred);
-    FChanged.wait(lk, pred);
-    return true;
-}
-
-bool DownloadStream::waitForBytes(int64_t bytes)
-{
-    std::unique_lock lk(FLock);
-    waitUntil(lk, [&] { return FAbort || FStatus != Status::Running || FReceived >= bytes; });
-    return FReceived > 0 && !FAbort;
-}
-
-bool DownloadStream::waitForEnd()
-{
-    std::unique_lock lk(FLock);
-    waitUntil(lk, [&] { return FAbort || FStatus != Status::Running; });
-    return FStatus == Status::Complete;
-}
-
-std::string DownloadStream::head(size_t n) const
-{
-    std::lock_guard lk(FLock);
-    if (FBase != 0)
-        return {};
-    n = std::min(n, FData.size() - FHead);
-    return std::string(reinterpret_cast<const char*>(FData.data() + FHead), n);
-}
-
-bool DownloadStream::takeAll(std::string& out) const
-{
-    std::lock_guard lk(FLock);
-    if (FStatus != Status::Complete || FBase != 0)
-        return false;
-    out.assign(reinterpret_cast<const char*>(FData.data() + FHead), FData.size() - FHead);
-    return true;
 }
 
 namespace {
@@ -408,20 +315,18 @@ size_t onTailWrite(char* data, size_t size, size_t count, void* sink)
 bool DownloadStream::fetchTail(int64_t bytes)
 {
     std::string url;
-    int64_t total;
-    Clock::time_point deadline;
     {
         std::lock_guard lk(FLock);
-        if (FAnnounced < 0 || FEffectiveUrl.empty() || !FDeadline)
-            return false;
         url = FEffectiveUrl;
-        total = FAnnounced;
-        deadline = *FDeadline;
     }
+    const int64_t total = FWindow.announced();
+    const std::optional<Clock::time_point> deadline = FWindow.deadline();
+    if (total < 0 || url.empty() || !deadline)
+        return false;
     bytes = std::min(bytes, total);
     const int64_t from = total - bytes;
     // Half of what is left of opening: without the tail it can still open.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count() / 2;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count() / 2;
     if (bytes <= 0 || left <= 0)
         return false;
 
@@ -439,9 +344,7 @@ bool DownloadStream::fetchTail(int64_t bytes)
     curl_easy_cleanup(easy);
     if (!ok)
         return false;
-    std::lock_guard lk(FLock);
-    FTail = std::move(sink.bytes);
-    FTailStart = from;
+    FWindow.setTail(from, std::move(sink.bytes));
     return true;
 }
 
@@ -463,11 +366,8 @@ bool DownloadStream::performInterruptibly(void* easyHandle)
     }
     bool ok = false;
     for (bool done = false; !done;) {
-        {
-            std::lock_guard lk(FLock);
-            if (FAbort)
-                break;
-        }
+        if (aborted())
+            break;
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK)
             break;
@@ -490,30 +390,6 @@ bool DownloadStream::performInterruptibly(void* easyHandle)
     return ok;
 }
 
-void DownloadStream::hideSize()
-{
-    std::lock_guard lk(FLock);
-    FSizeHidden = true;
-}
-
-bool DownloadStream::complete() const
-{
-    std::lock_guard lk(FLock);
-    return FStatus == Status::Complete;
-}
-
-bool DownloadStream::failed() const
-{
-    std::lock_guard lk(FLock);
-    return FStatus == Status::Failed;
-}
-
-int64_t DownloadStream::heldBytes() const
-{
-    std::lock_guard lk(FLock);
-    return int64_t(FData.capacity() + FTail.capacity());
-}
-
 std::string DownloadStream::effectiveUrl() const
 {
     std::lock_guard lk(FLock);
@@ -523,107 +399,12 @@ std::string DownloadStream::effectiveUrl() const
 // Decode thread (or the control thread while opening).
 int DownloadStream::read(uint8_t* buffer, int size)
 {
-    if (size <= 0)
-        return 0;
-    std::unique_lock lk(FLock);
-    for (;;) {
-        if (FAbort)
-            return -1;
-        if (FPos < FBase)
-            return -1;  // dropped long ago; seek() never lands there
-        if (FPos < FReceived) {
-            const int n = int(std::min<int64_t>(size, FReceived - FPos));
-            std::memcpy(buffer, FData.data() + FHead + size_t(FPos - FBase), size_t(n));
-            FPos += n;
-            advanceTitles();
-            const bool wake = FPaused && FReceived - FPos < kAheadLimit / 2;
-            lk.unlock();
-            if (wake)
-                curl_multi_wakeup(static_cast<CURLM*>(FMulti));
-            return n;
-        }
-        if (FTailStart >= 0 && FPos >= FTailStart && FPos < FTailStart + int64_t(FTail.size())) {
-            const int n = int(std::min<int64_t>(size, FTailStart + int64_t(FTail.size()) - FPos));
-            std::memcpy(buffer, FTail.data() + (FPos - FTailStart), size_t(n));
-            FPos += n;
-            return n;
-        }
-        if (FTotal >= 0 && FPos >= FTotal)
-            return 0;
-        if (FStatus == Status::Complete)
-            return 0;
-        if (FStatus == Status::Failed)
-            return -1;
-        FStarved = true;
-        const bool arrived = waitUntil(lk, [&] { return FAbort || FStatus != Status::Running || FReceived > FPos; });
-        FStarved = false;
-        if (!arrived)
-            return -1;  // the deadline of opening passed
-    }
-}
-
-// With FLock held.
-void DownloadStream::advanceTitles()
-{
-    while (!FTitlesAhead.empty() && FTitlesAhead.front().first <= FPos) {
-        FTitle = std::move(FTitlesAhead.front().second);
-        FTitled = true;
-        FTitlesAhead.pop_front();
-    }
-}
-
-bool DownloadStream::brokenWithin(int64_t from, int64_t to) const
-{
-    std::lock_guard lk(FLock);
-    return std::any_of(FBreaks.begin(), FBreaks.end(), [&](int64_t at) { return from < at && at < to; });
-}
-
-bool DownloadStream::tags(StreamTags& out) const
-{
-    std::lock_guard lk(FLock);
-    if (FStation.empty() && !FTitled)
-        return false;
-    out.station = FStation;
-    out.title = FTitle;
-    return true;
-}
-
-int64_t DownloadStream::seek(int64_t offset, int whence)
-{
-    std::lock_guard lk(FLock);
-    int64_t target;
-    if (whence == SEEK_SET)
-        target = offset;
-    else if (whence == SEEK_CUR)
-        target = FPos + offset;
-    else if (whence == SEEK_END && FAnnounced >= 0 && !FSizeHidden)
-        target = FAnnounced + offset;
-    else
-        return -1;
-    const bool here = target >= FBase && target <= FReceived;
-    const bool inTail = FTailStart >= 0 && target >= FTailStart && target <= FTailStart + int64_t(FTail.size());
-    if (!here && !inTail)
-        return -1;
-    FPos = target;
-    return target;
-}
-
-int64_t DownloadStream::size() const
-{
-    std::lock_guard lk(FLock);
-    // Learning the size of a body without one only once it has all come
-    // would change a demuxer's view in mid-stream.
-    return FSizeHidden ? -1 : FAnnounced;
-}
-
-int64_t DownloadStream::filePosition(uint32_t mode) const
-{
-    std::lock_guard lk(FLock);
-    if (mode == FILEPOS_DOWNLOAD)
-        return FReceived;
-    if (mode == FILEPOS_END)
-        return FTotal;
-    return -1;
+    const ByteWindow::Taken taken = FWindow.read(buffer, size);
+    if (taken.bytes > 0)
+        FMarks.passed(taken.position);
+    if (taken.room)
+        curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+    return taken.bytes;
 }
 
 }  // namespace snd

@@ -8,22 +8,26 @@
 //
 // Seeks to bytes not here yet fail at once rather than wait: demuxers probe
 // the end of a file while opening and must not stall on it.
+//
+// Three parts, each with a lock of its own and none taken under another:
+// the byte window the reader reads (ByteWindow), what the stream says at
+// which byte (StreamMarks), and here the transfer with its reconnections.
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "engine/sound/bytes/ByteWindow.h"
 #include "engine/sound/bytes/Download.h"
 #include "engine/sound/bytes/IcyBlocks.h"
 #include "engine/sound/bytes/ResponseHeaders.h"
+#include "engine/sound/bytes/StreamMarks.h"
 
 namespace snd {
 
@@ -36,27 +40,27 @@ public:
     DownloadStream(const DownloadStream&) = delete;
     DownloadStream& operator=(const DownloadStream&) = delete;
 
-    void setDeadline(Clock::time_point deadline) override;
-    void clearDeadline() override;
-    bool waitForBytes(int64_t bytes) override;
-    bool waitForEnd() override;
-    std::string head(size_t n) const override;
-    bool takeAll(std::string& out) const override;
+    void setDeadline(Clock::time_point deadline) override { FWindow.setDeadline(deadline); }
+    void clearDeadline() override { FWindow.clearDeadline(); }
+    bool waitForBytes(int64_t bytes) override { return FWindow.waitForBytes(bytes); }
+    bool waitForEnd() override { return FWindow.waitForEnd(); }
+    std::string head(size_t n) const override { return FWindow.head(n); }
+    bool takeAll(std::string& out) const override { return FWindow.takeAll(out); }
     bool fetchTail(int64_t bytes) override;
-    void hideSize() override;
-    bool complete() const override;
-    bool failed() const override;
-    int64_t heldBytes() const override;
+    void hideSize() override { FWindow.hideSize(); }
+    bool complete() const override { return FWindow.complete(); }
+    bool failed() const override { return FWindow.failed(); }
+    int64_t heldBytes() const override { return FWindow.heldBytes(); }
     std::string effectiveUrl() const override;
 
     int read(uint8_t* buffer, int size) override;
-    int64_t seek(int64_t offset, int whence) override;
-    int64_t size() const override;
-    int64_t filePosition(uint32_t mode) const override;
-    bool starved() const override { return FStarved.load(); }
+    int64_t seek(int64_t offset, int whence) override { return FWindow.seek(offset, whence); }
+    int64_t size() const override { return FWindow.size(); }
+    int64_t filePosition(uint32_t mode) const override { return FWindow.filePosition(mode); }
+    bool starved() const override { return FWindow.starved(); }
     void interrupt() override;
-    bool tags(StreamTags& out) const override;
-    bool brokenWithin(int64_t from, int64_t to) const override;
+    bool tags(StreamTags& out) const override { return FMarks.tags(out); }
+    bool brokenWithin(int64_t from, int64_t to) const override { return FMarks.brokenWithin(from, to); }
 
 private:
     enum class Status { Running, Complete, Failed };
@@ -72,12 +76,9 @@ private:
     Ending runConnection();
     bool mayReconnect(Ending ending);
     bool reconnect();
-    void advanceTitles();
     void finish(Status status);
     bool performInterruptibly(void* easy);  // a CURL*; true when it ended complete
-    template <class Pred>
-    bool waitUntil(std::unique_lock<std::mutex>& lk, Pred pred);
-    void dropOldBytes();
+    bool aborted() const;
 
     const std::string FUrl;
     const NetOptions FOptions;
@@ -87,49 +88,32 @@ private:
     // from any thread.
     void* FEasy = nullptr;            // CURL*
     void* FMulti = nullptr;           // CURLM*
-    void* FSideMulti = nullptr;       // CURLM* of a side transfer running now; guarded by FLock
     void* FRequestHeaders = nullptr;  // curl_slist*
     void* FStatusAliases = nullptr;   // curl_slist*
     std::thread FThread;
 
-    // Download thread only: the response coming in.
+    // Download thread only: the response coming in, and how the transfer goes.
     IcyBlocks FIcy;
     ResponseHeaders FHeaders;
-    bool FChunked = false;  // the body ends by itself, not by a close
-    Clock::time_point FConnectedAt;
-    size_t FTries = 0;  // reconnections since one last ran steadily
-
-    mutable std::mutex FLock;
-    std::condition_variable FChanged;
-    Status FStatus = Status::Running;
-    std::vector<uint8_t> FData;  // body bytes [FBase, FReceived) from FData[FHead]
-    size_t FHead = 0;
-    int64_t FBase = 0;
-    int64_t FReceived = 0;
-    int64_t FAnnounced = -1;  // size from the headers (Content-Length, FTP SIZE)
-    int64_t FTotal = -1;      // that, or the bytes received once complete
-    bool FSized = false;      // FAnnounced and FKeepAll decided at the first byte
-    bool FKeepAll = false;
+    bool FChunked = false;   // the body ends by itself, not by a close
+    bool FSized = false;     // the size taken at the first byte
     bool FTooLarge = false;  // more came than FMaxBytes: asking again would bring the same
-    bool FSizeHidden = false;
-    bool FPaused = false;           // the transfer waits for the reader
-    Clock::time_point FProgressAt;  // when FReceived last passed FProgressFrom + kStallBytes
+    Clock::time_point FConnectedAt;
+    Clock::time_point FProgressAt;  // when the body last passed FProgressFrom + kStallBytes
     int64_t FProgressFrom = 0;
-    int64_t FPos = 0;           // reader's offset
-    std::string FEffectiveUrl;  // after redirects, for the range request
-    std::string FTail;          // bytes [FTailStart, FTotal) from a range request
-    int64_t FTailStart = -1;
-    std::optional<Clock::time_point> FDeadline;
-    bool FAbort = false;
-    // In-stream titles: each takes over once the reader passes the byte
-    // where it came, so what shows is what is being decoded.
-    std::deque<int64_t> FBreaks;  // where the bytes of a live stream asked again begin
-    std::string FStation;
-    std::deque<std::pair<int64_t, std::string>> FTitlesAhead;
-    std::string FTitle;
-    bool FTitled = false;
+    size_t FTries = 0;                      // reconnections since one last ran steadily
+    std::vector<std::string_view> FPieces;  // of sound in the piece of body curl hands over
 
-    std::atomic<bool> FStarved{false};
+    // What the reader reads, and what the stream says at which byte.
+    ByteWindow FWindow;
+    StreamMarks FMarks;
+
+    // Any thread: what stops the transfer, and what it learnt.
+    mutable std::mutex FLock;
+    std::condition_variable FAborted;
+    bool FAbort = false;
+    void* FSideMulti = nullptr;  // CURLM* of a side transfer running now
+    std::string FEffectiveUrl;   // after redirects, for the range request
 };
 
 }  // namespace snd
