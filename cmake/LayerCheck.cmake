@@ -1,8 +1,8 @@
 # The layers of src/, checked from the includes themselves: every folder is
 # on every target's include path (headers are named from src/), so neither
 # the compiler nor a link's PRIVATE stops a file including a header of a
-# folder it must not know. Run at configure time and by the test
-# LayerCheck.SourcesKeepTheirLayers:
+# folder it must not know. Run at configure time, and by the test
+# LayerCheck.SourcesKeepTheirLayers for includes added since:
 #   cmake -DQUAVIX_LAYER_SRC=<src folder> -P LayerCheck.cmake
 # Fails naming every include that breaks a rule. Includes inside #if count
 # too: a rule holds whatever the build's options.
@@ -19,7 +19,15 @@ get_filename_component(layer_src "${QUAVIX_LAYER_SRC}" ABSOLUTE)
 # a folder followed by /* (the folder and all below it) or one header.
 # A folder not named here follows the nearest one above it.
 set(layer_base base)
+# The sound library's rooms, in the order the sound travels: each knows the
+# root's interfaces and the rooms it takes from, none after it. The root
+# (SoundLibrary, the modules' entries) knows them all.
 set(layer_engine/sound "engine/sound/*")
+set(layer_engine/sound/bytes engine/sound)
+set(layer_engine/sound/decode engine/sound engine/sound/bytes)
+set(layer_engine/sound/effects engine/sound)
+set(layer_engine/sound/mix engine/sound engine/sound/decode engine/sound/effects)
+set(layer_engine/sound/output engine/sound engine/sound/mix)
 set(layer_engine base engine "engine/sound/*")
 set(layer_playlist base engine playlist engine/sound/SoundLibrary.h engine/sound/bytes)
 set(layer_search base search)
@@ -64,6 +72,12 @@ set(layer_faults "")
 foreach(file ${layer_files})
   layer_of(${file} layer)
   get_filename_component(folder ${file} DIRECTORY)
+  string(FIND "${layer}/" "engine/sound/" at)
+  if(at EQUAL 0)
+    set(in_sound TRUE)
+  else()
+    set(in_sound FALSE)
+  endif()
   file(STRINGS ${layer_src}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   set(found "")
   foreach(line ${lines})
@@ -85,7 +99,7 @@ foreach(file ${layer_files})
           list(APPEND layer_faults "${file} includes ${header}, which ${layer}/ may not")
         endif()
       endif()
-    elseif(line MATCHES "include[ \t]*<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>" AND layer STREQUAL "engine/sound")
+    elseif(in_sound AND line MATCHES "include[ \t]*<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>")
       list(APPEND layer_faults "${file} includes <${CMAKE_MATCH_1}>: the sound library knows nothing of Qt")
     endif()
   endforeach()
