@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/sound/ParamEq.h"
-#include "engine/sound/Reverb.h"
-#include "engine/sound/Spectrum.h"
+#include "engine/sound/effects/ParamEq.h"
+#include "engine/sound/effects/Reverb.h"
+#include "engine/sound/mix/Spectrum.h"
 
 namespace {
 

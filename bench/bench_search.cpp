@@ -19,8 +19,8 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "engine/sound/Output.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/output/Output.h"
 #include "playlist/AudioObject.h"
 #include "search/FindF.h"
 #include "search/FolderListing.h"

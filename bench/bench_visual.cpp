@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/AudioEngine.h"
-#include "engine/sound/Output.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/output/Output.h"
 #include "visual/AnalogMeter.h"
 #include "visual/GaugePaintBox.h"
 #include "visual/NamedColors.h"

@@ -9,7 +9,7 @@
 #include "CdImage.h"
 #include "Check.h"
 #include "ScratchFolder.h"
-#include "engine/sound/CdSource.h"
+#include "engine/sound/decode/CdSource.h"
 
 namespace {
 

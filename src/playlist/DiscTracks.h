@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/CdAddress.h"
-#include "engine/sound/CdDrive.h"
+#include "engine/sound/bytes/CdDrive.h"
 #include "playlist/PlayListClass.h"
 
 class DiscTracks {

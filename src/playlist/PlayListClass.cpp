@@ -15,7 +15,7 @@
 #include "base/PathRules.h"
 #include "base/ProfileFile.h"
 #include "base/TextFile.h"
-#include "engine/sound/PlaylistMeter.h"
+#include "engine/sound/bytes/PlaylistMeter.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/sound/Download.h"
-#include "engine/sound/PlaylistMeter.h"
+#include "engine/sound/bytes/Download.h"
+#include "engine/sound/bytes/PlaylistMeter.h"
 #include "playlist/PlayListClass.h"
 
 class StationLinks {

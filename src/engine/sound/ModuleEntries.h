@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/sound/Decoders.h"
-#include "engine/sound/Download.h"
 #include "engine/sound/HlsStream.h"
-#include "engine/sound/Output.h"
-#include "engine/sound/Requeue.h"
+#include "engine/sound/bytes/Download.h"
+#include "engine/sound/decode/Decoders.h"
+#include "engine/sound/output/Output.h"
+#include "engine/sound/output/Requeue.h"
 
 namespace snd {
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "engine/sound/CdSource.h"
-#include "engine/sound/Decoders.h"
-#include "engine/sound/FileStream.h"
-#include "engine/sound/Mixer.h"
-#include "engine/sound/ModuleSource.h"
-#include "engine/sound/ParamEq.h"
-#include "engine/sound/Reverb.h"
-#include "engine/sound/Spectrum.h"
 #include "engine/sound/UninterruptibleOpen.h"
-#include "engine/sound/UrlOpener.h"
+#include "engine/sound/bytes/FileStream.h"
+#include "engine/sound/decode/CdSource.h"
+#include "engine/sound/decode/Decoders.h"
+#include "engine/sound/decode/ModuleSource.h"
+#include "engine/sound/decode/UrlOpener.h"
+#include "engine/sound/effects/ParamEq.h"
+#include "engine/sound/effects/Reverb.h"
+#include "engine/sound/mix/Mixer.h"
+#include "engine/sound/mix/Spectrum.h"
 
 namespace snd {
 

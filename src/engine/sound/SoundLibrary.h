@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/sound/Channel.h"
-#include "engine/sound/Decoders.h"
-#include "engine/sound/Download.h"
-#include "engine/sound/Effect.h"
-#include "engine/sound/Output.h"
 #include "engine/sound/SoundConstants.h"
+#include "engine/sound/bytes/Download.h"
+#include "engine/sound/decode/Decoders.h"
+#include "engine/sound/effects/Effect.h"
+#include "engine/sound/mix/Channel.h"
+#include "engine/sound/output/Output.h"
 
 namespace snd {
 

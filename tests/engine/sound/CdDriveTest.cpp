@@ -20,9 +20,9 @@
 
 #include "CdImage.h"
 #include "TestFiles.h"
-#include "engine/sound/CdDrive.h"
-#include "engine/sound/CdSource.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/bytes/CdDrive.h"
+#include "engine/sound/decode/CdSource.h"
 
 using namespace snd;
 

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
-#include "engine/sound/MpegFrames.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/decode/MpegFrames.h"
 
 using namespace snd;
 using testing_support::TempDir;

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
-#include "engine/sound/FileStream.h"
-#include "engine/sound/MpegEvidence.h"
-#include "engine/sound/MpegSource.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/bytes/FileStream.h"
+#include "engine/sound/decode/MpegEvidence.h"
+#include "engine/sound/decode/MpegSource.h"
 
 using namespace snd;
 using testing_support::amplitudeAt;

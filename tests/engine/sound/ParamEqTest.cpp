@@ -1,4 +1,4 @@
-#include "engine/sound/ParamEq.h"
+#include "engine/sound/effects/ParamEq.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
-#include "engine/sound/Requeue.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/output/Requeue.h"
 
 using namespace snd;
 using testing_support::amplitudeAt;

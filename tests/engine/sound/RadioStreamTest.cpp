@@ -15,8 +15,8 @@
 #include "LoopbackServer.h"
 #include "OggTone.h"
 #include "TestFiles.h"
-#include "engine/sound/IcyBlocks.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/bytes/IcyBlocks.h"
 
 using namespace snd;
 using testing_support::hexBytes;

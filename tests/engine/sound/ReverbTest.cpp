@@ -1,4 +1,4 @@
-#include "engine/sound/Reverb.h"
+#include "engine/sound/effects/Reverb.h"
 
 #include <gtest/gtest.h>
 

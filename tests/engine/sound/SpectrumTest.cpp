@@ -1,4 +1,4 @@
-#include "engine/sound/Spectrum.h"
+#include "engine/sound/mix/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/sound/Effect.h"
+#include "engine/sound/effects/Effect.h"
 
 namespace {
 

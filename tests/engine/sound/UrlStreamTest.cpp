@@ -19,8 +19,8 @@ extern "C" {
 #include "OggTone.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
-#include "engine/sound/Download.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/bytes/Download.h"
 
 using namespace snd;
 using testing_support::LoopbackServer;

@@ -1,0 +1,11 @@
+// The entry of the quavix-net module.
+
+#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/bytes/DownloadStream.h"
+
+QUAVIX_MODULE_ENTRY snd::Download* quavix_net_start(const std::string& url, const snd::NetOptions& options,
+                                                    int64_t maxBytes)
+{
+    static_assert(std::is_same_v<decltype(&quavix_net_start), snd::NetStart>);
+    return snd::DownloadStream::start(url, options, maxBytes).release();
+}

@@ -1,0 +1,96 @@
+// The sound device. Its module (and the libraries it pulls in) loads when
+// something first plays, so the window shows without them.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/sound/LazyModule.h"
+#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/output/Output.h"
+#include "engine/sound/output/Requeue.h"
+
+namespace snd {
+
+namespace {
+
+// Where a sound server listens, the player speaks to it directly; SDL2 is
+// for machines without one, and for a user who chose one of SDL's drivers.
+bool soundServerRuns()
+{
+    if (std::getenv("SDL_AUDIODRIVER"))
+        return false;
+    if (std::getenv("PULSE_SERVER"))
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime && stat((std::string(runtime) + "/pulse/native").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+class DeviceOutput : public Output {
+public:
+    DeviceOutput(Mixer& mixer, uint32_t rate) : Output(mixer), FRate(rate), FFeed(mixer) {}
+
+    bool start() override
+    {
+        FStarted = true;
+        return FDevice ? FDevice->start() : openWhenPlaying();
+    }
+    void stop() override
+    {
+        FStarted = false;
+        if (FDevice)
+            FDevice->stop();
+    }
+    bool setIdle(bool idle) override
+    {
+        FIdle = idle;
+        return FDevice ? FDevice->setIdle(idle) : openWhenPlaying();
+    }
+    int latencyFrames() const override { return FDevice ? FDevice->latencyFrames() : 0; }
+    bool deviceMissing() const override { return FDevice && FDevice->deviceMissing(); }
+    void refresh(Change change) override
+    {
+        if (FDevice)
+            FDevice->refresh(change);
+    }
+
+private:
+    bool openWhenPlaying()
+    {
+        if (!FStarted || FIdle)
+            return true;
+        const bool server = soundServerRuns();
+        if (server && (FDevice = open(kPulseModule, kPulseOpen)))
+            return true;
+        return bool(FDevice = open(kSdlModule, kSdlOpen));
+    }
+
+    // A device that starts playing, or nullptr.
+    std::unique_ptr<Output> open(const char* module, const char* entry)
+    {
+        auto make = reinterpret_cast<OutputOpen>(moduleEntry(module, entry));
+        if (!make)
+            return nullptr;
+        std::unique_ptr<Output> device(make(FMixer, FFeed, FRate));
+        if (!device || !device->setIdle(false) || !device->start())
+            return nullptr;
+        return device;
+    }
+
+    const uint32_t FRate;
+    Requeue FFeed;  // declared before the device, which renders through it
+    std::unique_ptr<Output> FDevice;
+    bool FStarted = false;
+    bool FIdle = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> openDeviceOutput(Mixer& mixer, uint32_t rate)
+{
+    return std::make_unique<DeviceOutput>(mixer, rate);
+}
+
+}  // namespace snd

@@ -1,0 +1,111 @@
+#pragma once
+// Output devices. Each pulls mixed frames from the Mixer on a thread of its
+// own (or, for ManualOutput, on the caller's thread) at OUTPUT_RATE, stereo.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/sound/SoundConstants.h"
+#include "engine/sound/mix/Mixer.h"
+#include "engine/sound/output/Pacer.h"
+
+namespace snd {
+
+class Output;
+class Requeue;
+
+// How the sound changed, for an output that queues sound ahead.
+enum class Change {
+    Mix,    // a channel paused, stopped or went: its queued sound goes
+    Start,  // a channel plays, or moved: its sound replaces the queue once decoded
+    Gain,   // the master volume
+};
+
+// Makes the output device when the library is initialised. The default one
+// is the real device (openDeviceOutput).
+using OutputFactory = std::function<std::unique_ptr<Output>(Mixer&, uint32_t rate)>;
+
+class Output {
+public:
+    explicit Output(Mixer& mixer) : FMixer(mixer) {}
+    virtual ~Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    virtual bool start() = 0;  // begin pulling
+    virtual void stop() = 0;   // halt; may be started again
+    // Nothing is playing: a started output may rest instead of mixing
+    // silence, so an idle player costs no CPU. False when it cannot play
+    // again (its device would not open once more).
+    virtual bool setIdle(bool) { return true; }
+    // Frames handed out but not yet heard.
+    virtual int latencyFrames() const { return 0; }
+    // Control thread, after the change: sound queued but not yet heard is
+    // replaced by the sound as it now is, so the change is heard at once.
+    virtual void refresh(Change) {}
+    // Any thread: nothing takes the sound (the sound server went away, and
+    // is being looked for again, or no device would open), though tracks
+    // go on and end in real time.
+    virtual bool deviceMissing() const { return false; }
+
+protected:
+    Mixer& FMixer;
+};
+
+// The default device: the sound server, or SDL2 where none runs, opened
+// when something first plays; a device that will not open then is met by
+// the library's fall-back to the null output.
+std::unique_ptr<Output> openDeviceOutput(Mixer& mixer, uint32_t rate);
+
+// No device: pulls in real time on its own thread, so tracks advance and end
+// exactly as they would with sound.
+class NullOutput : public Output {
+public:
+    explicit NullOutput(Mixer& mixer);
+    bool start() override;
+    void stop() override;
+    bool setIdle(bool idle) override;
+    int latencyFrames() const override;
+    bool deviceMissing() const override { return true; }
+
+private:
+    Pacer FPacer;
+};
+
+// Pulled by hand: render() mixes the next frames on the calling thread
+// through the same render a device calls, after waiting for the decoders to
+// have them ready, so tests are deterministic and faster than real time.
+// Given a queue, it keeps that many frames rendered ahead of what it hands
+// out, as a device's queue holds them, and a change replaces them from the
+// next frame handed out as a device output replaces its queue.
+class ManualOutput : public Output {
+public:
+    explicit ManualOutput(Mixer& mixer, int queuedFrames = 0);
+    ~ManualOutput() override;
+    bool start() override { return true; }
+    void stop() override {}
+    int latencyFrames() const override { return FQueued; }
+    // On the calling thread, as the device's thread would; a sound that
+    // starts is waited for.
+    void refresh(Change change) override;
+    // Interleaved stereo frames.
+    std::vector<float> render(int frames);
+    void render(float* out, int frames);
+    // Blocks until each playing channel has the next `frames` (at most a
+    // mixer block) decoded, as Channel::waitForDecoder says; render does
+    // this before each block.
+    void waitForDecoders(int frames);
+
+private:
+    const int FQueued;
+    std::unique_ptr<Requeue> FQueue;  // with a queue
+    std::vector<float> FScratch;
+    int64_t FHanded = 0;
+};
+
+// The factory tests give the library; keeps the made output reachable.
+OutputFactory manualOutputFactory(int queuedFrames = 0);
+
+}  // namespace snd

@@ -1,0 +1,223 @@
+// The quavix-sdl module: the device through SDL2 (ALSA, or a sound server
+// when the user picks SDL's driver).
+//
+// A paused SDL device still runs its thread, writing silence, so an output
+// that has rested for a while closes the device and opens it again when
+// something plays.
+//
+// The device's periods are short (512 frames, two of them queued), and the
+// callback keeps a few milliseconds rendered ahead of what it hands out: a
+// change (a pause, a seek, the volume) makes those anew at the next period,
+// crossing over from the old sound, so it is heard within about 40 ms and
+// never clicks. A device that rests is paused only once that fade is out.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/output/Output.h"
+
+namespace snd {
+
+namespace {
+
+constexpr auto kCloseAfterRest = std::chrono::seconds(3);
+constexpr auto kPauseAfterRest = std::chrono::milliseconds(100);
+constexpr int kPeriodFrames = 512;
+// A sound that starts waits at most this long for its decoder before the
+// rendered-ahead frames are made anew anyway.
+constexpr auto kStartLimit = std::chrono::milliseconds(200);
+
+class SdlOutput : public Output {
+public:
+    SdlOutput(Mixer& mixer, DeviceFeed& feed) : Output(mixer), FFeed(feed), FScratch(size_t(DeviceFeed::kFrames) * 2) {}
+    ~SdlOutput() override
+    {
+        {
+            std::lock_guard lk(FLock);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        if (FCloser.joinable())
+            FCloser.join();
+        if (FDevice != 0)
+            SDL_CloseAudioDevice(FDevice);
+        if (FAudioUp)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    // Nothing is opened yet: the device, and SDL's audio with it, opens
+    // when something first plays, so a start shows the window sooner. One
+    // that will not open then leaves the library on the null output.
+    void open(uint32_t rate)
+    {
+        FRate = rate;
+        FCloser = std::thread([this] { closeWhenRested(); });
+    }
+
+    bool start() override
+    {
+        std::lock_guard lk(FLock);
+        FStarted = true;
+        return apply();
+    }
+    void stop() override
+    {
+        std::lock_guard lk(FLock);
+        FStarted = false;
+        apply();
+    }
+    bool setIdle(bool idle) override
+    {
+        {
+            std::lock_guard lk(FLock);
+            FIdle = idle;
+            FIdleSince = std::chrono::steady_clock::now();
+            if (!apply())
+                return false;
+        }
+        FWake.notify_all();
+        return true;
+    }
+    int latencyFrames() const override { return FLatency + DeviceFeed::kFade; }
+    void refresh(Change change) override { FChanges.fetch_or(1u << int(change)); }
+
+private:
+    // With FLock held.
+    bool openDevice()
+    {
+        if (!FAudioUp && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        FAudioUp = true;
+        SDL_AudioSpec want{};
+        want.freq = int(FRate);
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = kPeriodFrames;
+        want.callback = &SdlOutput::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        FLatency = 2 * int(have.samples);
+        return FDevice != 0;
+    }
+
+    // With FLock held. The device runs while started and something plays
+    // (and a little longer, for the fade of what stopped); false when it
+    // had to be opened again and would not open.
+    bool apply()
+    {
+        const bool run = FStarted && !FIdle;
+        if (run && FDevice == 0 && !openDevice())
+            return false;
+        if (FDevice != 0 && (run || !FStarted)) {
+            if (run && FPaused)
+                FChanges.fetch_or(kResumed);
+            FPaused = !run;
+            SDL_PauseAudioDevice(FDevice, run ? 0 : 1);
+        }
+        return true;
+    }
+
+    // Closer thread: pauses, then closes, a device that has rested long
+    // enough.
+    void closeWhenRested()
+    {
+        std::unique_lock lk(FLock);
+        while (!FQuit) {
+            if (FDevice == 0 || !FIdle) {
+                FWake.wait(lk);
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (!FPaused) {
+                if (now < FIdleSince + kPauseAfterRest) {
+                    FWake.wait_until(lk, FIdleSince + kPauseAfterRest);
+                    continue;
+                }
+                SDL_PauseAudioDevice(FDevice, 1);
+                FPaused = true;
+            }
+            const auto due = FIdleSince + kCloseAfterRest;
+            if (now < due) {
+                FWake.wait_until(lk, due);
+                continue;
+            }
+            SDL_CloseAudioDevice(FDevice);
+            FDevice = 0;
+            FPaused = true;
+        }
+    }
+
+    // SDL's audio thread.
+    static void callback(void* self, Uint8* stream, int bytes)
+    {
+        static_cast<SdlOutput*>(self)->feed(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
+    }
+
+    // SDL's audio thread: the changes asked for are made on the frames
+    // rendered ahead, then `frames` are handed out, kFade kept ahead.
+    void feed(float* out, int frames)
+    {
+        const unsigned changes = FChanges.exchange(0);
+        if (changes & kResumed)
+            FFeed.fadeIn(0);  // the frames kept ahead were never heard
+        if (changes & (1u << int(Change::Start))) {
+            FStarting = true;
+            FStartSince = std::chrono::steady_clock::now();
+        }
+        if (changes & ((1u << int(Change::Mix)) | kResumed))
+            FFeed.rewriteMix(FHanded, FScratch.data());
+        if (changes & (1u << int(Change::Gain)))
+            FFeed.rewriteGain(FHanded, FScratch.data());
+        if (FStarting && (FFeed.soundReady() || std::chrono::steady_clock::now() - FStartSince > kStartLimit)) {
+            FFeed.rewriteMix(FHanded, FScratch.data());
+            FStarting = false;
+        }
+        const int64_t wanted = FHanded + frames + DeviceFeed::kFade;
+        while (FFeed.end() < wanted)
+            FFeed.render(FScratch.data(), int(std::min<int64_t>(wanted - FFeed.end(), DeviceFeed::kFrames)));
+        FFeed.copy(FHanded, frames, out);
+        FHanded += frames;
+    }
+
+    static constexpr unsigned kResumed = 1u << 8;
+
+    DeviceFeed& FFeed;
+    // SDL's audio thread.
+    std::vector<float> FScratch;
+    int64_t FHanded = 0;  // frames handed to SDL
+    bool FStarting = false;
+    std::chrono::steady_clock::time_point FStartSince;
+    std::atomic<unsigned> FChanges{0};  // bits of Change, and kResumed
+    std::mutex FLock;                   // every call into SDL's device functions
+    std::condition_variable FWake;
+    std::thread FCloser;
+    uint32_t FRate = 0;
+    SDL_AudioDeviceID FDevice = 0;
+    int FLatency = 0;
+    bool FStarted = false;
+    bool FIdle = true;
+    bool FQuit = false;
+    bool FAudioUp = false;  // SDL's audio subsystem is initialised
+    bool FPaused = true;    // the device is paused or closed
+    std::chrono::steady_clock::time_point FIdleSince = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+}  // namespace snd
+
+QUAVIX_MODULE_ENTRY snd::Output* quavix_sdl_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate)
+{
+    static_assert(std::is_same_v<decltype(&quavix_sdl_open), snd::OutputOpen>);
+    auto* output = new snd::SdlOutput(mixer, feed);
+    output->open(rate);
+    return output;
+}

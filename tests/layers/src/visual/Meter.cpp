@@ -1,0 +1,2 @@
+// Includes a sound header itself.
+#include "engine/sound/mix/Spectrum.h"
