@@ -9,7 +9,9 @@
 #include <strings.h>
 
 #include "engine/sound/CurlSettings.h"
+#include "engine/sound/Log.h"
 #include "engine/sound/SoundConstants.h"
+#include "engine/sound/TransferLog.h"
 
 namespace snd {
 
@@ -59,6 +61,7 @@ std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, co
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return nullptr;
     stream->FProgressAt = stream->FConnectedAt = Clock::now();
+    writeLog(LogRoom::Net, LogLevel::Debug, "downloading %s", url.c_str());
     stream->FThread = std::thread([s = stream.get()] { s->run(); });
     return stream;
 }
@@ -138,13 +141,18 @@ DownloadStream::Ending DownloadStream::runConnection()
                 FProgressFrom = FReceived;
                 resume = true;
             }
-            if (!FPaused && now - FProgressAt > std::chrono::milliseconds(FOptions.stallMs))
+            if (!FPaused && now - FProgressAt > std::chrono::milliseconds(FOptions.stallMs)) {
+                writeLog(LogRoom::Net, LogLevel::Warning, "given up: the server sent next to nothing for %d ms",
+                         FOptions.stallMs);
                 return Ending::Stalled;
+            }
             if (FReceived > 0 && !FPaused) {
                 if (FTries > 0 && FProgressAt > FConnectedAt && now - FConnectedAt > kSteadyAfter)
                     FTries = 0;
-                if (FAnnounced < 0 && now - std::max(FProgressAt, FConnectedAt) > kQuietDrop)
+                if (FAnnounced < 0 && now - std::max(FProgressAt, FConnectedAt) > kQuietDrop) {
+                    writeLog(LogRoom::Net, LogLevel::Warning, "the stream fell silent: its connection is dropped");
                     return Ending::Broken;
+                }
             }
         }
         if (resume)
@@ -155,6 +163,7 @@ DownloadStream::Ending DownloadStream::runConnection()
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
+                logConnectionEnd(easy, msg->data.result, filePosition(FILEPOS_DOWNLOAD));
                 if (msg->data.result == CURLE_OK)
                     return Ending::Complete;
                 // A server that will not resume a file (curl checked its answer).
@@ -188,8 +197,10 @@ bool DownloadStream::reconnect()
     int64_t resumeAt = 0;
     {
         std::unique_lock lk(FLock);
-        if (Clock::now() + delay >= FProgressAt + std::chrono::milliseconds(FOptions.stallMs))
+        if (Clock::now() + delay >= FProgressAt + std::chrono::milliseconds(FOptions.stallMs)) {
+            writeLog(LogRoom::Net, LogLevel::Warning, "given up: nothing came for %d ms", FOptions.stallMs);
             return false;
+        }
         if (FChanged.wait_for(lk, delay, [&] { return FAbort; }))
             return false;
         if (FAnnounced >= 0) {
@@ -209,6 +220,8 @@ bool DownloadStream::reconnect()
     FIcy.reset(0);
     FChunked = false;
     FConnectedAt = Clock::now();
+    writeLog(LogRoom::Net, LogLevel::Info, "connecting again (try %zu)%s", FTries,
+             resumeAt > 0 ? ", resuming where the file broke" : "");
     return curl_multi_add_handle(multi, easy) == CURLM_OK;
 }
 
@@ -275,6 +288,7 @@ size_t DownloadStream::write(const char* data, size_t size)
             FData.reserve(size_t(2 * kKeepBehind + kAheadLimit + CURL_MAX_WRITE_SIZE));
     }
     if (FMaxBytes >= 0 && FReceived + int64_t(size) > FMaxBytes) {
+        writeLog(LogRoom::Net, LogLevel::Warning, "given up: more than %lld bytes", static_cast<long long>(FMaxBytes));
         FTooLarge = true;
         return 0;  // larger than the caller will take
     }

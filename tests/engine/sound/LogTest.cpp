@@ -1,5 +1,6 @@
-// The sound library's log hook: lines from a device's thread reach the
-// sink in order, on another thread.
+// The sound library's log hook: lines of a module reach the sink the
+// program set, and lines from a device's thread reach it in order on
+// another thread.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
+#include "engine/sound/Download.h"
 #include "engine/sound/Log.h"
 
 namespace {
@@ -70,6 +73,24 @@ private:
     }
     static constexpr LogSink kSink{&enabled, &write};
 };
+
+// The transfer runs in the network module, which has a copy of the log's
+// code of its own.
+TEST(SoundLog, LinesOfAModuleReachTheProgramsSink)
+{
+    Lines sink;
+    auto download =
+        Download::start("http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/station", NetOptions{});
+    ASSERT_TRUE(download);
+    EXPECT_FALSE(download->waitForEnd());
+    bool told = false;
+    for (const Line& line : sink.waitFor(2)) {
+        if (line.room == LogRoom::Net && line.level == LogLevel::Warning
+            && line.text == "the connection failed: Couldn't connect to server")
+            told = true;
+    }
+    EXPECT_TRUE(told) << "the module's line did not come";
+}
 
 TEST(SoundLog, LinesFromADevicesThreadComeInOrderFromAnother)
 {
