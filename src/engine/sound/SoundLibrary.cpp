@@ -5,6 +5,7 @@
 #include "engine/sound/CdSource.h"
 #include "engine/sound/Decoders.h"
 #include "engine/sound/FileStream.h"
+#include "engine/sound/Log.h"
 #include "engine/sound/Mixer.h"
 #include "engine/sound/ModuleSource.h"
 #include "engine/sound/ParamEq.h"
@@ -331,6 +332,7 @@ void SoundLibrary::updateIdle()
     });
     if (!FOutput->setIdle(!playing)) {
         // The device went away: tracks still advance and end on a null output.
+        writeLog(LogRoom::Output, LogLevel::Warning, "no sound device opened: the sound goes nowhere");
         FOutput->stop();
         FOutput = std::make_unique<NullOutput>(*FMixer);
         FOutput->start();
