@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ExistingFiles.h"
+#include "PlaylistLog.h"
 #include "base/CdAddress.h"
+#include "base/CurrentException.h"
 #include "base/PathRules.h"
 #include "base/ProfileFile.h"
 #include "base/TextFile.h"
@@ -62,7 +64,7 @@ PlsKey classifyKey(QStringView key, int& number)
 // NumberOfEntries. One walk over the section instead of three lookups per
 // entry; the first of repeated keys wins, as a lookup would find it. Only the
 // numbers present cost anything, however large the count.
-std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& values)
+std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& values, TDroppedEntries& dropped)
 {
     int count = 0;
     bool countSeen = false;
@@ -83,6 +85,8 @@ std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& v
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].second != PlsKey::Other && keys[i].first <= count)
             order.emplace_back(keys[i].first, i);
+        else if (keys[i].second == PlsKey::File)
+            dropped.note(TDroppedEntries::PastCount, values[i].second);
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -122,6 +126,15 @@ bool needsFileUri(QStringView file)
             return true;
     }
     return false;
+}
+
+void logUnread(const QString& fileName, TextFileStatus status)
+{
+    qCWarning(lcPlaylist, "a playlist could not be read: %s",
+              status == TextFileStatus::Missing    ? "no such file"
+              : status == TextFileStatus::TooLarge ? "it is too large"
+                                                   : "it is no file that may be read");
+    qCDebug(lcPlaylist, "unread: %s", qUtf8Printable(fileName));
 }
 
 // A relative link on the page at base, resolved as a browser resolves it.
@@ -228,11 +241,14 @@ bool TPlaylist::LoadPLS(const QString& fileName)
     try {
         startReading(fileName);
         const ProfileFile pls(fileName);
-        if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing)
+        if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing) {
+            logUnread(fileName, pls.loadStatus());
             return false;
+        }
         appendPLS(pls, -1);
         return true;
     } catch (...) {
+        qCWarning(lcPlaylist, "reading a playlist failed: %s", CurrentExceptionText().constData());
         return false;
     }
 }
@@ -242,11 +258,14 @@ bool TPlaylist::LoadM3U(const QString& fileName)
     try {
         startReading(fileName);
         QString text;
-        if (ReadTextFile(fileName, text) != TextFileStatus::Read)
+        if (const TextFileStatus status = ReadTextFile(fileName, text); status != TextFileStatus::Read) {
+            logUnread(fileName, status);
             return false;
+        }
         appendM3U(text, -1);
         return true;
     } catch (...) {
+        qCWarning(lcPlaylist, "reading a playlist failed: %s", CurrentExceptionText().constData());
         return false;
     }
 }
@@ -257,6 +276,7 @@ bool TPlaylist::ReadPLS(const QByteArray& bytes, const QString& address)
         BaseAddress = address;
         return appendPLS(ProfileFile::fromBytes(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
+        qCWarning(lcPlaylist, "reading a downloaded playlist failed: %s", CurrentExceptionText().constData());
         return false;
     }
 }
@@ -267,6 +287,7 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
         BaseAddress = address;
         return appendM3U(DecodeText(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
+        qCWarning(lcPlaylist, "reading a downloaded playlist failed: %s", CurrentExceptionText().constData());
         return false;
     }
 }
@@ -274,33 +295,51 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
 bool TPlaylist::appendPLS(const ProfileFile& pls, int maxEntries)
 {
     ExistingFiles existing;
+    TDroppedEntries dropped;
     int appended = 0;
-    for (const PlsEntry& entry : plsEntries(pls.values(kPlaylistSection, ProfileFile::Cut::None))) {
-        if (!entry.file)
+    for (const PlsEntry& entry : plsEntries(pls.values(kPlaylistSection, ProfileFile::Cut::None), dropped)) {
+        if (!entry.file) {
+            dropped.note(TDroppedEntries::NoFile, entry.title.value_or(QStringView()));
             continue;
-        if (maxEntries >= 0 && appended == maxEntries)
+        }
+        if (maxEntries >= 0 && appended == maxEntries) {
+            dropped.note(TDroppedEntries::PastLimit, *entry.file);
+            dropped.report();
             return false;
+        }
         // A title is shown as written; only a missing one comes from the path.
-        appended +=
+        const bool kept =
             appendEntry(entry.file->toString(), entry.title.value_or(QStringView()).toString(), entry.title.has_value(),
                         entry.length ? entry.length->toString() : QStringLiteral("0"), existing);
+        appended += kept;
+        if (!kept)
+            dropped.note(TDroppedEntries::NamesNothing, *entry.file);
     }
+    dropped.report();
     return true;
 }
 
 bool TPlaylist::appendM3U(QStringView text, int maxEntries)
 {
     ExistingFiles existing;
+    TDroppedEntries dropped;
     int appended = 0;
     for (QStringView line : SplitLineViews(text)) {
         const QStringView entry = TrimControlView(line);
         // Comments, the extended header and its track-information lines.
         if (entry.isEmpty() || entry.startsWith(u'#'))
             continue;
-        if (maxEntries >= 0 && appended == maxEntries)
+        if (maxEntries >= 0 && appended == maxEntries) {
+            dropped.note(TDroppedEntries::PastLimit, entry);
+            dropped.report();
             return false;
-        appended += appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
+        }
+        const bool kept = appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
+        appended += kept;
+        if (!kept)
+            dropped.note(TDroppedEntries::NamesNothing, entry);
     }
+    dropped.report();
     return true;
 }
 
@@ -330,8 +369,10 @@ void TPlaylist::SavePLS(const QString& fileName)
         // old one is not even read; other sections of the file are kept.
         ProfileFile pls(fileName, kPlaylistSection);
         pls.writeSection(kPlaylistSection, std::move(entries));
-        pls.save();
+        if (!pls.save())
+            qCWarning(lcPlaylist, "a playlist was not saved: its file could not be replaced");
     } catch (...) {
         // Saving reports nothing; the old file stays as it was.
+        qCWarning(lcPlaylist, "a playlist was not saved: %s", CurrentExceptionText().constData());
     }
 }
