@@ -18,6 +18,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/CurrentException.h"
 #include "base/ProfileFile.h"
 #include "playlist/AudioObject.h"
 #include "search/FindF.h"
@@ -27,6 +28,7 @@
 #include "ui/PlaylistModel.h"
 #include "ui/ScreenPlace.h"
 #include "ui/TrackPosImage.h"
+#include "ui/UiLog.h"
 #include "ui/UpDown.h"
 #include "ui/WindowFont.h"
 #include "visual/SpectrumDisplay.h"
@@ -190,7 +192,8 @@ void TForm1::WriteSettings()
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("bango"), PanelLayout);
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("list"), UpDown1->Position());
     settings.writeInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), AlwaysOnTop ? 1 : 0);
-    settings.save();
+    if (!settings.save())
+        qCWarning(lcUi, "the settings were not saved: their file could not be replaced");
 }
 
 void TForm1::FitOnScreen(QPoint place)
@@ -241,6 +244,8 @@ void TForm1::guardedTick(QTimer* timer, void (TForm1::*handler)())
             BeforeTick(timer);
         (this->*handler)();
     } catch (...) {
+        qCWarning(lcUi, "the %s tick failed (%s): that timer stops", qPrintable(timer->objectName()),
+                  CurrentExceptionText().constData());
         timer->stop();  // this timer only; RestartTimers revives it
     }
 }
