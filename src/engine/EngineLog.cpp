@@ -49,24 +49,29 @@ QtMsgType messageType(snd::LogLevel level)
 
 // Asked on the devices' threads too: the categories exist by then, so this
 // is a load of their flags.
-bool enabled(snd::LogRoom room, snd::LogLevel level)
+bool enabled(snd::LogRoom room, snd::LogLevel level) noexcept
 {
     return category(room).isEnabled(messageType(level));
 }
 
-void write(snd::LogRoom room, snd::LogLevel level, const char* text)
+// A line that cannot be written (out of memory) is lost; nothing is
+// thrown into the library's threads.
+void write(snd::LogRoom room, snd::LogLevel level, const char* text) noexcept
 {
     const QLoggingCategory& to = category(room);
-    switch (level) {
-    case snd::LogLevel::Debug:
-        qCDebug(to, "%s", text);
-        return;
-    case snd::LogLevel::Info:
-        qCInfo(to, "%s", text);
-        return;
-    case snd::LogLevel::Warning:
-        qCWarning(to, "%s", text);
-        return;
+    try {
+        switch (level) {
+        case snd::LogLevel::Debug:
+            qCDebug(to, "%s", text);
+            return;
+        case snd::LogLevel::Info:
+            qCInfo(to, "%s", text);
+            return;
+        case snd::LogLevel::Warning:
+            qCWarning(to, "%s", text);
+            return;
+        }
+    } catch (...) {
     }
 }
 

@@ -13,9 +13,9 @@
 namespace snd {
 
 struct LogHub {
-    bool (*enabled)(LogRoom, LogLevel);
-    void (*write)(LogRoom, LogLevel, const char*);
-    void (*later)(LogRoom, LogLevel, const char*);
+    bool (*enabled)(LogRoom, LogLevel) noexcept;
+    void (*write)(LogRoom, LogLevel, const char*) noexcept;
+    void (*later)(LogRoom, LogLevel, const char*) noexcept;
 };
 
 namespace {
@@ -24,13 +24,13 @@ std::atomic<const LogSink*> gSink{nullptr};
 // Set in a module only: the program's log, which its lines go to.
 std::atomic<const LogHub*> gHub{nullptr};
 
-bool sinkEnabled(LogRoom room, LogLevel level)
+bool sinkEnabled(LogRoom room, LogLevel level) noexcept
 {
     const LogSink* sink = gSink.load(std::memory_order_acquire);
     return sink && sink->enabled(room, level);
 }
 
-void sinkWrite(LogRoom room, LogLevel level, const char* text)
+void sinkWrite(LogRoom room, LogLevel level, const char* text) noexcept
 {
     if (const LogSink* sink = gSink.load(std::memory_order_acquire))
         sink->write(room, level, text);
@@ -47,21 +47,40 @@ bool anyEnabled()
     return false;
 }
 
-// Lines from the devices' threads, and the thread that writes them.
+// Lines from the devices' threads, and the thread that writes them. Its
+// slots take lines whether or not the thread runs.
 class LaterLines {
 public:
-    LaterLines() : FThread([this] { run(); }) {}
-    ~LaterLines()
+    LaterLines() = default;
+    ~LaterLines() { stop(); }
+    LaterLines(const LaterLines&) = delete;
+    LaterLines& operator=(const LaterLines&) = delete;
+
+    bool running() const noexcept { return FRunning.load(std::memory_order_acquire); }
+    // Control threads; start throws when no thread starts.
+    void start()
     {
+        std::lock_guard lk(FControl);
+        if (FThread.joinable())
+            return;
+        FQuit.store(false);
+        FThread = std::thread([this] { run(); });
+        FRunning.store(true, std::memory_order_release);
+    }
+    // What is waiting is written first.
+    void stop() noexcept
+    {
+        std::lock_guard lk(FControl);
+        if (!FThread.joinable())
+            return;
+        FRunning.store(false, std::memory_order_release);
         FQuit.store(true);
         wake();
         FThread.join();
     }
-    LaterLines(const LaterLines&) = delete;
-    LaterLines& operator=(const LaterLines&) = delete;
 
     // No lock, no allocation.
-    void put(LogRoom room, LogLevel level, const char* text)
+    void put(LogRoom room, LogLevel level, const char* text) noexcept
     {
         for (Slot& slot : FSlots) {
             int expected = kFree;
@@ -91,7 +110,7 @@ private:
         char text[kLogLineMax];
     };
 
-    void wake()
+    void wake() noexcept
     {
         FWake.fetch_add(1, std::memory_order_release);
         FWake.notify_one();
@@ -101,7 +120,7 @@ private:
     {
         for (;;) {
             FWake.wait(0, std::memory_order_acquire);
-            FWake.store(0, std::memory_order_relaxed);
+            FWake.exchange(0, std::memory_order_acq_rel);
             writeFull();
             if (FQuit.load())
                 return;
@@ -130,23 +149,32 @@ private:
     std::atomic<uint64_t> FOrder{0};
     std::atomic<uint32_t> FWake{0};
     std::atomic<bool> FQuit{false};
-    std::thread FThread;  // last: it starts once the rest is made
+    std::atomic<bool> FRunning{false};
+    std::mutex FControl;  // start and stop, one at a time
+    std::thread FThread;
 };
 
-// Made once the sink is there, so it goes at exit before what the sink
-// writes to.
+// Made when a sink is first set, after what the sink writes to, so it
+// goes first at exit.
 std::atomic<LaterLines*> gLater{nullptr};
 
-void startLaterLines()
+LaterLines& laterLines()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static LaterLines lines;
-        gLater.store(&lines, std::memory_order_release);
-    });
+    static LaterLines lines;
+    gLater.store(&lines, std::memory_order_release);
+    return lines;
 }
 
-void putLater(LogRoom room, LogLevel level, const char* text)
+void startLaterLines() noexcept
+{
+    try {
+        laterLines().start();
+    } catch (const std::exception&) {
+        // No thread would start: the devices' lines are lost, nothing else.
+    }
+}
+
+void putLater(LogRoom room, LogLevel level, const char* text) noexcept
 {
     if (LaterLines* later = gLater.load(std::memory_order_acquire))
         later->put(room, level, text);
@@ -154,7 +182,7 @@ void putLater(LogRoom room, LogLevel level, const char* text)
 
 constexpr LogHub kProgramHub{&sinkEnabled, &sinkWrite, &putLater};
 
-void formatLine(char (&line)[kLogLineMax], const char* format, va_list args)
+void formatLine(char (&line)[kLogLineMax], const char* format, va_list args) noexcept
 {
     if (std::vsnprintf(line, sizeof line, format, args) < 0)
         line[0] = '\0';
@@ -164,19 +192,22 @@ void formatLine(char (&line)[kLogLineMax], const char* format, va_list args)
 
 void setLogSink(const LogSink* sink)
 {
+    // The lines waiting go to the sink they were written for.
+    if (LaterLines* later = gLater.load(std::memory_order_acquire); later && !sink)
+        later->stop();
     gSink.store(sink, std::memory_order_release);
     if (sink && anyEnabled())
         startLaterLines();
 }
 
-bool logEnabled(LogRoom room, LogLevel level)
+bool logEnabled(LogRoom room, LogLevel level) noexcept
 {
     if (const LogHub* hub = gHub.load(std::memory_order_acquire))
         return hub->enabled(room, level);
     return sinkEnabled(room, level);
 }
 
-void writeLog(LogRoom room, LogLevel level, const char* format, ...)
+void writeLog(LogRoom room, LogLevel level, const char* format, ...) noexcept
 {
     if (!logEnabled(room, level))
         return;
@@ -189,13 +220,13 @@ void writeLog(LogRoom room, LogLevel level, const char* format, ...)
         hub->write(room, level, line);
     } else {
         // A log switched on after the sink was set has its writer from here.
-        if (!gLater.load(std::memory_order_acquire))
+        if (LaterLines* later = gLater.load(std::memory_order_acquire); !later || !later->running())
             startLaterLines();
         sinkWrite(room, level, line);
     }
 }
 
-void writeLogLater(LogRoom room, LogLevel level, const char* format, ...)
+void writeLogLater(LogRoom room, LogLevel level, const char* format, ...) noexcept
 {
     if (!logEnabled(room, level))
         return;

@@ -18,29 +18,33 @@ enum class LogRoom {
 };
 enum class LogLevel { Debug, Info, Warning };
 
+// Neither call throws: the library's threads call them from anywhere,
+// curl's and FFmpeg's callbacks included.
 struct LogSink {
     // Any thread, the devices' included: no lock, no allocation.
-    bool (*enabled)(LogRoom room, LogLevel level);
+    bool (*enabled)(LogRoom room, LogLevel level) noexcept;
     // Any thread but a device's: may lock and allocate.
-    void (*write)(LogRoom room, LogLevel level, const char* text);
+    void (*write)(LogRoom room, LogLevel level, const char* text) noexcept;
 };
 
 // A line longer than this is cut.
 inline constexpr size_t kLogLineMax = 400;
 
 // Control thread, before the library's threads run; the sink lives as long
-// as the program. Null for none.
+// as the program. Null for none, once the library's threads are gone: the
+// log's own thread ends then too.
 void setLogSink(const LogSink* sink);
 
-bool logEnabled(LogRoom room, LogLevel level);
+bool logEnabled(LogRoom room, LogLevel level) noexcept;
 
 // Any thread but a device's: formats as printf does and writes at once.
-void writeLog(LogRoom room, LogLevel level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void writeLog(LogRoom room, LogLevel level, const char* format, ...) noexcept __attribute__((format(printf, 3, 4)));
 
 // A device's thread: formats on the stack into a free slot, with no lock
 // and no allocation; a thread of the log's own writes it moments later, in
 // order. With every slot taken the line is lost.
-void writeLogLater(LogRoom room, LogLevel level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void writeLogLater(LogRoom room, LogLevel level, const char* format, ...) noexcept
+    __attribute__((format(printf, 3, 4)));
 
 // Between the program and its modules, each of which holds a copy of this
 // file's code: a module writes through the program's log, handed to it as

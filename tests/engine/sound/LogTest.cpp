@@ -1,10 +1,13 @@
 // The sound library's log hook: lines of a module reach the sink the
-// program set, and lines from a device's thread reach it in order on
-// another thread.
+// program set, lines from a device's thread reach it in order on another
+// thread, and that thread goes with the sink (a process that forks must
+// have no thread left).
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,8 +65,8 @@ private:
         static std::vector<Line> l;
         return l;
     }
-    static bool enabled(LogRoom, LogLevel) { return true; }
-    static void write(LogRoom room, LogLevel level, const char* text)
+    static bool enabled(LogRoom, LogLevel) noexcept { return true; }
+    static void write(LogRoom room, LogLevel level, const char* text) noexcept
     {
         {
             std::lock_guard lk(lock());
@@ -107,6 +110,24 @@ TEST(SoundLog, LinesFromADevicesThreadComeInOrderFromAnother)
         EXPECT_EQ(lines[size_t(i)].text, "line " + std::to_string(i));
         EXPECT_NE(lines[size_t(i)].thread, device) << "written on the device's thread";
     }
+}
+
+size_t threads()
+{
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                std::filesystem::directory_iterator()));
+}
+
+TEST(SoundLog, ItsThreadGoesWithTheSink)
+{
+    const size_t before = threads();
+    {
+        Lines sink;
+        writeLogLater(LogRoom::Output, LogLevel::Info, "a line");
+        ASSERT_EQ(sink.waitFor(1).size(), 1u);
+        EXPECT_EQ(threads(), before + 1);
+    }
+    EXPECT_EQ(threads(), before);
 }
 
 }  // namespace
