@@ -12,7 +12,7 @@
 #include "ExistingFiles.h"
 #include "PlaylistLog.h"
 #include "base/CdAddress.h"
-#include "base/CurrentException.h"
+#include "base/CaughtException.h"
 #include "base/PathRules.h"
 #include "base/ProfileFile.h"
 #include "base/TextFile.h"
@@ -248,7 +248,7 @@ bool TPlaylist::LoadPLS(const QString& fileName)
         appendPLS(pls, -1);
         return true;
     } catch (...) {
-        qCWarning(lcPlaylist, "reading a playlist failed: %s", CurrentExceptionText().constData());
+        LogCaughtException(lcPlaylist(), "reading a playlist");
         return false;
     }
 }
@@ -265,7 +265,7 @@ bool TPlaylist::LoadM3U(const QString& fileName)
         appendM3U(text, -1);
         return true;
     } catch (...) {
-        qCWarning(lcPlaylist, "reading a playlist failed: %s", CurrentExceptionText().constData());
+        LogCaughtException(lcPlaylist(), "reading a playlist");
         return false;
     }
 }
@@ -276,7 +276,7 @@ bool TPlaylist::ReadPLS(const QByteArray& bytes, const QString& address)
         BaseAddress = address;
         return appendPLS(ProfileFile::fromBytes(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
-        qCWarning(lcPlaylist, "reading a downloaded playlist failed: %s", CurrentExceptionText().constData());
+        LogCaughtException(lcPlaylist(), "reading a downloaded playlist");
         return false;
     }
 }
@@ -287,7 +287,7 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
         BaseAddress = address;
         return appendM3U(DecodeText(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
-        qCWarning(lcPlaylist, "reading a downloaded playlist failed: %s", CurrentExceptionText().constData());
+        LogCaughtException(lcPlaylist(), "reading a downloaded playlist");
         return false;
     }
 }
@@ -373,6 +373,6 @@ void TPlaylist::SavePLS(const QString& fileName)
             qCWarning(lcPlaylist, "a playlist was not saved: its file could not be replaced");
     } catch (...) {
         // Saving reports nothing; the old file stays as it was.
-        qCWarning(lcPlaylist, "a playlist was not saved: %s", CurrentExceptionText().constData());
+        LogCaughtException(lcPlaylist(), "saving a playlist");
     }
 }

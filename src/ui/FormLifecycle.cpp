@@ -18,7 +18,7 @@
 #include <exception>
 #include <vector>
 
-#include "base/CurrentException.h"
+#include "base/CaughtException.h"
 #include "base/ProfileFile.h"
 #include "playlist/AudioObject.h"
 #include "search/FindF.h"
@@ -244,9 +244,8 @@ void TForm1::guardedTick(QTimer* timer, void (TForm1::*handler)())
             BeforeTick(timer);
         (this->*handler)();
     } catch (...) {
-        qCWarning(lcUi, "the %s tick failed (%s): that timer stops", qPrintable(timer->objectName()),
-                  CurrentExceptionText().constData());
         timer->stop();  // this timer only; RestartTimers revives it
+        LogCaughtException(lcUi(), "the tick of", timer->objectName());
     }
 }
 
