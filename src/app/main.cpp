@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QTimer>
 
@@ -13,13 +14,14 @@
 #include <memory>
 #include <string_view>
 
+#include "app/AppLog.h"
+#include "app/CommandLine.h"
 #include "app/DisplayGuard.h"
 #include "app/MprisService.h"
 #include "app/QuitWatchdog.h"
 #include "app/SettingsPath.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
-#include "base/FileNameCodec.h"
 #include "ui/MainForm.h"
 
 namespace {
@@ -84,6 +86,10 @@ int main(int argc, char** argv)
     // caption ("名前の変更 — Quavix V4.2"); each window carries its own.
     QGuiApplication::setDesktopFileName(QStringLiteral("quavix"));
     TForm1::InstallFont();
+    // Qt has taken its own options out of argv.
+    const TCommandLine commandLine = ParseCommandLine(argc, argv);
+    if (commandLine.log)
+        QLoggingCategory::setFilterRules(QLatin1String(kLogSwitchRules));
 
     // Without a folder only this user can enter, this start runs on its own
     // rather than trust names another user could take.
@@ -105,10 +111,8 @@ int main(int argc, char** argv)
     TFormOptions options;
     options.exeFolder = QApplication::applicationDirPath() + QLatin1Char('/');
     options.settingsFile = SettingsPath(options.exeFolder, QFileInfo(QApplication::applicationFilePath()).fileName());
-    // Qt has taken its own options out of argv; the paths keep bytes that
-    // are not UTF-8, so such a name still opens.
-    for (int i = 1; i < argc; ++i)
-        options.arguments << DecodeFileName(argv[i]);
+    qCDebug(lcApp, "settings file: %s", qUtf8Printable(options.settingsFile));
+    options.arguments = commandLine.names;
     TForm1 form(options);
     if (instance) {
         instance->OnActivate = [&form] { form.Raise(); };
@@ -133,6 +137,8 @@ int main(int argc, char** argv)
     if (MprisService::SessionBusExists()) {
         mpris = std::make_unique<MprisService>(form, QDBusConnection::sessionBus());
         QObject::connect(&form, &TForm1::PlayerStateChanged, mpris.get(), &MprisService::PlayerStateChanged);
+    } else {
+        qCInfo(lcApp, "no session bus: media keys and the sound menu do not reach the player");
     }
     return app.exec();
 }

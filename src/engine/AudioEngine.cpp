@@ -13,6 +13,7 @@
 #include "base/NameKind.h"
 #include "base/PathRules.h"
 #include "base/TextFile.h"
+#include "engine/EngineLog.h"
 #include "engine/sound/SoundLibrary.h"
 
 namespace {
@@ -91,6 +92,7 @@ uint32_t openChannel(snd::SoundLibrary& library, const QString& name, OpenKind k
 TAudioEngine::TAudioEngine(void* window, snd::SoundLibrary* library)
     : FLibrary(library ? *library : snd::SoundLibrary::Default()), FWindow(window)
 {
+    InstallSoundLog();
     State = kStateStopped;
     InitDevice();
     SetBufferLength(1000);
@@ -200,6 +202,7 @@ bool TAudioEngine::Opening()
 
 void TAudioEngine::noteOpen(bool opened)
 {
+    LogOpenResult(FFileName, opened);
     FFailedOpens = opened ? 0 : FFailedOpens + 1;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ExistingFiles.h"
+#include "PlaylistLog.h"
+#include "base/CaughtException.h"
 #include "base/CdAddress.h"
 #include "base/NameKind.h"
 #include "base/PathRules.h"
@@ -63,7 +65,7 @@ PlsKey classifyKey(QStringView key, int& number)
 // NumberOfEntries. One walk over the section instead of three lookups per
 // entry; the first of repeated keys wins, as a lookup would find it. Only the
 // numbers present cost anything, however large the count.
-std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& values)
+std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& values, TDroppedEntries& dropped)
 {
     int count = 0;
     bool countSeen = false;
@@ -84,6 +86,8 @@ std::vector<PlsEntry> plsEntries(const std::vector<ProfileFile::KeyValueView>& v
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].second != PlsKey::Other && keys[i].first <= count)
             order.emplace_back(keys[i].first, i);
+        else if (keys[i].second == PlsKey::File)
+            dropped.note(TDroppedEntries::PastCount, values[i].second);
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -123,6 +127,15 @@ bool needsFileUri(QStringView file)
             return true;
     }
     return false;
+}
+
+void logUnread(const QString& fileName, TextFileStatus status)
+{
+    qCWarning(lcPlaylist, "a playlist could not be read: %s",
+              status == TextFileStatus::Missing    ? "no such file"
+              : status == TextFileStatus::TooLarge ? "it is too large"
+                                                   : "it is no file that may be read");
+    qCDebug(lcPlaylist, "unread: %s", qUtf8Printable(fileName));
 }
 
 // A relative link on the page at base, resolved as a browser resolves it.
@@ -229,11 +242,14 @@ bool TPlaylist::LoadPLS(const QString& fileName)
     try {
         startReading(fileName);
         const ProfileFile pls(fileName);
-        if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing)
+        if (pls.loadStatus() != TextFileStatus::Read && pls.loadStatus() != TextFileStatus::Missing) {
+            logUnread(fileName, pls.loadStatus());
             return false;
+        }
         appendPLS(pls, -1);
         return true;
     } catch (...) {
+        LogCaughtException(lcPlaylist(), "reading a playlist");
         return false;
     }
 }
@@ -243,11 +259,14 @@ bool TPlaylist::LoadM3U(const QString& fileName)
     try {
         startReading(fileName);
         QString text;
-        if (ReadTextFile(fileName, text) != TextFileStatus::Read)
+        if (const TextFileStatus status = ReadTextFile(fileName, text); status != TextFileStatus::Read) {
+            logUnread(fileName, status);
             return false;
+        }
         appendM3U(text, -1);
         return true;
     } catch (...) {
+        LogCaughtException(lcPlaylist(), "reading a playlist");
         return false;
     }
 }
@@ -258,6 +277,7 @@ bool TPlaylist::ReadPLS(const QByteArray& bytes, const QString& address)
         BaseAddress = address;
         return appendPLS(ProfileFile::fromBytes(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
+        LogCaughtException(lcPlaylist(), "reading a downloaded playlist");
         return false;
     }
 }
@@ -268,6 +288,7 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
         BaseAddress = address;
         return appendM3U(DecodeText(bytes), snd::PlaylistMeter::kMaxEntries);
     } catch (...) {
+        LogCaughtException(lcPlaylist(), "reading a downloaded playlist");
         return false;
     }
 }
@@ -275,33 +296,51 @@ bool TPlaylist::ReadM3U(const QByteArray& bytes, const QString& address)
 bool TPlaylist::appendPLS(const ProfileFile& pls, int maxEntries)
 {
     ExistingFiles existing;
+    TDroppedEntries dropped;
     int appended = 0;
-    for (const PlsEntry& entry : plsEntries(pls.values(kPlaylistSection, ProfileFile::Cut::None))) {
-        if (!entry.file)
+    for (const PlsEntry& entry : plsEntries(pls.values(kPlaylistSection, ProfileFile::Cut::None), dropped)) {
+        if (!entry.file) {
+            dropped.note(TDroppedEntries::NoFile, entry.title.value_or(QStringView()));
             continue;
-        if (maxEntries >= 0 && appended == maxEntries)
+        }
+        if (maxEntries >= 0 && appended == maxEntries) {
+            dropped.note(TDroppedEntries::PastLimit, *entry.file);
+            dropped.report();
             return false;
+        }
         // A title is shown as written; only a missing one comes from the path.
-        appended +=
+        const bool kept =
             appendEntry(entry.file->toString(), entry.title.value_or(QStringView()).toString(), entry.title.has_value(),
                         entry.length ? entry.length->toString() : QStringLiteral("0"), existing);
+        appended += kept;
+        if (!kept)
+            dropped.note(TDroppedEntries::NamesNothing, *entry.file);
     }
+    dropped.report();
     return true;
 }
 
 bool TPlaylist::appendM3U(QStringView text, int maxEntries)
 {
     ExistingFiles existing;
+    TDroppedEntries dropped;
     int appended = 0;
     for (QStringView line : SplitLineViews(text)) {
         const QStringView entry = TrimControlView(line);
         // Comments, the extended header and its track-information lines.
         if (entry.isEmpty() || entry.startsWith(u'#'))
             continue;
-        if (maxEntries >= 0 && appended == maxEntries)
+        if (maxEntries >= 0 && appended == maxEntries) {
+            dropped.note(TDroppedEntries::PastLimit, entry);
+            dropped.report();
             return false;
-        appended += appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
+        }
+        const bool kept = appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
+        appended += kept;
+        if (!kept)
+            dropped.note(TDroppedEntries::NamesNothing, entry);
     }
+    dropped.report();
     return true;
 }
 
@@ -331,8 +370,10 @@ void TPlaylist::SavePLS(const QString& fileName)
         // old one is not even read; other sections of the file are kept.
         ProfileFile pls(fileName, kPlaylistSection);
         pls.writeSection(kPlaylistSection, std::move(entries));
-        pls.save();
+        if (!pls.save())
+            qCWarning(lcPlaylist, "a playlist was not saved: its file could not be replaced");
     } catch (...) {
         // Saving reports nothing; the old file stays as it was.
+        LogCaughtException(lcPlaylist(), "saving a playlist");
     }
 }

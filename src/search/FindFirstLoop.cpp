@@ -1,6 +1,9 @@
 #include "search/FindFirstLoop.h"
 
+#include <cstring>
+
 #include "search/FolderListing.h"
+#include "search/SearchLog.h"
 
 namespace {
 
@@ -46,6 +49,10 @@ uint32_t TFindFirstLoop::Run()
             return kErrorCancelled;
         }
         first = false;
+    }
+    if (listing.opened() && listing.error() != 0) {
+        qCWarning(lcSearch, "listing a folder ended early: %s", std::strerror(listing.error()));
+        qCDebug(lcSearch, "ended early: %s", qUtf8Printable(FPath));
     }
     return listing.opened() ? uint32_t(listing.error()) : 0;
 }

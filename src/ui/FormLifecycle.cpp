@@ -18,6 +18,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/CaughtException.h"
 #include "base/ProfileFile.h"
 #include "playlist/AudioObject.h"
 #include "search/FindF.h"
@@ -27,6 +28,7 @@
 #include "ui/PlaylistModel.h"
 #include "ui/ScreenPlace.h"
 #include "ui/TrackPosImage.h"
+#include "ui/UiLog.h"
 #include "ui/UpDown.h"
 #include "ui/WindowFont.h"
 #include "visual/SpectrumDisplay.h"
@@ -190,7 +192,8 @@ void TForm1::WriteSettings()
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("bango"), PanelLayout);
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("list"), UpDown1->Position());
     settings.writeInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), AlwaysOnTop ? 1 : 0);
-    settings.save();
+    if (!settings.save())
+        qCWarning(lcUi, "the settings were not saved: their file could not be replaced");
 }
 
 void TForm1::FitOnScreen(QPoint place)
@@ -242,6 +245,7 @@ void TForm1::guardedTick(QTimer* timer, void (TForm1::*handler)())
         (this->*handler)();
     } catch (...) {
         timer->stop();  // this timer only; RestartTimers revives it
+        LogCaughtException(lcUi(), "the tick of", timer->objectName());
     }
 }
 

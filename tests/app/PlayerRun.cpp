@@ -53,7 +53,16 @@ PlayerRun::PlayerRun(const Options& options) : FFolder(options.folder)
     env.insert(QStringLiteral("HOME"), FFolder + QStringLiteral("/home"));
     if (!options.busAddress.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), options.busAddress);
+    for (const QString& setting : options.environment) {
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            env.remove(setting);
+        else
+            env.insert(setting.left(equals), setting.mid(equals + 1));
+    }
     FProcess.setProcessEnvironment(env);
+    if (!options.workingFolder.isEmpty())
+        FProcess.setWorkingDirectory(options.workingFolder);
 
     QString program = options.program;
     QStringList arguments = options.arguments;

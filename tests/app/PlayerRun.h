@@ -16,6 +16,9 @@ public:
         QString busAddress;     // empty: no session bus at all
         bool asNobody = false;  // when the test runs as root: as user nobody, so folder rights count
         QString display = {};   // empty: offscreen; else the X display it shows its windows on
+        // Set last: NAME=value, or a NAME alone to leave it unset.
+        QStringList environment = {};
+        QString workingFolder = {};  // empty: the test's own
     };
 
     explicit PlayerRun(const Options& options);

@@ -7,6 +7,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "engine/sound/Log.h"
 
 namespace snd {
 
@@ -27,12 +30,21 @@ std::string programFolder()
 
 void* load(const std::string& name)
 {
+    std::vector<std::string> errors;
     for (const std::string& folder : {programFolder(), std::string(QUAVIX_MODULE_DIR)}) {
         if (folder.empty())
             continue;
-        if (void* handle = dlopen((folder + '/' + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL))
+        if (void* handle = dlopen((folder + '/' + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (auto attach = reinterpret_cast<LogAttach>(dlsym(handle, kLogAttach)))
+                attach(programLogHub());
             return handle;
+        }
+        if (const char* error = dlerror())
+            errors.emplace_back(error);
     }
+    writeLog(LogRoom::Library, LogLevel::Warning, "the module %s did not load", name.c_str());
+    for (const std::string& error : errors)
+        writeLog(LogRoom::Library, LogLevel::Debug, "%s", error.c_str());
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sound/Log.h"
 #include "engine/sound/UninterruptibleOpen.h"
 #include "engine/sound/bytes/FileStream.h"
 #include "engine/sound/decode/CdSource.h"
@@ -331,6 +332,7 @@ void SoundLibrary::updateIdle()
     });
     if (!FOutput->setIdle(!playing)) {
         // The device went away: tracks still advance and end on a null output.
+        writeLog(LogRoom::Output, LogLevel::Warning, "no sound device opened: the sound goes nowhere");
         FOutput->stop();
         FOutput = std::make_unique<NullOutput>(*FMixer);
         FOutput->start();

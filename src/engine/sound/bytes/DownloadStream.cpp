@@ -8,7 +8,10 @@
 
 #include <strings.h>
 
+#include "engine/sound/Log.h"
+#include "engine/sound/SoundConstants.h"
 #include "engine/sound/bytes/CurlSettings.h"
+#include "engine/sound/bytes/TransferLog.h"
 
 namespace snd {
 
@@ -56,6 +59,7 @@ std::unique_ptr<DownloadStream> DownloadStream::start(const std::string& url, co
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return nullptr;
     stream->FProgressAt = stream->FConnectedAt = Clock::now();
+    writeLog(LogRoom::Net, LogLevel::Debug, "downloading %s", url.c_str());
     stream->FThread = std::thread([s = stream.get()] { s->run(); });
     return stream;
 }
@@ -138,13 +142,18 @@ DownloadStream::Ending DownloadStream::runConnection()
             FProgressAt = now;
             FProgressFrom = flow.received;
         }
-        if (!flow.paused && now - FProgressAt > std::chrono::milliseconds(FOptions.stallMs))
+        if (!flow.paused && now - FProgressAt > std::chrono::milliseconds(FOptions.stallMs)) {
+            writeLog(LogRoom::Net, LogLevel::Warning, "given up: the server sent next to nothing for %d ms",
+                     FOptions.stallMs);
             return Ending::Stalled;
+        }
         if (flow.received > 0 && !flow.paused) {
             if (FTries > 0 && FProgressAt > FConnectedAt && now - FConnectedAt > kSteadyAfter)
                 FTries = 0;
-            if (FWindow.announced() < 0 && now - std::max(FProgressAt, FConnectedAt) > kQuietDrop)
+            if (FWindow.announced() < 0 && now - std::max(FProgressAt, FConnectedAt) > kQuietDrop) {
+                writeLog(LogRoom::Net, LogLevel::Warning, "the stream fell silent: its connection is dropped");
                 return Ending::Broken;
+            }
         }
         if (flow.resumed)
             curl_easy_pause(easy, CURLPAUSE_CONT);  // may deliver bytes at once
@@ -154,6 +163,7 @@ DownloadStream::Ending DownloadStream::runConnection()
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
+                logConnectionEnd(easy, msg->data.result, filePosition(FILEPOS_DOWNLOAD));
                 if (msg->data.result == CURLE_OK)
                     return Ending::Complete;
                 // A server that will not resume a file (curl checked its answer).
@@ -185,8 +195,10 @@ bool DownloadStream::mayReconnect(Ending ending)
 bool DownloadStream::reconnect()
 {
     const auto delay = std::chrono::milliseconds(kRetryDelaysMs[std::min(FTries++, std::size(kRetryDelaysMs) - 1)]);
-    if (Clock::now() + delay >= FProgressAt + std::chrono::milliseconds(FOptions.stallMs))
+    if (Clock::now() + delay >= FProgressAt + std::chrono::milliseconds(FOptions.stallMs)) {
+        writeLog(LogRoom::Net, LogLevel::Warning, "given up: nothing came for %d ms", FOptions.stallMs);
         return false;
+    }
     {
         std::unique_lock lk(FLock);
         if (FAborted.wait_for(lk, delay, [&] { return FAbort; }))
@@ -206,6 +218,8 @@ bool DownloadStream::reconnect()
     FIcy.reset(0);
     FChunked = false;
     FConnectedAt = Clock::now();
+    writeLog(LogRoom::Net, LogLevel::Info, "connecting again (try %zu)%s", FTries,
+             resumeAt > 0 ? ", resuming where the file broke" : "");
     return curl_multi_add_handle(multi, easy) == CURLM_OK;
 }
 
@@ -257,6 +271,7 @@ size_t DownloadStream::write(const char* data, size_t size)
         }
     }
     if (FMaxBytes >= 0 && FWindow.received() + int64_t(size) > FMaxBytes) {
+        writeLog(LogRoom::Net, LogLevel::Warning, "given up: more than %lld bytes", static_cast<long long>(FMaxBytes));
         FTooLarge = true;
         return 0;  // larger than the caller will take
     }

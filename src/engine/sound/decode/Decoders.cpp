@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/sound/LazyModule.h"
+#include "engine/sound/Log.h"
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/decode/MpegSource.h"
 
@@ -22,7 +23,11 @@ std::unique_ptr<Source> openWith(std::unique_ptr<ByteStream> bytes, Formats form
     auto open = reinterpret_cast<FFmpegOpen>(moduleEntry(kFFmpegModule, kFFmpegOpen));
     if (!open)
         return nullptr;
-    return std::unique_ptr<Source>(open(bytes.release(), formats));
+    std::unique_ptr<Source> source(open(bytes.release(), formats));
+    if (!source)
+        writeLog(LogRoom::Decode, LogLevel::Info,
+                 formats == Formats::WmaOnly ? "no WMA decoder plays the bytes" : "no decoder plays the bytes");
+    return source;
 }
 
 }  // namespace
@@ -32,7 +37,8 @@ std::unique_ptr<Source> openDecoder(std::unique_ptr<ByteStream> bytes, Formats f
     // Bytes no decoder can cope with fail to open; they never end the program.
     try {
         return openWith(std::move(bytes), formats);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        writeLog(LogRoom::Decode, LogLevel::Warning, "a decoder failed while opening: %s", e.what());
         return nullptr;
     }
 }

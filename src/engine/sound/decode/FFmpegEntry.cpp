@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/sound/HlsStream.h"
+#include "engine/sound/Log.h"
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/decode/FFmpegSource.h"
 
@@ -27,7 +28,8 @@ QUAVIX_MODULE_ENTRY snd::Source* quavix_ffmpeg_open(snd::ByteStream* bytes, snd:
     quiet();
     try {
         return snd::FFmpegSource::open(std::unique_ptr<snd::ByteStream>(bytes), formats).release();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        snd::writeLog(snd::LogRoom::Decode, snd::LogLevel::Warning, "FFmpeg failed while opening: %s", e.what());
         return nullptr;  // no exception crosses into the program
     }
 }
@@ -38,7 +40,8 @@ QUAVIX_MODULE_ENTRY snd::Source* quavix_ffmpeg_open_hls(snd::HlsStream* stream)
     quiet();
     try {
         return snd::FFmpegSource::openHls(std::unique_ptr<snd::HlsStream>(stream)).release();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        snd::writeLog(snd::LogRoom::Decode, snd::LogLevel::Warning, "FFmpeg failed while opening HLS: %s", e.what());
         return nullptr;
     }
 }

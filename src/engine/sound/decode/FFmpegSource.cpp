@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "engine/sound/HlsStream.h"
+#include "engine/sound/Log.h"
 #include "engine/sound/decode/AudioEnd.h"
 #include "engine/sound/decode/Demuxer.h"
 #include "engine/sound/decode/HlsInput.h"
@@ -105,6 +106,7 @@ bool FFmpegSource::init(Formats formats, HlsStream* hls)
     if (hls ? !demuxer.open(*FBytes, hlsFormat(), nullptr, hls) : !demuxer.open(*FBytes, nullptr, &score))
         return false;
     const char* name = demuxer.format->iformat->name;
+    writeLog(LogRoom::Decode, LogLevel::Debug, "FFmpeg reads the bytes as %s (score %d)", name, score);
     // A weak guess is how random bytes get "decoded" as noise.
     if (score < AVPROBE_SCORE_RETRY)
         return false;

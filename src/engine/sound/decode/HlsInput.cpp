@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "engine/sound/HlsStream.h"
+#include "engine/sound/Log.h"
 
 namespace snd {
 
@@ -36,7 +37,8 @@ int openPart(AVFormatContext* format, AVIOContext** pb, const char* url, int fla
     std::unique_ptr<ByteStream> part;
     try {
         part = stream->open(url);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        writeLog(LogRoom::Net, LogLevel::Warning, "an HLS part did not open: %s", e.what());
         return AVERROR(ENOMEM);  // nothing thrown crosses FFmpeg's frames
     }
     if (!part)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sound/Log.h"
 #include "engine/sound/bytes/HlsDownload.h"
 #include "engine/sound/decode/ModuleSource.h"
 
@@ -75,6 +76,9 @@ std::unique_ptr<Source> UrlOpener::openStream(const std::string& url, Formats fo
     download->setDeadline(deadline);
     Verdict verdict{url, Clock::now(), false, {}};
     if (!download->waitForBytes(int64_t(headBytes()))) {
+        if (!download->failed() && !(cancel && cancel->cancelled()))
+            writeLog(LogRoom::Net, LogLevel::Warning, "%s",
+                     download->complete() ? "the server sent nothing" : "nothing came in time");
         FLast = std::move(verdict);
         return nullptr;
     }

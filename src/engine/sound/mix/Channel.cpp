@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/sound/Log.h"
 #include "engine/sound/mix/Spectrum.h"
 
 namespace snd {
@@ -27,7 +28,8 @@ auto guarded(Call call) -> decltype(call())
 {
     try {
         return call();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        writeLog(LogRoom::Decode, LogLevel::Warning, "the decoder failed: %s", e.what());
         return -1;
     }
 }
@@ -88,7 +90,8 @@ void Channel::openOnDecodeThread()
     OpenedSource opened;
     try {
         opened = FOpener(FCancel);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        writeLog(LogRoom::Decode, LogLevel::Warning, "opening failed: %s", e.what());
         opened = {};  // out of memory on absurd sizes: nothing opened
     }
     FOpener = nullptr;

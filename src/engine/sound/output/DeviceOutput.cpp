@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/sound/LazyModule.h"
+#include "engine/sound/Log.h"
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/output/Output.h"
 #include "engine/sound/output/Requeue.h"
@@ -74,8 +75,11 @@ private:
         if (!make)
             return nullptr;
         std::unique_ptr<Output> device(make(FMixer, FFeed, FRate));
-        if (!device || !device->setIdle(false) || !device->start())
+        if (!device || !device->setIdle(false) || !device->start()) {
+            writeLog(LogRoom::Output, LogLevel::Debug, "%s would not play", module);
             return nullptr;
+        }
+        writeLog(LogRoom::Output, LogLevel::Debug, "playing through %s", module);
         return device;
     }
 

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/sound/Log.h"
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/output/Output.h"
 
@@ -371,6 +372,8 @@ private:
     void linkReady()
     {
         FPacer.stop();  // the feed is the stream's from here
+        writeLogLater(LogRoom::Output, FLost ? LogLevel::Info : LogLevel::Debug, "the sound server answers%s",
+                      FLost ? " again" : "");
         FLink = Link::Ready;
         FLost = false;
         FBase = FFeed.end();
@@ -392,6 +395,12 @@ private:
             return;
         if (FLink == Link::Ready)
             FFeed.drop(FFeed.end() - latencyFrames());
+        // Told once until it answers again, not at every try.
+        if (!FLost && logEnabled(LogRoom::Output, LogLevel::Warning)) {
+            const char* why = pa_strerror(FContext ? pa_context_errno(FContext) : PA_ERR_UNKNOWN);
+            writeLogLater(LogRoom::Output, LogLevel::Warning, "%s the sound server (%s): the sound goes nowhere",
+                          FLink == Link::Ready ? "lost" : "cannot reach", why ? why : "no reason given");
+        }
         FLink = Link::Failed;
         FLost = true;
         FLatencyAt = 0;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/sound/Log.h"
 #include "engine/sound/ModuleEntries.h"
 #include "engine/sound/output/Output.h"
 
@@ -92,8 +93,10 @@ private:
     // With FLock held.
     bool openDevice()
     {
-        if (!FAudioUp && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!FAudioUp && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            writeLog(LogRoom::Output, LogLevel::Warning, "SDL's audio did not start: %s", SDL_GetError());
             return false;
+        }
         FAudioUp = true;
         SDL_AudioSpec want{};
         want.freq = int(FRate);
@@ -105,6 +108,8 @@ private:
         SDL_AudioSpec have{};
         FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         FLatency = 2 * int(have.samples);
+        if (FDevice == 0)
+            writeLog(LogRoom::Output, LogLevel::Warning, "SDL's device did not open: %s", SDL_GetError());
         return FDevice != 0;
     }
 
