@@ -31,7 +31,9 @@ ProcessFigures ProcessFigures::now()
         }
         std::fclose(status);
     }
-    f.heapKb = int64_t(mallinfo2().uordblks / 1024);
+    const struct mallinfo2 heap = mallinfo2();
+    f.heapKb = int64_t(heap.uordblks / 1024);
+    f.keptKb = int64_t(heap.fordblks / 1024);
     f.fds = entries("/proc/self/fd") - 1;  // less the one that lists them
     f.threads = entries("/proc/self/task");
     return f;
