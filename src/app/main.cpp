@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/DisplayGuard.h"
+#include "app/HeapArenas.h"
 #include "app/MprisService.h"
 #include "app/QuitWatchdog.h"
 #include "app/SettingsPath.h"
@@ -70,6 +71,7 @@ void installWindowIcon()
 
 int main(int argc, char** argv)
 {
+    LimitHeapArenas();
     preferXcbUnderWayland();
     preferSocketPaintingOnX();
     if (!haveDisplay()) {
