@@ -430,7 +430,8 @@ int runRadioSoak(const RadioSoakOptions& options)
     std::printf("after %.0f min: rss grew %+.2f MB an hour, heap in use %+.2f MB an hour\n", settle / 60, growth,
                 heapGrowth);
 
-    const bool stuck = moves < 2;
+    // Rebuilt each minute with nobody pressing Next, the list stays on its first entries.
+    const bool stuck = moves < 2 && (commands || !adds);
     const bool grewThreads = settledMaxThreads > earlyMaxThreads + 2 || settledMaxFds > earlyMaxFds + 4;
     const bool judged = options.minutes >= 30;
     const bool grewMemory = judged && growth >= options.limitMbPerHour;
