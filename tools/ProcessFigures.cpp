@@ -28,6 +28,8 @@ ProcessFigures ProcessFigures::now()
         while (std::fgets(line, sizeof line, status)) {
             if (std::strncmp(line, "VmRSS:", 6) == 0)
                 f.rssKb = std::atoll(line + 6);
+            else if (std::strncmp(line, "RssAnon:", 8) == 0)
+                f.anonKb = std::atoll(line + 8);
         }
         std::fclose(status);
     }

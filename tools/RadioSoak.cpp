@@ -302,7 +302,7 @@ int runRadioSoak(const RadioSoakOptions& options)
     std::ofstream csv;
     if (!options.csv.empty()) {
         csv.open(options.csv);
-        csv << "seconds,index,rss_kb,heap_kb,kept_kb,fds,threads,longest_gap_ms" << std::endl;
+        csv << "seconds,index,rss_kb,heap_kb,kept_kb,fds,threads,longest_gap_ms,anon_kb" << std::endl;
     }
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
@@ -313,8 +313,8 @@ int runRadioSoak(const RadioSoakOptions& options)
         const Sample& s = samples.back();
         if (csv.is_open())
             csv << s.seconds << ',' << s.index << ',' << s.figures.rssKb << ',' << s.figures.heapKb << ','
-                << s.figures.keptKb << ',' << s.figures.fds << ',' << s.figures.threads << ',' << s.longestGapMs
-                << std::endl;
+                << s.figures.keptKb << ',' << s.figures.fds << ',' << s.figures.threads << ',' << s.longestGapMs << ','
+                << s.figures.anonKb << std::endl;
         if (clock.elapsed() >= qint64(options.minutes * 60000))
             QApplication::quit();
     });
@@ -408,12 +408,14 @@ int runRadioSoak(const RadioSoakOptions& options)
         fds = std::max(fds, s.figures.fds);
     }
     const double growth = rssGrowthMbPerHour(samples, settle);
-    const double heapGrowth = [&] {
-        std::vector<Sample> heap = samples;
-        for (Sample& s : heap)
-            s.figures.rssKb = s.figures.heapKb;
-        return rssGrowthMbPerHour(heap, settle);
-    }();
+    const auto growthOf = [&](int64_t ProcessFigures::*figure) {
+        std::vector<Sample> picked = samples;
+        for (Sample& s : picked)
+            s.figures.rssKb = s.figures.*figure;
+        return rssGrowthMbPerHour(picked, settle);
+    };
+    const double heapGrowth = growthOf(&ProcessFigures::heapKb);
+    const double anonGrowth = growthOf(&ProcessFigures::anonKb);
 
     std::printf("longrun radio: %.1f s, %d moves through the list, %d commands, %d dialogs, %d rounds\n",
                 clock.elapsed() / 1000.0, moves, sent, dialogsShown, rounds);
@@ -427,8 +429,8 @@ int runRadioSoak(const RadioSoakOptions& options)
                 (long long)after.heapKb, (long long)after.keptKb, after.fds, after.threads);
     std::printf("threads %d-%d, fds %d-%d; event loop held at most %.0f ms\n", minThreads, maxThreads, minFds, maxFds,
                 longestGap);
-    std::printf("after %.0f min: rss grew %+.2f MB an hour, heap in use %+.2f MB an hour\n", settle / 60, growth,
-                heapGrowth);
+    std::printf("after %.0f min: rss grew %+.2f MB an hour (its own memory %+.2f, heap in use %+.2f)\n", settle / 60,
+                growth, anonGrowth, heapGrowth);
 
     // Rebuilt each minute with nobody pressing Next, the list stays on its first entries.
     const bool stuck = moves < 2 && (commands || !adds);
