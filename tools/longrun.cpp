@@ -32,7 +32,7 @@
 #include "RadioSoak.h"
 #include "RawServer.h"
 #include "TestFiles.h"
-#include "app/HeapArenas.h"
+#include "app/AllocatorSettings.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/AudioObject.h"
 #include "ui/MainForm.h"
@@ -230,7 +230,7 @@ void quietSizeHints(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int main(int argc, char** argv)
 {
-    LimitHeapArenas();  // as the player's own main() does
+    SetUpAllocator();  // as the player's own main() does
     qtMessages = qInstallMessageHandler(quietSizeHints);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string_view>
 
+#include "app/AllocatorSettings.h"
 #include "app/DisplayGuard.h"
-#include "app/HeapArenas.h"
 #include "app/MprisService.h"
 #include "app/QuitWatchdog.h"
 #include "app/SettingsPath.h"
@@ -71,7 +71,7 @@ void installWindowIcon()
 
 int main(int argc, char** argv)
 {
-    LimitHeapArenas();
+    SetUpAllocator();
     preferXcbUnderWayland();
     preferSocketPaintingOnX();
     if (!haveDisplay()) {
