@@ -422,14 +422,14 @@ int runRadioSoak(const RadioSoakOptions& options)
     std::printf("at start:   rss %lld kB, heap %lld kB, kept %lld kB, fds %d, threads %d\n", (long long)before.rssKb,
                 (long long)before.heapKb, (long long)before.keptKb, before.fds, before.threads);
     if (atSettle)
-        std::printf("at %.0f min:  rss %lld kB, heap %lld kB, kept %lld kB\n", settle / 60,
+        std::printf("at %.1f min: rss %lld kB, heap %lld kB, kept %lld kB\n", settle / 60,
                     (long long)atSettle->figures.rssKb, (long long)atSettle->figures.heapKb,
                     (long long)atSettle->figures.keptKb);
     std::printf("at end:     rss %lld kB, heap %lld kB, kept %lld kB, fds %d, threads %d\n", (long long)after.rssKb,
                 (long long)after.heapKb, (long long)after.keptKb, after.fds, after.threads);
     std::printf("threads %d-%d, fds %d-%d; event loop held at most %.0f ms\n", minThreads, maxThreads, minFds, maxFds,
                 longestGap);
-    std::printf("after %.0f min: rss grew %+.2f MB an hour (its own memory %+.2f, heap in use %+.2f)\n", settle / 60,
+    std::printf("after %.1f min: rss grew %+.2f MB an hour (its own memory %+.2f, heap in use %+.2f)\n", settle / 60,
                 growth, anonGrowth, heapGrowth);
 
     // Rebuilt each minute with nobody pressing Next, the list stays on its first entries.
