@@ -394,7 +394,7 @@ int runRadioSoak(const RadioSoakOptions& options)
     const double settle = std::min(kSettleMinutes * 60, options.minutes * 60 / 2);
     const Sample* atSettle = nullptr;
     int minThreads = 1 << 30, maxThreads = 0, minFds = 1 << 30, maxFds = 0;
-    int settledMaxThreads = 0, settledMaxFds = 0, earlyMaxThreads = 0, earlyMaxFds = 0;
+    int lateMaxThreads = 0, lateMaxFds = 0, earlyMaxThreads = 0, earlyMaxFds = 0;
     for (const Sample& s : samples) {
         if (!atSettle && s.seconds >= settle)
             atSettle = &s;
@@ -402,8 +402,12 @@ int runRadioSoak(const RadioSoakOptions& options)
         maxThreads = std::max(maxThreads, s.figures.threads);
         minFds = std::min(minFds, s.figures.fds);
         maxFds = std::max(maxFds, s.figures.fds);
-        int& threads = s.seconds < settle ? earlyMaxThreads : settledMaxThreads;
-        int& fds = s.seconds < settle ? earlyMaxFds : settledMaxFds;
+        if (s.seconds < settle)
+            continue;
+        // The first half after settling against the second.
+        const bool late = s.seconds >= (settle + samples.back().seconds) / 2;
+        int& threads = late ? lateMaxThreads : earlyMaxThreads;
+        int& fds = late ? lateMaxFds : earlyMaxFds;
         threads = std::max(threads, s.figures.threads);
         fds = std::max(fds, s.figures.fds);
     }
@@ -434,7 +438,8 @@ int runRadioSoak(const RadioSoakOptions& options)
 
     // Rebuilt each minute with nobody pressing Next, the list stays on its first entries.
     const bool stuck = moves < 2 && (commands || !adds);
-    const bool grewThreads = settledMaxThreads > earlyMaxThreads + 2 || settledMaxFds > earlyMaxFds + 4;
+    // Qt's image work borrows a few pooled threads at a time.
+    const bool grewThreads = lateMaxThreads > earlyMaxThreads + 4 || lateMaxFds > earlyMaxFds + 6;
     const bool judged = options.minutes >= 30;
     const bool grewMemory = judged && growth >= options.limitMbPerHour;
     if (stuck || grewThreads || grewMemory) {
