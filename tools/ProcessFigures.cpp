@@ -28,10 +28,14 @@ ProcessFigures ProcessFigures::now()
         while (std::fgets(line, sizeof line, status)) {
             if (std::strncmp(line, "VmRSS:", 6) == 0)
                 f.rssKb = std::atoll(line + 6);
+            else if (std::strncmp(line, "RssAnon:", 8) == 0)
+                f.anonKb = std::atoll(line + 8);
         }
         std::fclose(status);
     }
-    f.heapKb = int64_t(mallinfo2().uordblks / 1024);
+    const struct mallinfo2 heap = mallinfo2();
+    f.heapKb = int64_t(heap.uordblks / 1024);
+    f.keptKb = int64_t(heap.fordblks / 1024);
     f.fds = entries("/proc/self/fd") - 1;  // less the one that lists them
     f.threads = entries("/proc/self/task");
     return f;

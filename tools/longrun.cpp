@@ -6,9 +6,11 @@
 // how long the event loop was held; at the end it prints the figures of
 // each pass through the list and whether anything grew after the first.
 //
-//   longrun [--minutes M] [--folder DIR] [--csv FILE]
+//   longrun [--mode local|radio] [--minutes M] [--folder DIR] [--csv FILE]
+//           [--parts files,streams,commands,dialogs,adds]
 //
-// Exits 1 when the list stopped moving, or descriptors or threads grew.
+// The radio mode is RadioSoak.h's. Exits 1 when the list stopped moving, or
+// descriptors or threads grew (in the radio mode, or memory).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,8 +29,10 @@
 #include "EventLoopWatch.h"
 #include "LoopbackServer.h"
 #include "ProcessFigures.h"
+#include "RadioSoak.h"
 #include "RawServer.h"
 #include "TestFiles.h"
+#include "app/AllocatorSettings.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/AudioObject.h"
 #include "ui/MainForm.h"
@@ -184,6 +188,8 @@ struct Sample {
 };
 
 struct Args {
+    std::string mode = "local";
+    std::string parts;
     double minutes = 10;
     fs::path folder;
     std::string csv;
@@ -194,7 +200,11 @@ Args parse(int argc, char** argv)
     Args a;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--minutes")
+        if (key == "--mode")
+            a.mode = argv[i + 1];
+        else if (key == "--parts")
+            a.parts = argv[i + 1];
+        else if (key == "--minutes")
             a.minutes = std::atof(argv[i + 1]);
         else if (key == "--folder")
             a.folder = argv[i + 1];
@@ -204,10 +214,24 @@ Args parse(int argc, char** argv)
     return a;
 }
 
+// The offscreen platform says so at every dialog; the rest is heard.
+QtMessageHandler qtMessages = nullptr;
+void quietSizeHints(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    if (qtMessages)
+        qtMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    SetUpAllocator();  // as the player's own main() does
+    qtMessages = qInstallMessageHandler(quietSizeHints);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Args args = parse(argc, argv);
@@ -217,6 +241,19 @@ int main(int argc, char** argv)
         args.folder = temp->path();
     }
     QApplication app(argc, argv);
+    if (args.mode == "radio") {
+        RadioSoakOptions radio;
+        radio.minutes = args.minutes;
+        radio.folder = args.folder;
+        radio.csv = args.csv;
+        if (!args.parts.empty())
+            radio.parts = args.parts;
+        return runRadioSoak(radio);
+    }
+    if (args.mode != "local") {
+        std::fprintf(stderr, "longrun: no mode %s (local or radio)\n", args.mode.c_str());
+        return 2;
+    }
 
     const Servers servers;
     const TrackSet tracks = makeTracks(args.folder / "tracks", servers);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/AllocatorSettings.h"
 #include "app/AppLog.h"
 #include "app/CommandLine.h"
 #include "app/DisplayGuard.h"
@@ -72,6 +73,7 @@ void installWindowIcon()
 
 int main(int argc, char** argv)
 {
+    SetUpAllocator();
     preferXcbUnderWayland();
     preferSocketPaintingOnX();
     if (!haveDisplay()) {

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
@@ -207,14 +208,32 @@ void TForm1::btnOpenMouseUp(Qt::MouseButton button)
         myFolderOpen();
 }
 
+// The one file dialog, set up as a new one is. A dialog made anew each
+// time left its icons in the pixmap cache, some kilobytes every time.
+QFileDialog& TForm1::fileDialog(const QString& title)
+{
+    if (!FFileDialog) {
+        FFileDialog = new QFileDialog(this);
+        FFileDialog->setOption(QFileDialog::DontUseNativeDialog);
+    }
+    QFileDialog& dialog = *FFileDialog;
+    dialog.setWindowTitle(title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString());
+    // A name typed for the last save is not offered to an open.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    return dialog;
+}
+
 void TForm1::myFileOpen()
 {
     if (Searching()) {
         QApplication::beep();
         return;
     }
-    QFileDialog dialog(this, QStringLiteral("音楽ファイルを開く"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog& dialog = fileDialog(QStringLiteral("音楽ファイルを開く"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     setDialogFilters(dialog, FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*"));
     if (dialog.exec() != QDialog::Accepted || Searching())
@@ -228,8 +247,7 @@ void TForm1::myFolderOpen()
         QApplication::beep();
         return;
     }
-    QFileDialog dialog(this, QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog& dialog = fileDialog(QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     setDialogFilters(dialog, QStringLiteral("Any file (*.*)|*.*"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || Searching())
@@ -460,8 +478,7 @@ void TForm1::btnClearClick()
 
 void TForm1::btnSaveClick()
 {
-    QFileDialog dialog(this, QStringLiteral("プレイリストを保存する"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog& dialog = fileDialog(QStringLiteral("プレイリストを保存する"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pls"));
     setDialogFilters(dialog, QStringLiteral("PLS file (*.pls)|*.pls"));

@@ -22,6 +22,7 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QListView;
@@ -289,8 +290,10 @@ private:
     void setUpPlaylistPanel();
     void searchFolder(const QString& folder);
     void addGathered(const QStringList& names);
+    QFileDialog& fileDialog(const QString& title);
 
     TFormOptions FOptions;
+    QFileDialog* FFileDialog = nullptr;  // a child, made at its first use
     std::unique_ptr<TAudioObject> FPlayer;
     TPlaylistModel* FListModel = nullptr;
     QImage FTrackPosBitmap;

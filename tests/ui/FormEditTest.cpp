@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <malloc.h>
+
 #include "PlaylistPanelFixture.h"
 #include "base/ProfileFile.h"
 #include "ui/ShownText.h"
@@ -330,6 +332,30 @@ TEST_F(EditTest, CancelledSaveWritesNothing)
     whenModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
     form->btnSaveClick();
     EXPECT_FALSE(std::filesystem::exists(dir.file("mylist.pls")));
+}
+
+// Over a long day the dialogs are opened and closed hundreds of times; each
+// time may not keep memory of its own (a new dialog each time left its
+// icons in the pixmap cache, some kilobytes every time).
+TEST_F(EditTest, DialogsOpenedAgainAndAgainKeepNoMoreMemory)
+{
+    const auto openAndCancel = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            whenModal<QFileDialog>([](QFileDialog& d) {
+                d.grab();  // drawn, as a user sees it
+                d.reject();
+            });
+            if (i % 2 == 0)
+                form->btnOpenMouseUp(Qt::LeftButton);
+            else
+                form->btnSaveClick();
+        }
+    };
+    openAndCancel(10);
+    const auto before = int64_t(mallinfo2().uordblks);
+    openAndCancel(40);
+    const int64_t grown = int64_t(mallinfo2().uordblks) - before;
+    EXPECT_LT(grown, 150 * 1024) << "40 dialogs opened and cancelled kept " << grown / 1024 << " kB more in use";
 }
 
 }  // namespace
