@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
@@ -208,23 +207,18 @@ void TForm1::btnOpenMouseUp(Qt::MouseButton button)
         myFolderOpen();
 }
 
-// The one file dialog, set up as a new one is. A dialog made anew each
-// time left its icons in the pixmap cache, some kilobytes every time.
-QFileDialog& TForm1::fileDialog(const QString& title)
+// Each kind of file dialog is made once, at its first use, and kept: a
+// dialog made anew each time left its icons in the pixmap cache, and one
+// set up anew for each kind kept a little more each time.
+QFileDialog& TForm1::fileDialog(FileDialogKind kind, const std::function<void(QFileDialog&)>& setUp)
 {
-    if (!FFileDialog) {
-        FFileDialog = new QFileDialog(this);
-        FFileDialog->setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog*& dialog = FFileDialogs[size_t(kind)];
+    if (!dialog) {
+        dialog = new QFileDialog(this);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        setUp(*dialog);
     }
-    QFileDialog& dialog = *FFileDialog;
-    dialog.setWindowTitle(title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QString());
-    // A name typed for the last save is not offered to an open.
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        name->clear();
-    return dialog;
+    return *dialog;
 }
 
 void TForm1::myFileOpen()
@@ -233,9 +227,11 @@ void TForm1::myFileOpen()
         QApplication::beep();
         return;
     }
-    QFileDialog& dialog = fileDialog(QStringLiteral("音楽ファイルを開く"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    setDialogFilters(dialog, FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*"));
+    QFileDialog& dialog = fileDialog(FileDialogKind::Files, [this](QFileDialog& d) {
+        d.setWindowTitle(QStringLiteral("音楽ファイルを開く"));
+        d.setFileMode(QFileDialog::ExistingFiles);
+        setDialogFilters(d, FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*"));
+    });
     if (dialog.exec() != QDialog::Accepted || Searching())
         return;
     addGathered(dialog.selectedFiles());
@@ -247,9 +243,11 @@ void TForm1::myFolderOpen()
         QApplication::beep();
         return;
     }
-    QFileDialog& dialog = fileDialog(QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    setDialogFilters(dialog, QStringLiteral("Any file (*.*)|*.*"));
+    QFileDialog& dialog = fileDialog(FileDialogKind::Folder, [](QFileDialog& d) {
+        d.setWindowTitle(QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
+        d.setFileMode(QFileDialog::ExistingFile);
+        setDialogFilters(d, QStringLiteral("Any file (*.*)|*.*"));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || Searching())
         return;
     const AddAction action(*this);
@@ -478,10 +476,12 @@ void TForm1::btnClearClick()
 
 void TForm1::btnSaveClick()
 {
-    QFileDialog& dialog = fileDialog(QStringLiteral("プレイリストを保存する"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pls"));
-    setDialogFilters(dialog, QStringLiteral("PLS file (*.pls)|*.pls"));
+    QFileDialog& dialog = fileDialog(FileDialogKind::Save, [](QFileDialog& d) {
+        d.setWindowTitle(QStringLiteral("プレイリストを保存する"));
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setDefaultSuffix(QStringLiteral("pls"));
+        setDialogFilters(d, QStringLiteral("PLS file (*.pls)|*.pls"));
+    });
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         FPlayer->SavePlaylist(dialog.selectedFiles().first());
 }

@@ -290,10 +290,11 @@ private:
     void setUpPlaylistPanel();
     void searchFolder(const QString& folder);
     void addGathered(const QStringList& names);
-    QFileDialog& fileDialog(const QString& title);
+    enum class FileDialogKind { Files, Folder, Save };
+    QFileDialog& fileDialog(FileDialogKind kind, const std::function<void(QFileDialog&)>& setUp);
 
     TFormOptions FOptions;
-    QFileDialog* FFileDialog = nullptr;  // a child, made at its first use
+    std::array<QFileDialog*, 3> FFileDialogs{};  // children, each made at its first use
     std::unique_ptr<TAudioObject> FPlayer;
     TPlaylistModel* FListModel = nullptr;
     QImage FTrackPosBitmap;
