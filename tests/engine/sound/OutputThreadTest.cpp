@@ -206,7 +206,8 @@ TEST_P(OutputThread, ChangesAreMadeOnTheOutputsThreadWithoutWaitingForIt)
 
 INSTANTIATE_TEST_SUITE_P(Devices, OutputThread,
                          ::testing::Values(Device{"PulseAudio", kPulseModule, kPulseOpen, Server::PulseAudio},
-                                           Device{"PipeWire", kPulseModule, kPulseOpen, Server::PipeWire}),
+                                           Device{"PipeWire", kPulseModule, kPulseOpen, Server::PipeWire},
+                                           Device{"Sdl", kSdlModule, kSdlOpen, std::nullopt}),
                          [](const ::testing::TestParamInfo<Device>& info) { return std::string(info.param.name); });
 
 }  // namespace
