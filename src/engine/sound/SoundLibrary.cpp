@@ -365,7 +365,7 @@ bool SoundLibrary::ChannelPause(uint32_t handle)
     auto channel = find(handle);
     if (!channel || channel->activity() != Activity::Playing)
         return false;
-    channel->pause();
+    channel->pause(latency());
     refresh(Change::Mix);
     updateIdle();
     return true;

@@ -185,8 +185,10 @@ void Channel::play(bool restart)
     FState = Activity::Playing;
 }
 
-void Channel::pause()
+void Channel::pause(int latency)
 {
+    std::lock_guard lk(FLock);
+    FPausedOut = std::max<int64_t>(0, FPlayedOut - latency);
     FState = Activity::Paused;
 }
 
@@ -212,8 +214,11 @@ int64_t Channel::positionFrames(int latency) const
 {
     std::lock_guard lk(FLock);
     int64_t out = FPlayedOut;
-    if (FState.load() == Activity::Playing)
+    const Activity state = FState.load();
+    if (state == Activity::Playing)
         out = std::max<int64_t>(0, out - latency);
+    else if (state == Activity::Paused)
+        out = std::min(out, FPausedOut);
     return FBaseFrame + out * FRate / OUTPUT_RATE;
 }
 
@@ -230,6 +235,7 @@ void Channel::setPosition(int64_t frame)
         FRing.clear();
         FBaseFrame = FSeekTarget;
         FPlayedOut = 0;
+        FPausedOut = 0;
         FTakenRun = 0;
         FSourceEnded = false;
         FEnded = false;

@@ -56,7 +56,10 @@ public:
 
     // Control thread.
     void play(bool restart);
-    void pause();
+    // The position stays where the sound was heard when the pause came,
+    // the output's latency (in output frames) before what was taken,
+    // however late the output takes back what it had queued.
+    void pause(int latency = 0);
     // Drops what is buffered; a later play goes on from what was heard, the
     // output's latency (in output frames) before what was taken.
     void stop(int latency = 0);
@@ -158,6 +161,7 @@ private:
     int refillSpace() const { return std::max(kChunk, FRing.capacity() / 4); }
     int64_t FBaseFrame = 0;  // source frame where the ring's stream began
     int64_t FPlayedOut = 0;  // output frames taken from the ring since then
+    int64_t FPausedOut = 0;  // FPlayedOut heard when paused
     // The mixer's output frame after the last one taken from the ring, and
     // how many were taken in a row up to it since the position last moved.
     int64_t FTakenEnd = 0;

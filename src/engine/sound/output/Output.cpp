@@ -53,6 +53,8 @@ ManualOutput::~ManualOutput() = default;
 
 void ManualOutput::render(float* out, int frames)
 {
+    if (FQueue)
+        makeChanges();
     for (int done = 0; done < frames;) {
         const int n = std::min(Mixer::kBlock, frames - done);
         float* block = out + size_t(done) * 2;
@@ -75,20 +77,26 @@ void ManualOutput::render(float* out, int frames)
 
 void ManualOutput::refresh(Change change)
 {
-    if (!FQueue)
-        return;
-    if (change == Change::Gain) {
-        FQueue->rewriteGain(FHanded, FScratch.data());
-        return;
-    }
-    if (change == Change::Start) {
+    if (FQueue)
+        FChanges.fetch_or(1u << int(change));
+}
+
+// The rendering thread: the changes asked for since the last render, made
+// on what is queued from the next frame handed out.
+void ManualOutput::makeChanges()
+{
+    const unsigned changes = FChanges.exchange(0);
+    if (changes & (1u << int(Change::Start))) {
         const auto channels = FMixer.channels();
         for (const auto& channel : *channels) {
             if (channel->activity() == Activity::Playing)
                 channel->waitForDecoder(FQueued);
         }
     }
-    FQueue->rewriteMix(FHanded, FScratch.data());
+    if (changes & ((1u << int(Change::Mix)) | (1u << int(Change::Start))))
+        FQueue->rewriteMix(FHanded, FScratch.data());
+    if (changes & (1u << int(Change::Gain)))
+        FQueue->rewriteGain(FHanded, FScratch.data());
 }
 
 void ManualOutput::waitForDecoders(int frames)

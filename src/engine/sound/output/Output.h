@@ -1,7 +1,19 @@
 #pragma once
-// Output devices. Each pulls mixed frames from the Mixer on a thread of its
-// own (or, for ManualOutput, on the caller's thread) at OUTPUT_RATE, stereo.
+// Output devices. Each pulls mixed frames from the Mixer at OUTPUT_RATE,
+// stereo.
+//
+// One rule for which thread renders: the output's own (the sound server's
+// loop, SDL's callback, the pacer; for ManualOutput, whoever calls render).
+// Every mix, every render again of what was queued and every take-back of
+// it is made there and nowhere else. The control thread's start, setIdle
+// and refresh note what they ask and wake that thread: they never mix, and
+// never wait for a render in progress, so a command costs the window's
+// thread no mixing and no lock the output's thread holds while it mixes.
+// stop may wait for the render in progress to end. A change is heard as
+// soon as that thread has made it: the sound server's is woken for it,
+// SDL's makes it at its next period, the null output at its next block.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +55,8 @@ public:
     // Frames handed out but not yet heard.
     virtual int latencyFrames() const { return 0; }
     // Control thread, after the change: sound queued but not yet heard is
-    // replaced by the sound as it now is, so the change is heard at once.
+    // to be replaced by the sound as it now is, so the change is heard at
+    // once. Returns before it is made, on the output's thread.
     virtual void refresh(Change) {}
     // Any thread: nothing takes the sound (the sound server went away, and
     // is being looked for again, or no device would open), though tracks
@@ -60,7 +73,8 @@ protected:
 std::unique_ptr<Output> openDeviceOutput(Mixer& mixer, uint32_t rate);
 
 // No device: pulls in real time on its own thread, so tracks advance and end
-// exactly as they would with sound.
+// exactly as they would with sound. It queues only the block being paced,
+// so a change needs no refresh: the next block has it.
 class NullOutput : public Output {
 public:
     explicit NullOutput(Mixer& mixer);
@@ -79,7 +93,8 @@ private:
 // have them ready, so tests are deterministic and faster than real time.
 // Given a queue, it keeps that many frames rendered ahead of what it hands
 // out, as a device's queue holds them, and a change replaces them from the
-// next frame handed out as a device output replaces its queue.
+// next frame handed out as a device output replaces its queue. The thread
+// that calls render is its output's thread.
 class ManualOutput : public Output {
 public:
     explicit ManualOutput(Mixer& mixer, int queuedFrames = 0);
@@ -87,8 +102,8 @@ public:
     bool start() override { return true; }
     void stop() override {}
     int latencyFrames() const override { return FQueued; }
-    // On the calling thread, as the device's thread would; a sound that
-    // starts is waited for.
+    // Made by the next render, as a device's thread makes it; a sound
+    // that starts is waited for there.
     void refresh(Change change) override;
     // Interleaved stereo frames.
     std::vector<float> render(int frames);
@@ -99,8 +114,11 @@ public:
     void waitForDecoders(int frames);
 
 private:
+    void makeChanges();
+
     const int FQueued;
     std::unique_ptr<Requeue> FQueue;  // with a queue
+    std::atomic<unsigned> FChanges{0};  // bits of Change asked for
     std::vector<float> FScratch;
     int64_t FHanded = 0;
 };

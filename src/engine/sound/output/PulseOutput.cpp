@@ -19,14 +19,21 @@
 // to send it, so the track goes on and ends as it would have, and once the
 // server answers a new stream goes on from where the track then is. What
 // the old server held unheard is taken back first, so nothing is skipped.
+//
+// A command does not wait for the loop's thread either: everything that
+// touches the stream, and every render, is made on that thread, and the
+// control thread's calls only note what they ask and wake it (ask).
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/sound/Log.h"
@@ -85,6 +92,7 @@ public:
         cancelRestQuery();
         releaseLink();
         pa_threaded_mainloop_free(FLoop);
+        close(FWakeFd);
     }
 
     bool start() override { return setState(true, FIdle); }
@@ -92,16 +100,9 @@ public:
     bool setIdle(bool idle) override { return setState(FStarted, idle); }
     void refresh(Change change) override
     {
-        std::lock_guard control(FControl);
-        if (!FLoop)
-            return;
-        Locked lk(FLoop);
-        if (!FRunning || !streamAlive())
-            return;  // resting, or paced: nothing of the change is queued
-        if (change == Change::Start)
-            startWhenReady();
-        else
-            rewrite(change);
+        Control control(FControl);
+        if (FLoop)
+            ask(control, FStarted && !FIdle, 1u << int(change));
     }
     // Frames mixed but not yet heard: the server's figure at the last write,
     // less the time since. Read by the window every tick, so no lock.
@@ -122,31 +123,73 @@ private:
     // away or did not answer, and is tried again at FRetryTimer.
     enum class Link { None, Connecting, Ready, Failed };
 
-    class Locked {
-    public:
-        explicit Locked(pa_threaded_mainloop* loop) : FLoop(loop) { pa_threaded_mainloop_lock(FLoop); }
-        ~Locked() { pa_threaded_mainloop_unlock(FLoop); }
-        Locked(const Locked&) = delete;
-        Locked& operator=(const Locked&) = delete;
-
-    private:
-        pa_threaded_mainloop* FLoop;
-    };
+    // FControl, held: the control thread's calls, one at a time.
+    using Control = std::lock_guard<std::mutex>;
 
     // Control thread. False only when the loop's thread would not start.
     bool setState(bool started, bool idle)
     {
-        std::lock_guard control(FControl);
+        Control control(FControl);
         FStarted = started;
         FIdle = idle;
         const bool run = started && !idle;
         if (!FLoop && !run)
             return true;  // nothing opened yet, nothing to rest
-        if (!FLoop && !startLoop())
+        if (!FLoop && !startLoop(control))
             return false;
-        Locked lk(FLoop);
+        ask(control, run, 0);
+        return true;
+    }
+
+    // Control thread: the loop's thread is to run the stream (or rest it)
+    // and make the changes, and is woken for it. Waits for nothing the
+    // loop's thread holds while it renders.
+    void ask(const Control&, bool run, unsigned changes)
+    {
+        {
+            std::lock_guard lk(FAskLock);
+            FAskedRun = run;
+            FAskedChanges |= changes;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(FWakeFd, &one, sizeof one);
+    }
+
+    // The loop's thread, woken by ask. The changes are made first, on the
+    // sound as it ran: what a pause silenced leaves the queue before the
+    // stream rests.
+    static void onAsked(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+        bool run = false;
+        unsigned changes = 0;
+        {
+            std::lock_guard lk(self->FAskLock);
+            run = self->FAskedRun;
+            changes = std::exchange(self->FAskedChanges, 0u);
+        }
+        if (self->FRunning && self->streamAlive())  // else resting, or paced: nothing of it is queued
+            self->makeChanges(changes);
+        self->setRunning(run);
+    }
+    void makeChanges(unsigned changes)
+    {
+        if (changes & (1u << int(Change::Mix)))
+            rewrite(Change::Mix);
+        if (changes & (1u << int(Change::Start)))
+            startWhenReady();
+        if (changes & (1u << int(Change::Gain)))
+            rewrite(Change::Gain);
+    }
+
+    // The loop's thread: the stream runs, or rests.
+    void setRunning(bool run)
+    {
+        if (run == FRunning)
+            return;
         freeCorkTimer();
-        const bool wasRunning = FRunning;
         FRunning = run;
         if (!run)
             FPacer.stop();
@@ -169,10 +212,8 @@ private:
                 // queued is crossed from); the server asked for data while
                 // we rested and will not ask again, so the queue is filled
                 // once the sound is decoded.
-                if (!wasRunning) {
-                    FFeed.fadeIn(kLeadIn);
-                    startWhenReady();
-                }
+                FFeed.fadeIn(kLeadIn);
+                startWhenReady();
             } else {
                 stopStartTimer();
                 cancelRestQuery();
@@ -183,10 +224,9 @@ private:
             }
             break;
         }
-        return true;
     }
 
-    // With the loop locked. The frame of the stream from which what the
+    // The loop's thread. The frame of the stream from which what the
     // server holds may still be replaced.
     int64_t unheardFrom() const
     {
@@ -199,7 +239,7 @@ private:
         return FBase + int64_t((heard + timing->sink_usec) * FRate / 1'000'000) + kMarginFrames;
     }
 
-    // With the loop locked: the queue from unheardFrom() on made anew.
+    // The loop's thread: the queue from unheardFrom() on made anew.
     void rewrite(Change change)
     {
         const int64_t from = unheardFrom();
@@ -212,8 +252,8 @@ private:
                         PA_SEEK_ABSOLUTE);
     }
 
-    // With the loop locked: a sound starts, and replaces the queue (or
-    // fills it after a rest) once it is decoded.
+    // The loop's thread: a sound starts, and replaces the queue (or fills
+    // it after a rest) once it is decoded.
     void startWhenReady()
     {
         stopStartTimer();
@@ -316,23 +356,29 @@ private:
                && pa_stream_get_state(FStream) == PA_STREAM_READY;
     }
 
-    // With FControl held.
-    bool startLoop()
+    // Control thread: the loop, and its wake for ask, before its thread
+    // starts.
+    bool startLoop(const Control&)
     {
         FLoop = pa_threaded_mainloop_new();
         if (!FLoop)
             return false;
         FApi = pa_threaded_mainloop_get_api(FLoop);
         pa_threaded_mainloop_set_name(FLoop, "QuavixSound");
-        if (pa_threaded_mainloop_start(FLoop) < 0) {
+        FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (FWakeFd < 0 || !FApi->io_new(FApi, FWakeFd, PA_IO_EVENT_INPUT, &PulseOutput::onAsked, this)
+            || pa_threaded_mainloop_start(FLoop) < 0) {
             pa_threaded_mainloop_free(FLoop);
             FLoop = nullptr;
+            if (FWakeFd >= 0)
+                close(FWakeFd);
+            FWakeFd = -1;
             return false;
         }
         return true;
     }
 
-    // With the loop locked: the first step to the server; onContext and
+    // The loop's thread: the first step to the server; onContext and
     // onStream take the next ones.
     void connect()
     {
@@ -368,7 +414,7 @@ private:
             linkFailed();
     }
 
-    // With the loop locked: the stream plays from the feed's next frame.
+    // The loop's thread: the stream plays from the feed's next frame.
     void linkReady()
     {
         FPacer.stop();  // the feed is the stream's from here
@@ -386,7 +432,7 @@ private:
         }
     }
 
-    // With the loop locked: the server went away, or could not be reached.
+    // The loop's thread: the server went away, or could not be reached.
     // What it held of ours unheard is taken back, to be paced, and it is
     // looked for again.
     void linkFailed()
@@ -425,7 +471,7 @@ private:
         if (self->FRunning)
             self->connect();
     }
-    // With the loop locked, or the loop stopped.
+    // The loop's thread, or the loop stopped.
     void releaseLink()
     {
         if (FStream) {
@@ -445,7 +491,7 @@ private:
         }
     }
 
-    // The loop's thread, or any with the loop locked.
+    // The loop's thread.
     void fill(size_t bytes)
     {
         if (FLink != Link::Ready)
@@ -473,7 +519,7 @@ private:
         }
     }
 
-    // With the loop locked. The server's timing is asked for once a second
+    // The loop's thread. The server's timing is asked for once a second
     // while it plays (between, the library interpolates it), and at once
     // when the stream (re)starts; asking after every write, as the
     // automatic updates do, woke the thread twice for each period.
@@ -525,14 +571,21 @@ private:
 
     DeviceFeed& FFeed;
     const uint32_t FRate;
-    std::vector<float> FRewrite;  // with the loop locked
-    std::mutex FControl;          // the control thread's calls, one at a time
-    bool FStarted = false;
-    bool FIdle = true;
+    std::vector<float> FRewrite;  // the loop's thread
+    std::mutex FControl;
+    bool FStarted = false;  // with FControl
+    bool FIdle = true;      // with FControl
 
-    // Set up once by startLoop(); the rest touched with the loop locked.
+    // What the control thread asked for, taken by onAsked; the lock is
+    // held for a copy.
+    std::mutex FAskLock;
+    bool FAskedRun = false;
+    unsigned FAskedChanges = 0;  // bits of Change
+
+    // Set up once by startLoop(); the rest touched on the loop's thread.
     pa_threaded_mainloop* FLoop = nullptr;
     pa_mainloop_api* FApi = nullptr;
+    int FWakeFd = -1;  // written by ask, read by onAsked
     Link FLink = Link::None;
     pa_context* FContext = nullptr;  // with FStream, made anew after a failure
     pa_stream* FStream = nullptr;
@@ -551,7 +604,7 @@ private:
     std::atomic<bool> FLost{false};
     // Pulls the mixer in real time while something plays and the server is
     // missing, so the track goes on and ends as it would have. Started and
-    // stopped with the loop locked.
+    // stopped on the loop's thread.
     Pacer FPacer;
 };
 

@@ -5,14 +5,20 @@
 // that has rested for a while closes the device and opens it again when
 // something plays.
 //
+// Only SDL's audio thread renders. The device is never paused: pausing
+// takes SDL's lock on the callback, and so would wait for a period being
+// mixed; instead the callback hands out silence, rendering nothing, while
+// the output is stopped or has rested past the fade of what stopped.
+//
 // The device's periods are short (512 frames, two of them queued), and the
 // callback keeps a few milliseconds rendered ahead of what it hands out: a
 // change (a pause, a seek, the volume) makes those anew at the next period,
 // crossing over from the old sound, so it is heard within about 40 ms and
-// never clicks. A device that rests is paused only once that fade is out.
+// never clicks. A device that rests is silenced only once that fade is out.
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +35,7 @@ namespace snd {
 namespace {
 
 constexpr auto kCloseAfterRest = std::chrono::seconds(3);
-constexpr auto kPauseAfterRest = std::chrono::milliseconds(100);
+constexpr auto kSilenceAfterRest = std::chrono::milliseconds(100);
 constexpr int kPeriodFrames = 512;
 // A sound that starts waits at most this long for its decoder before the
 // rendered-ahead frames are made anew anyway.
@@ -64,23 +70,23 @@ public:
 
     bool start() override
     {
-        std::lock_guard lk(FLock);
+        Held lk(FLock);
         FStarted = true;
-        return apply();
+        return apply(lk);
     }
     void stop() override
     {
-        std::lock_guard lk(FLock);
+        Held lk(FLock);
         FStarted = false;
-        apply();
+        apply(lk);
     }
     bool setIdle(bool idle) override
     {
         {
-            std::lock_guard lk(FLock);
+            Held lk(FLock);
             FIdle = idle;
             FIdleSince = std::chrono::steady_clock::now();
-            if (!apply())
+            if (!apply(lk))
                 return false;
         }
         FWake.notify_all();
@@ -90,8 +96,11 @@ public:
     void refresh(Change change) override { FChanges.fetch_or(1u << int(change)); }
 
 private:
-    // With FLock held.
-    bool openDevice()
+    // FLock, held.
+    using Held = std::unique_lock<std::mutex>;
+
+    // Opened running: the callback hands out silence till it is to play.
+    bool openDevice(const Held&)
     {
         if (!FAudioUp && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             writeLog(LogRoom::Output, LogLevel::Warning, "SDL's audio did not start: %s", SDL_GetError());
@@ -110,44 +119,45 @@ private:
         FLatency = 2 * int(have.samples);
         if (FDevice == 0)
             writeLog(LogRoom::Output, LogLevel::Warning, "SDL's device did not open: %s", SDL_GetError());
+        else
+            SDL_PauseAudioDevice(FDevice, 0);  // none of our callbacks runs yet to wait for
         return FDevice != 0;
     }
 
-    // With FLock held. The device runs while started and something plays
-    // (and a little longer, for the fade of what stopped); false when it
-    // had to be opened again and would not open.
-    bool apply()
+    // The device plays while started and something plays (and a little
+    // longer, for the fade of what stopped); false when it had to be opened
+    // again and would not open.
+    bool apply(const Held& lk)
     {
         const bool run = FStarted && !FIdle;
-        if (run && FDevice == 0 && !openDevice())
+        if (run && FDevice == 0 && !openDevice(lk))
             return false;
-        if (FDevice != 0 && (run || !FStarted)) {
-            if (run && FPaused)
-                FChanges.fetch_or(kResumed);
-            FPaused = !run;
-            SDL_PauseAudioDevice(FDevice, run ? 0 : 1);
+        if (run && FSilent.load()) {
+            FChanges.fetch_or(kResumed);  // seen by the first callback that renders
+            FSilent = false;
+        } else if (!FStarted) {
+            FSilent = true;
         }
         return true;
     }
 
-    // Closer thread: pauses, then closes, a device that has rested long
+    // Closer thread: silences, then closes, a device that has rested long
     // enough.
     void closeWhenRested()
     {
-        std::unique_lock lk(FLock);
+        Held lk(FLock);
         while (!FQuit) {
             if (FDevice == 0 || !FIdle) {
                 FWake.wait(lk);
                 continue;
             }
             const auto now = std::chrono::steady_clock::now();
-            if (!FPaused) {
-                if (now < FIdleSince + kPauseAfterRest) {
-                    FWake.wait_until(lk, FIdleSince + kPauseAfterRest);
+            if (!FSilent.load()) {
+                if (now < FIdleSince + kSilenceAfterRest) {
+                    FWake.wait_until(lk, FIdleSince + kSilenceAfterRest);
                     continue;
                 }
-                SDL_PauseAudioDevice(FDevice, 1);
-                FPaused = true;
+                FSilent = true;
             }
             const auto due = FIdleSince + kCloseAfterRest;
             if (now < due) {
@@ -156,7 +166,6 @@ private:
             }
             SDL_CloseAudioDevice(FDevice);
             FDevice = 0;
-            FPaused = true;
         }
     }
 
@@ -170,6 +179,10 @@ private:
     // rendered ahead, then `frames` are handed out, kFade kept ahead.
     void feed(float* out, int frames)
     {
+        if (FSilent.load()) {
+            std::fill(out, out + size_t(frames) * 2, 0.0f);
+            return;
+        }
         const unsigned changes = FChanges.exchange(0);
         if (changes & kResumed)
             FFeed.fadeIn(0);  // the frames kept ahead were never heard
@@ -201,7 +214,10 @@ private:
     bool FStarting = false;
     std::chrono::steady_clock::time_point FStartSince;
     std::atomic<unsigned> FChanges{0};  // bits of Change, and kResumed
-    std::mutex FLock;                   // every call into SDL's device functions
+    // The callback hands out silence and renders nothing: stopped, or
+    // rested past the fade (or closed). Set with FLock held.
+    std::atomic<bool> FSilent{true};
+    std::mutex FLock;  // every call into SDL's device functions
     std::condition_variable FWake;
     std::thread FCloser;
     uint32_t FRate = 0;
@@ -211,7 +227,6 @@ private:
     bool FIdle = true;
     bool FQuit = false;
     bool FAudioUp = false;  // SDL's audio subsystem is initialised
-    bool FPaused = true;    // the device is paused or closed
     std::chrono::steady_clock::time_point FIdleSince = std::chrono::steady_clock::now();
 };
 
