@@ -1,6 +1,8 @@
 // Every module's entry for the program's log, which LazyModule hands over
 // as the module loads.
 
+#include <type_traits>
+
 #include "engine/sound/Log.h"
 #include "engine/sound/ModuleEntries.h"
 

@@ -21,7 +21,7 @@
 #include "TestFiles.h"
 #include "WaitUntil.h"
 #include "engine/sound/LazyModule.h"
-#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/output/DeviceModule.h"
 #include "engine/sound/output/Requeue.h"
 
 using namespace snd;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/sound/LazyModule.h"
-#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/bytes/NetModule.h"
 
 namespace snd {
 

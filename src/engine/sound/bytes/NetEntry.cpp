@@ -1,7 +1,7 @@
 // The entry of the quavix-net module.
 
-#include "engine/sound/ModuleEntries.h"
 #include "engine/sound/bytes/DownloadStream.h"
+#include "engine/sound/bytes/NetModule.h"
 
 QUAVIX_MODULE_ENTRY snd::Download* quavix_net_start(const std::string& url, const snd::NetOptions& options,
                                                     int64_t maxBytes)

@@ -4,7 +4,7 @@
 
 #include "engine/sound/LazyModule.h"
 #include "engine/sound/Log.h"
-#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/decode/FFmpegModule.h"
 #include "engine/sound/decode/MpegSource.h"
 
 namespace snd {

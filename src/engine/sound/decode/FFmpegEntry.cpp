@@ -4,7 +4,7 @@
 
 #include "engine/sound/HlsStream.h"
 #include "engine/sound/Log.h"
-#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/decode/FFmpegModule.h"
 #include "engine/sound/decode/FFmpegSource.h"
 
 extern "C" {

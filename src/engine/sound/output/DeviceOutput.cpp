@@ -8,7 +8,7 @@
 
 #include "engine/sound/LazyModule.h"
 #include "engine/sound/Log.h"
-#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/output/DeviceModule.h"
 #include "engine/sound/output/Output.h"
 #include "engine/sound/output/Requeue.h"
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/sound/Log.h"
-#include "engine/sound/ModuleEntries.h"
+#include "engine/sound/output/DeviceModule.h"
 #include "engine/sound/output/Output.h"
 
 namespace snd {
