@@ -220,6 +220,7 @@ void TForm1::createMenus()
     PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N3"));
     pmReadmeHyoj = PopupMenu2->addAction(QStringLiteral("readme_quavix.txt 表示"));
     pmReadmeHyoj->setObjectName(QStringLiteral("pmReadmeHyoj"));
+    createOptionsMenu();
 
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     pmReadme = PopupMenu1->addAction(QStringLiteral("readme_quavix.txtを開く(&O)"));

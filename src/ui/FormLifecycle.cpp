@@ -98,6 +98,7 @@ void TForm1::FormCreate()
             setTickPace(kTickInterval);
         emit PlayerStateChanged(state);
     };
+    applyOptions();
 
     connectHandlers();
     RestartTimers();
@@ -175,6 +176,7 @@ void TForm1::ReadSettings()
     PanelLayout = settings.readInteger(QStringLiteral("panel"), QStringLiteral("bango"), 7);
     UpDown1->SetPosition(settings.readInteger(QStringLiteral("panel"), QStringLiteral("list"), 2000));
     AlwaysOnTop = settings.readInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), 0) != 0;
+    FPlayerOptions = ReadPlayerOptions(settings);
 
     setListHeight(kListHeightBase - UpDown1->Position());
     setClientHeight(visiblePanelsHeight() + 1);
@@ -192,6 +194,7 @@ void TForm1::WriteSettings()
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("bango"), PanelLayout);
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("list"), UpDown1->Position());
     settings.writeInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), AlwaysOnTop ? 1 : 0);
+    WritePlayerOptions(settings, FPlayerOptions);
     if (!settings.save())
         qCWarning(lcUi, "the settings were not saved: their file could not be replaced");
 }
@@ -294,5 +297,6 @@ void TForm1::connectHandlers()
     connectTransport();
     connectSound();
     connectLayout();
+    connectOptions();
     connectPlaylist();
 }

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "base/PlayerOptions.h"
 #include "ui/PlayerCommands.h"
 
 class QAction;
@@ -131,6 +132,11 @@ public:
     void pmReadmeHyojClick();
     void pmSyuryoClick();
 
+    // Choices beyond the described player, in the options submenu at the
+    // end of the layout menu (FormOptions).
+    const PlayerOptions& Options() const { return FPlayerOptions; }
+    void SetOptions(const PlayerOptions& options);
+
     // The player's commands for other controllers, each through the
     // handler its button or control calls.
     void Raise() override;
@@ -238,6 +244,12 @@ public:
     std::array<QAction*, 8> pmP{};
     QAction* pmSaizenmen = nullptr;
     QAction* pmReadmeHyoj = nullptr;
+    QMenu* pmOptions = nullptr;
+    QAction* pmMoreFormats = nullptr;
+    QAction* pmTagTitles = nullptr;
+    QMenu* pmReplayGain = nullptr;
+    std::array<QAction*, 3> pmReplayGainMode{};  // off, track, album
+    QAction* pmShuffle = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -270,6 +282,10 @@ private:
     void createMeters();
     void createListPanel();
     void createMenus();
+    void createOptionsMenu();
+    void connectOptions();
+    // Hands the options to the parts that act on them and marks the menu.
+    void applyOptions();
     void createTimers();
     void connectHandlers();
     void connectTransport();
@@ -294,6 +310,7 @@ private:
     QFileDialog& fileDialog(FileDialogKind kind, const std::function<void(QFileDialog&)>& setUp);
 
     TFormOptions FOptions;
+    PlayerOptions FPlayerOptions;
     std::array<QFileDialog*, 3> FFileDialogs{};  // children, each made at its first use
     std::unique_ptr<TAudioObject> FPlayer;
     TPlaylistModel* FListModel = nullptr;

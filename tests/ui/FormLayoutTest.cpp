@@ -131,7 +131,7 @@ TEST_F(Layouts, MenusHoldTheirItemsInOrder)
     for (QAction* a : f.PopupMenu2->actions())
         names2 << a->objectName();
     EXPECT_EQ(names2, QStringList({"pmP00", "pmP01", "pmP02", "pmP03", "pmP04", "pmP05", "pmP06", "pmP07", "N2",
-                                   "pmSaizenmen", "N3", "pmReadmeHyoj"}));
+                                   "pmSaizenmen", "N3", "pmReadmeHyoj", "N4", "pmOptionsItem"}));
     for (QAction* a : f.PopupMenu1->actions())
         texts1 << a->text();
     EXPECT_EQ(texts1, QStringList({"readme_quavix.txtを開く(&O)", "", "Quavixを終了する(&Q)"}));

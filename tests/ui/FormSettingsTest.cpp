@@ -170,3 +170,28 @@ TEST_F(Settings, UnreadableFileIsNeverOverwritten)
 }
 
 }  // namespace
+
+namespace {
+
+// The options submenu: a choice marks its item, is written at exit and is
+// there again, marked, at the next start.
+TEST_F(Settings, OptionsChosenInTheMenuComeBack)
+{
+    TForm1& f = make();
+    EXPECT_FALSE(f.pmShuffle->isChecked());
+    EXPECT_TRUE(f.pmReplayGainMode[0]->isChecked());
+    f.pmShuffle->trigger();
+    f.pmReplayGainMode[2]->trigger();
+    EXPECT_TRUE(f.Options().shuffle);
+    EXPECT_EQ(f.Options().replayGain, ReplayGainMode::Album);
+    closeWindow();
+    EXPECT_EQ(readBack("options", "shuffle"), 1);
+
+    TForm1& again = make();
+    EXPECT_TRUE(again.Options().shuffle);
+    EXPECT_TRUE(again.pmShuffle->isChecked());
+    EXPECT_TRUE(again.pmReplayGainMode[2]->isChecked());
+    EXPECT_FALSE(again.pmMoreFormats->isChecked());
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "PlayerOptions.h"
+
+#include <algorithm>
+
+#include "ProfileFile.h"
+
+namespace {
+
+const QString kMoreFormats = QStringLiteral("formats");
+const QString kTagTitles = QStringLiteral("tagtitles");
+const QString kReplayGain = QStringLiteral("replaygain");
+const QString kPreamp = QStringLiteral("preamp");
+const QString kClipGuard = QStringLiteral("clipguard");
+const QString kShuffle = QStringLiteral("shuffle");
+
+bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
+{
+    const int value = settings.readInteger(PlayerOptionsSection(), key, defaultValue ? 1 : 0);
+    return value == 0 || value == 1 ? value == 1 : defaultValue;
+}
+
+}  // namespace
+
+QString PlayerOptionsSection()
+{
+    return QStringLiteral("options");
+}
+
+PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
+{
+    PlayerOptions options;
+    options.moreFormats = readFlag(settings, kMoreFormats, options.moreFormats);
+    options.tagTitles = readFlag(settings, kTagTitles, options.tagTitles);
+    const int mode = settings.readInteger(PlayerOptionsSection(), kReplayGain, 0);
+    if (mode >= 0 && mode <= 2)
+        options.replayGain = ReplayGainMode(mode);
+    const int preamp = settings.readInteger(PlayerOptionsSection(), kPreamp, 0);
+    if (preamp >= -15 && preamp <= 15)
+        options.replayGainPreampDb = preamp;
+    options.replayGainClipGuard = readFlag(settings, kClipGuard, options.replayGainClipGuard);
+    options.shuffle = readFlag(settings, kShuffle, options.shuffle);
+    return options;
+}
+
+void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
+{
+    if (options == PlayerOptions() && !settings.sectionExists(PlayerOptionsSection()))
+        return;
+    const QString section = PlayerOptionsSection();
+    settings.writeInteger(section, kMoreFormats, options.moreFormats ? 1 : 0);
+    settings.writeInteger(section, kTagTitles, options.tagTitles ? 1 : 0);
+    settings.writeInteger(section, kReplayGain, int(options.replayGain));
+    settings.writeInteger(section, kPreamp, std::clamp(options.replayGainPreampDb, -15, 15));
+    settings.writeInteger(section, kClipGuard, options.replayGainClipGuard ? 1 : 0);
+    settings.writeInteger(section, kShuffle, options.shuffle ? 1 : 0);
+}

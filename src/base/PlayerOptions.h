@@ -1,0 +1,30 @@
+#pragma once
+// What the user chose beyond the described player. Each choice is off, or at
+// its neutral value, by default: with nothing chosen the player is exactly
+// the described one. Kept in a section of our own of the settings file.
+
+#include <QString>
+
+class ProfileFile;
+
+enum class ReplayGainMode { Off, Track, Album };
+
+struct PlayerOptions {
+    bool moreFormats = false;  // FLAC, Opus, AAC and the rest on every add path
+    bool tagTitles = false;    // the list and the strip show titles from tags
+    ReplayGainMode replayGain = ReplayGainMode::Off;
+    int replayGainPreampDb = 0;  // -15..+15
+    bool replayGainClipGuard = true;  // the stored peak keeps the gain below clipping
+    bool shuffle = false;
+
+    bool operator==(const PlayerOptions&) const = default;
+};
+
+// The section's name in the settings file.
+QString PlayerOptionsSection();
+
+// Values out of range or unreadable fall back to the defaults, one by one.
+PlayerOptions ReadPlayerOptions(const ProfileFile& settings);
+// Writes the section where the file has it already or something is chosen,
+// so that a player with nothing chosen writes the file it always wrote.
+void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options);
