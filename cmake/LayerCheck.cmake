@@ -19,6 +19,8 @@ get_filename_component(layer_src "${QUAVIX_LAYER_SRC}" ABSOLUTE)
 # a folder followed by /* (the folder and all below it) or one header.
 # A folder not named here follows the nearest one above it.
 set(layer_base base)
+# Tags: plain C++ on TagLib, beside base; nothing of ours below it.
+set(layer_tags tags)
 # The sound library's rooms, in the order the sound travels: each knows the
 # root's interfaces and the rooms it takes from, none after it. The root
 # (SoundLibrary, the modules' entries) knows them all.
@@ -28,12 +30,12 @@ set(layer_engine/sound/decode engine/sound engine/sound/bytes)
 set(layer_engine/sound/effects engine/sound)
 set(layer_engine/sound/mix engine/sound engine/sound/decode engine/sound/effects)
 set(layer_engine/sound/output engine/sound engine/sound/mix)
-set(layer_engine base engine "engine/sound/*")
-set(layer_playlist base engine playlist engine/sound/SoundLibrary.h engine/sound/bytes)
+set(layer_engine base tags engine "engine/sound/*")
+set(layer_playlist base tags engine playlist engine/sound/SoundLibrary.h engine/sound/bytes)
 set(layer_search base search)
 set(layer_visual base visual)
 set(layer_ui base engine playlist search visual ui)
-set(layer_app base engine ui app)
+set(layer_app base tags engine ui app)
 # The window's code: no sound header may reach it even through the
 # headers it includes, and nothing of Qt may reach the sound library.
 set(window_folders ui visual search app)
@@ -73,7 +75,7 @@ foreach(file ${layer_files})
   layer_of(${file} layer)
   get_filename_component(folder ${file} DIRECTORY)
   string(FIND "${layer}/" "engine/sound/" at)
-  if(at EQUAL 0)
+  if(at EQUAL 0 OR layer STREQUAL "tags")
     set(in_sound TRUE)
   else()
     set(in_sound FALSE)
@@ -100,7 +102,7 @@ foreach(file ${layer_files})
         endif()
       endif()
     elseif(in_sound AND line MATCHES "include[ \t]*<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>")
-      list(APPEND layer_faults "${file} includes <${CMAKE_MATCH_1}>: the sound library knows nothing of Qt")
+      list(APPEND layer_faults "${file} includes <${CMAKE_MATCH_1}>: the sound library and tags know nothing of Qt")
     endif()
   endforeach()
   string(MAKE_C_IDENTIFIER "${file}" key)
