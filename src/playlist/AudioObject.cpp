@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/PathRules.h"
 #include "engine/sound/SoundLibrary.h"
 #include "playlist/DiscTracks.h"
+#include "playlist/ShuffleOrder.h"
 #include "playlist/StationLinks.h"
 
 namespace {
@@ -76,13 +78,34 @@ TAudioObject::~TAudioObject() = default;
 
 void TAudioObject::PlayNext()
 {
+    const int next = AdvanceToFollowing();
+    if (next < 0)
+        return;
+    Play(Playlist->GetFile(next));
+}
+
+int TAudioObject::FollowingIndex() const
+{
     const int count = GetCount();
     if (count == 0)
-        return;
-    ++CurrentIndex;
-    if (CurrentIndex >= count || CurrentIndex < 0)
-        CurrentIndex = 0;
-    Play(Playlist->GetFile(CurrentIndex));
+        return -1;
+    if (FShuffle) {
+        const int next = FShuffle->Following();
+        return next >= 0 && next < count ? next : 0;
+    }
+    return CurrentIndex + 1 >= count || CurrentIndex + 1 < 0 ? 0 : CurrentIndex + 1;
+}
+
+int TAudioObject::AdvanceToFollowing()
+{
+    syncShuffle();
+    const int next = FollowingIndex();
+    if (next < 0)
+        return -1;
+    if (FShuffle)
+        FShuffle->Advance();
+    CurrentIndex = next;
+    return next;
 }
 
 void TAudioObject::PlayPrevious()
@@ -90,10 +113,15 @@ void TAudioObject::PlayPrevious()
     const int count = GetCount();
     if (count == 0)
         return;
-    // After deletions the index may lie far past the end: go to the last entry.
-    CurrentIndex = std::min(CurrentIndex - 1, count - 1);
-    if (CurrentIndex < 0)
-        CurrentIndex = count - 1;
+    if (FShuffle) {
+        syncShuffle();
+        CurrentIndex = FShuffle->Back();
+    } else {
+        // After deletions the index may lie far past the end: go to the last entry.
+        CurrentIndex = std::min(CurrentIndex - 1, count - 1);
+        if (CurrentIndex < 0)
+            CurrentIndex = count - 1;
+    }
     Play(Playlist->GetFile(CurrentIndex));
 }
 
@@ -101,8 +129,46 @@ void TAudioObject::PlayTrack(int i)
 {
     if (i < 0 || i > GetCount() - 1)
         return;
+    if (FShuffle) {
+        syncShuffle();
+        FShuffle->Choose(i);
+    }
     CurrentIndex = i;
     Play(Playlist->GetFile(i));
+}
+
+void TAudioObject::SetShuffle(bool on)
+{
+    if (on == Shuffle())
+        return;
+    if (!on) {
+        FShuffle.reset();
+        return;
+    }
+    FShuffle = std::make_unique<ShuffleOrder>(std::random_device{}());
+    // What plays now counts as played in the first round.
+    const QString playing = GetFileName();
+    const bool current = !playing.isEmpty() && GetTrackFile(CurrentIndex) == playing;
+    FShuffle->Reset(GetCount(), current ? CurrentIndex : -1);
+}
+
+int TAudioObject::PassLength() const
+{
+    const int count = GetCount();
+    return FShuffle && count > 0 ? 2 * count - 1 : count;
+}
+
+// The list is changed through the player, which tells the order; one
+// changed behind its back (Playlist is public) is taken as grown at its
+// end, or else as a new list.
+void TAudioObject::syncShuffle()
+{
+    if (!FShuffle || FShuffle->Size() == GetCount())
+        return;
+    if (FShuffle->Size() < GetCount())
+        FShuffle->Appended(GetCount() - FShuffle->Size());
+    else
+        FShuffle->Reset(GetCount(), -1);
 }
 
 void TAudioObject::AddFiles(const QStringList& names)
@@ -241,21 +307,33 @@ void TAudioObject::commit(PendingAdd& add, bool playAlways)
         for (int j = 0; j < read->Count(); ++j)
             appendEntry(*Playlist, *read, j);
     }
+    if (FShuffle)
+        FShuffle->Appended(GetCount() - before);
     if (!playAlways && GetCount() == before)
         return;
     ForgetFailedOpens();
+    // Shuffled too, the first entry added plays, as one chosen.
+    if (FShuffle) {
+        PlayTrack(before < GetCount() ? before : 0);
+        return;
+    }
     CurrentIndex = before - 1;
     PlayNext();
 }
 
 void TAudioObject::LoadPlaylistFile(const QString& name)
 {
+    const int before = GetCount();
     readPlaylistFile(*Playlist, name);
+    if (FShuffle)
+        FShuffle->Appended(GetCount() - before);
 }
 
 void TAudioObject::ClearPlaylist()
 {
     Playlist->Clear();
+    if (FShuffle)
+        FShuffle->Reset(0, -1);
 }
 
 int TAudioObject::GetCount() const
@@ -279,12 +357,28 @@ QString TAudioObject::GetTrackTitle(int i) const
 
 void TAudioObject::DeleteTrack(int i)
 {
+    const int before = GetCount();
     Playlist->Delete(i);
+    if (FShuffle && GetCount() < before)
+        FShuffle->Removed(i);
 }
 
 void TAudioObject::InsertTrack(int i, const QString& file, const QString& title)
 {
     Playlist->Insert(i, file, title);
+    if (FShuffle)
+        FShuffle->Inserted(std::clamp(i, 0, GetCount() - 1));
+}
+
+void TAudioObject::MoveTrack(int from, int to, const QString& title)
+{
+    if (from < 0 || from >= GetCount())
+        return;
+    const QString file = Playlist->GetFile(from);
+    Playlist->Delete(from);
+    Playlist->Insert(to, file, title);
+    if (FShuffle)
+        FShuffle->Moved(from, std::clamp(to, 0, GetCount() - 1));
 }
 
 void TAudioObject::SavePlaylist(const QString& name)

@@ -14,6 +14,7 @@
 #include "engine/AudioEngine.h"
 #include "playlist/PlayListClass.h"
 
+class ShuffleOrder;
 class StationLinks;
 
 class TAudioObject : public TAudioEngine {
@@ -24,6 +25,20 @@ public:
     void PlayNext();
     void PlayPrevious();
     void PlayTrack(int i);
+    // The entry PlayNext will play, without moving; -1 on an empty list.
+    int FollowingIndex() const;
+    // Moves to that entry and gives its index (-1 on an empty list) without
+    // playing it: PlayNext is this and Play.
+    int AdvanceToFollowing();
+    // Shuffled, Next and Previous follow a ShuffleOrder over the list;
+    // choosing an entry and the list's edits reach it. Off, the list is
+    // stepped through in its own order.
+    void SetShuffle(bool on);
+    bool Shuffle() const { return FShuffle != nullptr; }
+    // How many PlayNext in a row reach every entry at least once: the
+    // count; shuffled, one less than two rounds, since a run across a
+    // round's seam may meet some entries twice before others.
+    int PassLength() const;
     // Adds tracks, addresses, the entries of playlist files, those of
     // station links (StationLinks.h) and the audio tracks of CDs (a cdda://
     // address or a drive's device path, DiscTracks.h), in the order given,
@@ -47,6 +62,9 @@ public:
     QString GetTrackTitle(int i) const;
     void DeleteTrack(int i);
     void InsertTrack(int i, const QString& file, const QString& title);
+    // The entry at from, deleted and inserted again at to under title (its
+    // length "0"); to the shuffled order it stays the entry it was.
+    void MoveTrack(int from, int to, const QString& title);
     void SavePlaylist(const QString& name);
     QString GetFileFilter() const override;
 
@@ -64,6 +82,8 @@ private:
     static void stageEntries(PendingAdd& add, const QString& name, const QString& defaultDrive);
     void readDone(PendingAdd* add);
     void commit(PendingAdd& add, bool playAlways);
+    void syncShuffle();
 
     std::deque<std::unique_ptr<PendingAdd>> FPending;
+    std::unique_ptr<ShuffleOrder> FShuffle;  // null when not shuffled
 };

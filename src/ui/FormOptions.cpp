@@ -76,5 +76,6 @@ void TForm1::applyOptions()
     pmMoreFormats->setChecked(o.moreFormats);
     pmTagTitles->setChecked(o.tagTitles);
     pmShuffle->setChecked(o.shuffle);
+    FPlayer->SetShuffle(o.shuffle);
     pmReplayGainMode[size_t(o.replayGain)]->setChecked(true);
 }

@@ -414,12 +414,8 @@ void TForm1::btnUpClick()
     const int i = selectedIndex();
     if (i <= 0)
         return;
-    const QString file = FPlayer->GetTrackFile(i);
     const QString title = FPlayer->GetTrackTitle(i);
-    FListModel->MoveLine(i, i - 1, [&] {
-        FPlayer->DeleteTrack(i);
-        FPlayer->InsertTrack(i - 1, file, title);
-    });
+    FListModel->MoveLine(i, i - 1, [&] { FPlayer->MoveTrack(i, i - 1, title); });
     selectIndex(i - 1);
 }
 
@@ -428,12 +424,8 @@ void TForm1::btnDownClick()
     const int i = selectedIndex();
     if (i < 0 || i >= FListModel->rowCount() - 1)
         return;
-    const QString file = FPlayer->GetTrackFile(i);
     const QString title = FPlayer->GetTrackTitle(i);
-    FListModel->MoveLine(i, i + 1, [&] {
-        FPlayer->DeleteTrack(i);
-        FPlayer->InsertTrack(i + 1, file, title);
-    });
+    FListModel->MoveLine(i, i + 1, [&] { FPlayer->MoveTrack(i, i + 1, title); });
     selectIndex(i + 1);
 }
 
@@ -459,11 +451,7 @@ void TForm1::btnNamhenClick()
     // A very long title is offered cut short: left as offered, it stays whole.
     if (name == old)
         name = FPlayer->GetTrackTitle(i);
-    FListModel->ChangeLine(i, [&] {
-        const QString file = FPlayer->GetTrackFile(i);
-        FPlayer->DeleteTrack(i);
-        FPlayer->InsertTrack(i, file, name);
-    });
+    FListModel->ChangeLine(i, [&] { FPlayer->MoveTrack(i, i, name); });
     ListBox->clearSelection();
 }
 

@@ -172,7 +172,7 @@ void TForm1::Timer_NextTimer()
         Panel_Stat->setText(QStringLiteral("End"));
         // A whole pass that opened nothing (dead addresses, missing files)
         // stops rather than knock at the same doors for ever.
-        const int pass = SingleRepeat ? 1 : FPlayer->GetCount();
+        const int pass = SingleRepeat ? 1 : FPlayer->PassLength();
         if (pass > 0 && FPlayer->FailedOpensInARow() >= pass) {
             FPlayer->Stop();
             Panel_Stat->setText(QStringLiteral("Stop"));
