@@ -19,6 +19,16 @@ void MprisPlayerAdaptor::SetLoopStatus(const QString& status)
     FService.SetLoopStatus(status);
 }
 
+bool MprisPlayerAdaptor::Shuffle() const
+{
+    return FService.Shuffle();
+}
+
+void MprisPlayerAdaptor::SetShuffle(bool on)
+{
+    FService.SetShuffle(on);
+}
+
 QVariantMap MprisPlayerAdaptor::Metadata() const
 {
     return FService.Metadata();

@@ -15,6 +15,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
     Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
     Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
@@ -37,6 +38,8 @@ public:
     void SetLoopStatus(const QString& status);
     double Rate() const { return 1.0; }
     void SetRate(double) {}  // one speed only
+    bool Shuffle() const;
+    void SetShuffle(bool on);
     QVariantMap Metadata() const;
     double Volume() const;
     void SetVolume(double volume);

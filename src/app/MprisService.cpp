@@ -219,6 +219,17 @@ void MprisService::SetLoopStatus(const QString& status)
     FPlayer.SetSingleRepeat(status == QLatin1String("Track"));
 }
 
+bool MprisService::Shuffle() const
+{
+    return FPlayer.ShuffleOn();
+}
+
+// Through the options, so the menu shows it and the settings keep it.
+void MprisService::SetShuffle(bool on)
+{
+    FPlayer.SetShuffle(on);
+}
+
 QDBusObjectPath MprisService::trackId(const QString& file)
 {
     if (file.isEmpty())
@@ -311,6 +322,7 @@ MprisService::Snapshot MprisService::snapshot()
     Snapshot s;
     s.status = PlaybackStatus();
     s.loop = LoopStatus();
+    s.shuffle = Shuffle();
     s.metadata = Metadata();
     s.volume = Volume();
     s.canPlay = CanPlay();
@@ -327,6 +339,8 @@ void MprisService::poll()
         changed.insert(QStringLiteral("PlaybackStatus"), now.status);
     if (now.loop != FLast.loop)
         changed.insert(QStringLiteral("LoopStatus"), now.loop);
+    if (now.shuffle != FLast.shuffle)
+        changed.insert(QStringLiteral("Shuffle"), now.shuffle);
     if (now.metadata != FLast.metadata)
         changed.insert(QStringLiteral("Metadata"), now.metadata);
     if (now.volume != FLast.volume)
@@ -358,8 +372,8 @@ void MprisService::poll()
         if (std::abs(position - expected) > kJumpMs)
             FPlayerAdaptor->Seeked(qint64(position) * 1000);
     }
-    // Stopped, only the volume or the loop can change, and a second is
-    // soon enough for those; a new state polls at once.
+    // Stopped, only the volume, the loop or shuffle can change, and a
+    // second is soon enough for those; a new state polls at once.
     const bool resting = now.status == QLatin1String("Stopped") && FLast.status == now.status;
     const int pace = resting ? kIdlePollInterval : kPollInterval;
     if (FPoll.interval() != pace)

@@ -62,6 +62,8 @@ public:
     QString PlaybackStatus() const;
     QString LoopStatus() const;
     void SetLoopStatus(const QString& status);
+    bool Shuffle() const;
+    void SetShuffle(bool on);
     QVariantMap Metadata();
     double Volume() const;
     void SetVolume(double volume);
@@ -74,6 +76,7 @@ private:
     struct Snapshot {
         QString status;
         QString loop;
+        bool shuffle = false;
         QVariantMap metadata;
         double volume = 0;
         bool canPlay = false;

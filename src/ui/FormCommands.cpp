@@ -115,3 +115,15 @@ void TForm1::SetSingleRepeat(bool on)
     cbTanRip->setChecked(on);
     cbTanRipClick();
 }
+
+bool TForm1::ShuffleOn() const
+{
+    return FPlayerOptions.shuffle;
+}
+
+void TForm1::SetShuffle(bool on)
+{
+    PlayerOptions options = FPlayerOptions;
+    options.shuffle = on;
+    SetOptions(options);
+}

@@ -157,6 +157,8 @@ public:
     void SetVolume(int volume) override;
     bool SingleRepeatOn() const override;
     void SetSingleRepeat(bool on) override;
+    bool ShuffleOn() const override;
+    void SetShuffle(bool on) override;
 
     // Keyboard: runs the command of a virtual key code; true when taken.
     bool KeyCommand(int virtualKey);

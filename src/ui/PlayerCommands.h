@@ -51,4 +51,7 @@ public:
     // Single repeat, as its check box sets it.
     virtual bool SingleRepeatOn() const = 0;
     virtual void SetSingleRepeat(bool on) = 0;
+    // Shuffle, as its item in the options submenu sets it.
+    virtual bool ShuffleOn() const = 0;
+    virtual void SetShuffle(bool on) = 0;
 };

@@ -202,6 +202,48 @@ TEST_F(Mpris, VolumeAndLoopStatusReachTheWindow)
     EXPECT_EQ(client.get(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
 }
 
+// Shuffle is the window's option: set from the bus it is announced, Next
+// goes through the shuffled round, and the settings keep it at exit.
+TEST_F(Mpris, ShuffleReadsSetsAndAnnouncesTheOption)
+{
+    const QVariant off = client.get(QStringLiteral("Shuffle"));
+    ASSERT_TRUE(off.isValid());
+    EXPECT_FALSE(off.toBool());
+    ASSERT_TRUE(client.set(QStringLiteral("Shuffle"), true));
+    EXPECT_TRUE(client.get(QStringLiteral("Shuffle")).toBool());
+    EXPECT_TRUE(MprisClient::waitFor([&] {
+        const QList<QVariant> changes = announced.changesOf(QStringLiteral("Shuffle"));
+        return !changes.isEmpty() && changes.last().toBool();
+    })) << describe(announced.changesOf(QStringLiteral("Shuffle")));
+
+    // The round began with the track playing when shuffle came on; the one
+    // added is chosen, so the round ends with the one left, and the next
+    // round does not begin with it.
+    const QString third = makeTrack(dir, "third.wav");
+    ASSERT_TRUE(client.call(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(third).toString()}));
+    ASSERT_TRUE(MprisClient::waitFor([&] { return client.title() == QLatin1String("third"); }))
+        << client.title().toStdString();
+    ASSERT_TRUE(client.call(QStringLiteral("Next")));
+    EXPECT_EQ(client.title(), QStringLiteral("second track"));
+    ASSERT_TRUE(client.call(QStringLiteral("Next")));
+    EXPECT_NE(client.title(), QStringLiteral("second track"));
+
+    ASSERT_TRUE(client.set(QStringLiteral("Shuffle"), false));
+    EXPECT_TRUE(MprisClient::waitFor([&] {
+        const QList<QVariant> changes = announced.changesOf(QStringLiteral("Shuffle"));
+        return !changes.isEmpty() && !changes.last().toBool();
+    }));
+    ASSERT_TRUE(client.set(QStringLiteral("Shuffle"), true));
+    ASSERT_TRUE(client.call(QStringLiteral("Quit"), {}, MprisClient::Root));
+    ASSERT_TRUE(player->process().waitForFinished(10000));
+    player.reset();
+    QFile settings(QString::fromStdString(dir.file("quavix.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[options]")) && text.contains(QStringLiteral("shuffle=1")))
+        << text.toStdString();
+}
+
 TEST_F(Mpris, OpenUriAddsTheFileAndPlaysIt)
 {
     const QString third = makeTrack(dir, "third.wav");
@@ -281,6 +323,17 @@ TEST_F(Mpris, PlayerctlDrivesThePlayer)
     EXPECT_DOUBLE_EQ(client.get(QStringLiteral("Volume")).toDouble(), 0.5);
     playerctl({QStringLiteral("stop")});
     EXPECT_EQ(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
+
+    EXPECT_EQ(playerctl({QStringLiteral("shuffle")}), QStringLiteral("Off"));
+    playerctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+    EXPECT_EQ(playerctl({QStringLiteral("shuffle")}), QStringLiteral("On"));
+    EXPECT_TRUE(client.get(QStringLiteral("Shuffle")).toBool());
+    playerctl({QStringLiteral("shuffle"), QStringLiteral("Toggle")});
+    EXPECT_EQ(playerctl({QStringLiteral("shuffle")}), QStringLiteral("Off"));
+    playerctl({QStringLiteral("shuffle"), QStringLiteral("Toggle")});
+    EXPECT_EQ(playerctl({QStringLiteral("shuffle")}), QStringLiteral("On"));
+    playerctl({QStringLiteral("shuffle"), QStringLiteral("Off")});
+    EXPECT_FALSE(client.get(QStringLiteral("Shuffle")).toBool());
 }
 
 TEST_F(Mpris, QuitClosesTheWindowAndKeepsItsSettings)

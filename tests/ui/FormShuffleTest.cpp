@@ -179,3 +179,23 @@ TEST_F(ShuffleWindow, IsOnAgainAtTheNextStart)
 }
 
 }  // namespace
+
+namespace {
+
+// The media controls set shuffle through the window's commands: the option,
+// its menu mark and the player follow.
+TEST_F(FormTest, ShuffleFromTheMediaControlsMarksTheMenu)
+{
+    TForm1& f = make();
+    EXPECT_FALSE(f.ShuffleOn());
+    f.SetShuffle(true);
+    EXPECT_TRUE(f.ShuffleOn());
+    EXPECT_TRUE(f.Options().shuffle);
+    EXPECT_TRUE(f.pmShuffle->isChecked());
+    EXPECT_TRUE(f.player().Shuffle());
+    f.SetShuffle(false);
+    EXPECT_FALSE(f.pmShuffle->isChecked());
+    EXPECT_FALSE(f.player().Shuffle());
+}
+
+}  // namespace
