@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "PlaylistPanelFixture.h"
 #include "ui/SpeedButton.h"
@@ -196,6 +198,70 @@ TEST_F(FormTest, ShuffleFromTheMediaControlsMarksTheMenu)
     f.SetShuffle(false);
     EXPECT_FALSE(f.pmShuffle->isChecked());
     EXPECT_FALSE(f.player().Shuffle());
+}
+
+}  // namespace
+
+namespace {
+
+// A shuffled list that opens nothing stops after a pass, as an unshuffled
+// one does; one good entry keeps it going, though a run across a round's
+// seam can meet the dead entries twice before it comes round.
+class ShuffledDeadEntries : public FormTest {
+protected:
+    // The end watch every 10 ms, the next-track tick every 250 ms, for ms
+    // of the sound's time; the states the ticks saw.
+    std::vector<int> tick(int ms)
+    {
+        std::vector<int> states;
+        for (int t = 0; t < ms; t += 10) {
+            render(10);
+            if (t % 250 == 0) {
+                form->Timer_NextTimer();
+                states.push_back(form->player().State);
+            }
+        }
+        return states;
+    }
+};
+
+TEST_F(ShuffledDeadEntries, OneGoodEntryKeepsTheListGoing)
+{
+    TForm1& f = make();
+    f.SetShuffle(true);
+    const QString good = track("good.wav", 0.05);
+    QStringList names{good};
+    for (int i = 0; i < 3; ++i)
+        names << QString::fromStdString(dir.file("gone" + std::to_string(i) + ".wav"));
+    f.player().AddFiles(names);
+    int goodPlays = 0;
+    QString last;
+    for (int k = 0; k < 400; ++k) {
+        const std::vector<int> states = tick(250);
+        ASSERT_NE(states.back(), TAudioEngine::kStateStopped)
+            << "stopped though one entry plays, after " << goodPlays << " plays of it";
+        if (f.player().GetFileName() == good && last != good)
+            ++goodPlays;
+        last = f.player().GetFileName();
+    }
+    EXPECT_GT(goodPlays, 20);
+}
+
+// The one good entry deleted while it plays: what is left stops after at
+// most two rounds less one of failed opens.
+TEST_F(ShuffledDeadEntries, AListThatOpensNothingStops)
+{
+    TForm1& f = make();
+    f.SetShuffle(true);
+    QStringList names{track("good.wav", 0.05)};
+    for (int i = 0; i < 3; ++i)
+        names << QString::fromStdString(dir.file("gone" + std::to_string(i) + ".wav"));
+    f.player().AddFiles(names);
+    f.player().DeleteTrack(0);
+    const std::vector<int> states = tick(250 * 12);
+    EXPECT_EQ(states.back(), TAudioEngine::kStateStopped);
+    EXPECT_EQ(f.Panel_Stat->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(f.player().FailedOpensInARow(), 5);
 }
 
 }  // namespace
