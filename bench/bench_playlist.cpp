@@ -12,6 +12,7 @@
 
 #include "base/TextFile.h"
 #include "playlist/PlayListClass.h"
+#include "playlist/ShuffleOrder.h"
 
 namespace {
 
@@ -111,9 +112,47 @@ void BM_SavePLS(benchmark::State& state)
 
 }  // namespace
 
+// What shuffle adds to a list that large: its entries joining the round
+// at once (set against BM_LoadPLS), one delete with what was played
+// remembered in full, and one step.
+void BM_ShuffleAppend(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ShuffleOrder order(1);
+        order.Reset(0, -1);
+        order.Appended(kEntries);
+        benchmark::DoNotOptimize(order.Following());
+    }
+}
+
+void BM_ShuffleDelete(benchmark::State& state)
+{
+    ShuffleOrder order(1);
+    order.Reset(kEntries, -1);
+    for (int i = 0; i < ShuffleOrder::kMaxHistory; ++i)
+        order.Advance();
+    for (auto _ : state) {
+        order.Removed(kEntries / 2);
+        state.PauseTiming();
+        order.Inserted(kEntries / 2);
+        state.ResumeTiming();
+    }
+}
+
+void BM_ShuffleAdvance(benchmark::State& state)
+{
+    ShuffleOrder order(1);
+    order.Reset(kEntries, -1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(order.Advance());
+}
+
 BENCHMARK(BM_ReadAndSplitBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPLS)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadM3U)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadM3UOtherCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePLS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShuffleAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShuffleDelete)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShuffleAdvance);
 BENCHMARK_MAIN();
