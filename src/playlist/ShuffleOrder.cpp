@@ -54,8 +54,8 @@ void ShuffleOrder::settle()
         return;
     }
     const int last = lastHeard();
-    // The one entry left of a round can be the one heard last after
-    // deletions: that round is done.
+    // The one entry a round has left can be the one heard last (gone back
+    // to it, another chosen, that one deleted): that round is done.
     if (FAhead.empty() || (FAhead.size() == 1 && FAhead.back() == last))
         drawRound();
     if (last >= 0 && FAhead.back() == last && FAhead.size() >= 2)
