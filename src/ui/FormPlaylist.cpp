@@ -21,6 +21,7 @@
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "playlist/AudioObject.h"
+#include "playlist/TagShelf.h"
 #include "search/FindF.h"
 #include "search/Sinkouwide.h"
 #include "ui/MainForm.h"
@@ -389,7 +390,14 @@ void TForm1::AddCommandLine(const QStringList& paths)
 void TForm1::RefreshList()
 {
     const int count = FPlayer->GetCount();
-    const int extent = count > 0 ? TTitleWidths(ListBox->font()).widest(FPlayer->Playlist->Titles) + 4 : 0;
+    const TPlaylist& list = *FPlayer->Playlist;
+    QStringList shown = list.Titles;
+    if (FTags->ListTags()) {
+        FTags->Listed(list.Files);
+        for (int i = 0; i < count; ++i)
+            shown[i] = FTags->ShownTitle(list.Files.at(i), list.Titles.at(i));
+    }
+    const int extent = count > 0 ? TTitleWidths(ListBox->font()).widest(shown) + 4 : 0;
     // Lines span at least the visible width, so a click beside a short
     // title still picks its line; only the extent makes a scroll bar.
     int visible = ListBox->maximumViewportSize().width();
@@ -442,7 +450,9 @@ void TForm1::btnDeleteClick()
     const int i = selectedIndex();
     if (i < 0)
         return;
+    const QString file = FPlayer->GetTrackFile(i);
     FListModel->RemoveLine(i, [&] { FPlayer->DeleteTrack(i); });
+    FTags->Unlisted(file, *FPlayer->Playlist);
     selectIndex(i - 1);  // none after the first line
 }
 
@@ -471,6 +481,7 @@ void TForm1::btnClearClick()
 {
     FPlayer->Stop();
     FPlayer->ClearPlaylist();
+    FTags->Cleared();
     FListModel->refresh();
 }
 
@@ -482,6 +493,41 @@ void TForm1::btnSaveClick()
         d.setDefaultSuffix(QStringLiteral("pls"));
         setDialogFilters(d, QStringLiteral("PLS file (*.pls)|*.pls"));
     });
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    if (!FTags->ListTags()) {
         FPlayer->SavePlaylist(dialog.selectedFiles().first());
+        return;
+    }
+    // What the list shows is saved: the titles from tags and the lengths.
+    TPlaylist shown = *FPlayer->Playlist;
+    for (int i = 0; i < shown.Count(); ++i) {
+        shown.Titles[i] = FTags->ShownTitle(shown.Files.at(i), shown.Titles.at(i));
+        shown.Lengths[i] = FTags->LengthText(shown.Files.at(i), shown.Lengths.at(i));
+    }
+    shown.SavePLS(dialog.selectedFiles().first());
+}
+
+// Tags arrived: the list shows them where it is seen, its extent grows to
+// the widest new title, the strip and the desktop hear of them.
+void TForm1::tagsArrived(const std::vector<QString>& titles, bool now)
+{
+    if (!titles.empty()) {
+        QStringList list;
+        list.reserve(qsizetype(titles.size()));
+        for (const QString& title : titles)
+            list << title;
+        const int widest = TTitleWidths(ListBox->font()).widest(list) + 4;
+        if (widest > ListBox->property("HorizontalExtent").toInt()) {
+            ListBox->setProperty("HorizontalExtent", widest);
+            if (widest > FListModel->LineSize().width()) {
+                FListModel->SetLineSize(QSize(widest, kLineHeight));
+                ListBox->doItemsLayout();  // lines of one size: laid out at once
+            }
+        }
+        FListModel->tagsChanged();
+    }
+    FStripFile.reset();
+    if (now)
+        emit PlayerStateChanged(FPlayer->State);
 }
