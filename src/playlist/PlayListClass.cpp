@@ -166,9 +166,10 @@ std::optional<ExtInf> parseExtInf(QStringView line)
     }
     const QStringView head = comma < 0 ? rest : rest.first(comma);
     qsizetype digits = 0;
-    while (digits < head.size() && digits < 9 && head[digits].isDigit() && head[digits].unicode() < 128)
+    while (digits < head.size() && head[digits] >= u'0' && head[digits] <= u'9')
         ++digits;
-    if (digits > 0 && head.first(digits).toInt() > 0)
+    // Past nine digits no length is meant: over thirty years.
+    if (digits > 0 && digits <= 9 && head.first(digits).toInt() > 0)
         info.length = QString::number(head.first(digits).toInt());
     if (comma >= 0) {
         const QStringView title = TrimControlView(rest.sliced(comma + 1));
