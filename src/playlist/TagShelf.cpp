@@ -30,6 +30,7 @@ void TTagShelf::SetListTags(bool on)
         FReader->Forget();
         FList.clear();
         FPending = 0;
+        FHasRead = FNow.has_value();
         // The playing file is still wanted by the desktop: read it again.
         if (!FNowFile.isEmpty() && !FNow) {
             ++FPending;
@@ -43,6 +44,7 @@ void TTagShelf::Listed(const QStringList& files)
     if (!FListTags)
         return;
     QStringList wanted;
+    FList.reserve(qsizetype(FList.size() + files.size()));
     for (const QString& file : files) {
         if (!isLocalFile(file) || FList.contains(file))
             continue;
@@ -68,6 +70,7 @@ void TTagShelf::Unlisted(const QString& file, const TPlaylist& list)
 void TTagShelf::Cleared()
 {
     FList.clear();
+    FHasRead = FNow.has_value();
     FReader->Forget();
     FPending = 0;
     if (!FNowFile.isEmpty() && !FNow) {
@@ -156,6 +159,7 @@ void TTagShelf::arrived(std::vector<TTagRead> read)
         if (QString shown = at.value()->ArtistDashTitle(); !shown.isEmpty())
             titles.push_back(std::move(shown));
     }
+    FHasRead = FHasRead || !read.empty();
     if (FArrived)
         FArrived(titles, now);
 }

@@ -61,6 +61,8 @@ public:
 
     // Reads still under way: list files and the playing one.
     int Pending() const { return FPending; }
+    // Whether any tags were read since the list was last cleared.
+    bool HasRead() const { return FHasRead; }
 
 private:
     void arrived(std::vector<TTagRead> read);
@@ -70,6 +72,7 @@ private:
     // Listed local files: read (a value) or waiting (none).
     QHash<QString, std::optional<TTrackInfo>> FList;
     int FPending = 0;
+    bool FHasRead = false;
     QString FNowFile;
     std::optional<TTrackInfo> FNow;
     std::unique_ptr<TTagReader> FReader;

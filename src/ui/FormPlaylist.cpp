@@ -393,8 +393,12 @@ void TForm1::RefreshList()
     const TPlaylist& list = *FPlayer->Playlist;
     QStringList shown = list.Titles;
     if (FTags->ListTags()) {
-        FTags->Listed(list.Files);
-        for (int i = 0; i < count; ++i)
+        FListAgain = true;
+        if (!FListingPosted) {
+            FListingPosted = true;
+            QMetaObject::invokeMethod(this, [this] { listForTags({}, 0); }, Qt::QueuedConnection);
+        }
+        for (int i = 0; i < count && FTags->HasRead(); ++i)
             shown[i] = FTags->ShownTitle(list.Files.at(i), list.Titles.at(i));
     }
     const int extent = count > 0 ? TTitleWidths(ListBox->font()).widest(shown) + 4 : 0;
@@ -506,6 +510,31 @@ void TForm1::btnSaveClick()
         shown.Lengths[i] = FTags->LengthText(shown.Files.at(i), shown.Lengths.at(i));
     }
     shown.SavePLS(dialog.selectedFiles().first());
+}
+
+// The list handed to the tag reader from the event loop's next turns, a
+// slice a turn: an add of many thousands holds the window no longer than
+// it did without tags.
+void TForm1::listForTags(QStringList files, qsizetype from)
+{
+    constexpr qsizetype kSlice = 10000;
+    if (!FTags || !FTags->ListTags() || FQuitting) {
+        FListingPosted = false;
+        return;
+    }
+    // The list as it stands now; changed meanwhile, it is walked again.
+    if (from >= files.size() && FListAgain) {
+        FListAgain = false;
+        files = FPlayer->Playlist->Files;
+        from = 0;
+    }
+    FTags->Listed(files.mid(from, kSlice));
+    if (from + kSlice >= files.size() && !FListAgain) {
+        FListingPosted = false;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, files, from] { listForTags(files, from + kSlice); }, Qt::QueuedConnection);
 }
 
 // Tags arrived: the list shows them where it is seen, its extent grows to

@@ -318,6 +318,9 @@ private:
     std::unique_ptr<TAudioObject> FPlayer;
     std::unique_ptr<TTagShelf> FTags;  // what the list shows and the desktop is told of tags
     void tagsArrived(const std::vector<QString>& titles, bool now);
+    bool FListingPosted = false;  // the list is being handed to the tag reader
+    bool FListAgain = false;      // and has changed since it was last taken
+    void listForTags(QStringList files, qsizetype from);
     TPlaylistModel* FListModel = nullptr;
     QImage FTrackPosBitmap;
     std::unique_ptr<TSpectrumDisplay> FSpectrum;

@@ -52,6 +52,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
+        QApplication::processEvents();  // the list is handed over at the next turn
         while (form->tagShelf().Pending() > 0 && t.elapsed() < 10000)
             QTest::qWait(10);
         QApplication::processEvents();
@@ -105,6 +106,7 @@ TEST_F(TagTitles, OnTheListAndTheStripShowArtistDashTitleAndTheLength)
 TEST_F(TagTitles, OffTheWindowShowsTheDescribedTitlesAndReadsNoListTags)
 {
     add();
+    QApplication::processEvents();
     EXPECT_EQ(form->tagShelf().Pending(), 0);
     EXPECT_EQ(form->tagShelf().Find(titleOnly), nullptr);
     EXPECT_EQ(lines(), (QStringList{"a", "b", "c"}));
