@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/MprisCover.h"
 #include "app/MprisPlayerAdaptor.h"
 #include "app/MprisRootAdaptor.h"
 #include "base/PathRules.h"
@@ -64,7 +65,8 @@ QStringList MprisService::MimeTypes()
     };
 }
 
-MprisService::MprisService(PlayerCommands& player, const QDBusConnection& bus) : FPlayer(player), FBus(bus)
+MprisService::MprisService(PlayerCommands& player, const QDBusConnection& bus)
+    : FPlayer(player), FBus(bus), FCover(std::make_unique<MprisCover>())
 {
     // Adaptors are owned by the object they adapt, this one.
     new MprisRootAdaptor(*this);
@@ -98,6 +100,11 @@ MprisService::~MprisService()
         return;
     FBus.unregisterService(FServiceName);
     FBus.unregisterObject(kObjectPath);
+}
+
+QString MprisService::CoverFile() const
+{
+    return FCover->Path();
 }
 
 void MprisService::PlayerStateChanged()
@@ -262,16 +269,29 @@ QVariantMap MprisService::makeMetadata(const QString& file, int length, const Tr
 {
     QVariantMap metadata;
     metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(file)));
+    // The picture goes with its track.
+    const QString artUrl = FCover->Url(file.isEmpty() ? QByteArray() : titles.Cover);
     if (file.isEmpty())
         return metadata;
+    if (length <= 0)
+        length = titles.TagLengthMs;  // the engine may not know it yet
     if (length > 0)
         metadata.insert(QStringLiteral("mpris:length"), qint64(length) * 1000);
     // The titles come cut as the window shows them (a playlist line may be
     // megabytes long). A radio stream's song on air is the title, its
-    // station the album.
-    metadata.insert(QStringLiteral("xesam:title"), titles.Song.isEmpty() ? titles.Title : titles.Song);
+    // station the album; a file's tags name its title, artist and album.
+    const QString title = !titles.Song.isEmpty() ? titles.Song : !titles.TagTitle.isEmpty() ? titles.TagTitle : titles.Title;
+    metadata.insert(QStringLiteral("xesam:title"), title);
     if (!titles.Station.isEmpty() || !titles.Song.isEmpty())
         metadata.insert(QStringLiteral("xesam:album"), titles.Station.isEmpty() ? titles.Title : titles.Station);
+    else if (!titles.Album.isEmpty())
+        metadata.insert(QStringLiteral("xesam:album"), titles.Album);
+    if (!titles.Artist.isEmpty())
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{titles.Artist});
+    if (titles.TrackNumber > 0)
+        metadata.insert(QStringLiteral("xesam:trackNumber"), titles.TrackNumber);
+    if (!artUrl.isEmpty())
+        metadata.insert(QStringLiteral("mpris:artUrl"), artUrl);
     // A name longer than any address is none a sound menu could use.
     if (file.size() <= TAudioEngine::kLongestAddress) {
         // An address keeps its password to itself.

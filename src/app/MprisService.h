@@ -15,9 +15,12 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <memory>
+
 #include "ui/PlayerCommands.h"
 
 class MprisPlayerAdaptor;
+class MprisCover;
 
 class MprisService : public QObject {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
     // Puts the player on the bus; Registered() tells whether the bus took
     // it. The player outlives the service.
     MprisService(PlayerCommands& player, const QDBusConnection& bus);
+    // The file the cover was written to last; empty for none.
+    QString CoverFile() const;
     ~MprisService() override;
     MprisService(const MprisService&) = delete;
     MprisService& operator=(const MprisService&) = delete;
@@ -106,4 +111,5 @@ private:
     int FTrackNumber = 0;
     int FLastPosition = 0;  // ms, at the last poll
     QElapsedTimer FSinceLastPoll;
+    std::unique_ptr<MprisCover> FCover;
 };

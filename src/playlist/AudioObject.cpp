@@ -220,6 +220,7 @@ std::unique_ptr<TAudioObject::PendingAdd> TAudioObject::stage(const QStringList&
 {
     using Kind = PendingAdd::Kind;
     auto add = std::make_unique<PendingAdd>();
+    add->entries.ExtInfTitles = Playlist->ExtInfTitles;
     const QString defaultDrive = DecodeFileName(library().GetConfigString(snd::CONFIG_CD_DEVICE));
     for (const QString& name : names) {
         switch (ClassifyName(name, LookUpPath)) {
@@ -257,6 +258,7 @@ void TAudioObject::stageEntries(PendingAdd& add, const QString& name, const QStr
 {
     using Kind = PendingAdd::Kind;
     TPlaylist list;
+    list.ExtInfTitles = add.entries.ExtInfTitles;
     readPlaylistFile(list, name);
     for (int i = 0; i < list.Count(); ++i) {
         const QString& file = list.GetFile(i);

@@ -138,6 +138,47 @@ void logUnread(const QString& fileName, TextFileStatus status)
     qCDebug(lcPlaylist, "unread: %s", qUtf8Printable(fileName));
 }
 
+// What "#EXTINF:seconds,title" says: a title (none when empty) and a
+// length text ("0" for none, -1 or a broken number). Attributes between
+// the seconds and the comma (key="value", commas inside quotes) are passed
+// over.
+struct ExtInf {
+    std::optional<QString> title;
+    QString length = QStringLiteral("0");
+};
+
+std::optional<ExtInf> parseExtInf(QStringView line)
+{
+    const QStringView tag(u"#EXTINF:");
+    if (!line.startsWith(tag, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QStringView rest = line.sliced(tag.size());
+    ExtInf info;
+    qsizetype comma = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'"')
+            quoted = !quoted;
+        else if (rest[i] == u',' && !quoted) {
+            comma = i;
+            break;
+        }
+    }
+    const QStringView head = comma < 0 ? rest : rest.first(comma);
+    qsizetype digits = 0;
+    while (digits < head.size() && head[digits] >= u'0' && head[digits] <= u'9')
+        ++digits;
+    // Past nine digits no length is meant: over thirty years.
+    if (digits > 0 && digits <= 9 && head.first(digits).toInt() > 0)
+        info.length = QString::number(head.first(digits).toInt());
+    if (comma >= 0) {
+        const QStringView title = TrimControlView(rest.sliced(comma + 1));
+        if (!title.isEmpty())
+            info.title = title.toString();
+    }
+    return info;
+}
+
 // A relative link on the page at base, resolved as a browser resolves it.
 QString resolveLink(const QString& base, const QString& link)
 {
@@ -325,17 +366,25 @@ bool TPlaylist::appendM3U(QStringView text, int maxEntries)
     ExistingFiles existing;
     TDroppedEntries dropped;
     int appended = 0;
+    std::optional<ExtInf> info;  // for the next entry
     for (QStringView line : SplitLineViews(text)) {
         const QStringView entry = TrimControlView(line);
         // Comments, the extended header and its track-information lines.
-        if (entry.isEmpty() || entry.startsWith(u'#'))
+        if (entry.isEmpty() || entry.startsWith(u'#')) {
+            std::optional<ExtInf> read = ExtInfTitles ? parseExtInf(entry) : std::nullopt;
+            if (read)
+                info = std::move(read);
             continue;
+        }
         if (maxEntries >= 0 && appended == maxEntries) {
             dropped.note(TDroppedEntries::PastLimit, entry);
             dropped.report();
             return false;
         }
-        const bool kept = appendEntry(entry.toString(), QString(), false, QStringLiteral("0"), existing);
+        const ExtInf given = info.value_or(ExtInf());
+        info.reset();
+        const bool kept =
+            appendEntry(entry.toString(), given.title.value_or(QString()), given.title.has_value(), given.length, existing);
         appended += kept;
         if (!kept)
             dropped.note(TDroppedEntries::NamesNothing, entry);

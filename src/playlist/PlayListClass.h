@@ -22,6 +22,10 @@ public:
     // Address of the playlist read last when it was downloaded, empty when
     // it was a file; only ResolvePath reads it.
     QString BaseAddress;
+    // Set while titles from tags are chosen: an M3U's "#EXTINF:seconds,title"
+    // line gives the entry after it its title and length (whole seconds),
+    // as a PLS gives them. Off, such lines are comments like any other.
+    bool ExtInfTitles = false;
 
     int Count() const { return int(Files.size()); }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 
 #include "playlist/AudioObject.h"
+#include "playlist/TagShelf.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
 #include "ui/ShownText.h"
@@ -77,6 +78,16 @@ TrackTitles TForm1::Titles() const
     }
     titles.Station = ShownText(stream.Station);
     titles.Song = ShownText(stream.Song);
+    // The desktop is told the tags whatever the list shows: asking reads them.
+    FTags->Playing(file);
+    if (const TTrackInfo* tags = FTags->Now(file)) {
+        titles.TagTitle = ShownText(tags->Title);
+        titles.Artist = ShownText(tags->Artist);
+        titles.Album = ShownText(tags->Album);
+        titles.TrackNumber = tags->TrackNumber;
+        titles.TagLengthMs = tags->LengthMs;
+        titles.Cover = tags->Cover;
+    }
     return titles;
 }
 

@@ -21,6 +21,7 @@
 #include "base/CaughtException.h"
 #include "base/ProfileFile.h"
 #include "playlist/AudioObject.h"
+#include "playlist/TagShelf.h"
 #include "search/FindF.h"
 #include "ui/KeyTable.h"
 #include "ui/Knob.h"
@@ -85,6 +86,9 @@ void TForm1::FormCreate()
 
     FPlayer = std::make_unique<TAudioObject>(nullptr, FOptions.library);
     FListModel = new TPlaylistModel(*FPlayer, this);
+    FTags = std::make_unique<TTagShelf>(
+        [this](const std::vector<QString>& titles, bool now) { tagsArrived(titles, now); });
+    FListModel->SetTags(FTags.get());
     ListBox->setModel(FListModel);
     const qreal ratio = devicePixelRatioF();
     FTrackPosBitmap = QImage(QSize(ImageTrackPos->width(), ImageTrackPos->height()) * ratio, QImage::Format_RGB32);
@@ -160,6 +164,8 @@ void TForm1::FormDestroy()
     FTrackPosBitmap = QImage();
     if (ListBox)
         ListBox->setModel(nullptr);
+    FListModel->SetTags(nullptr);
+    FTags.reset();  // the reader is given up, not waited for
     FPlayer.reset();
     FSpectrum->FreeImages();
     WriteSettings();

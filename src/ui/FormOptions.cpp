@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "playlist/AudioObject.h"
+#include "playlist/TagShelf.h"
 #include "ui/MainForm.h"
 
 namespace {
@@ -78,4 +79,10 @@ void TForm1::applyOptions()
     pmShuffle->setChecked(o.shuffle);
     FPlayer->SetShuffle(o.shuffle);
     pmReplayGainMode[size_t(o.replayGain)]->setChecked(true);
+    FPlayer->Playlist->ExtInfTitles = o.tagTitles;
+    if (FTags->ListTags() != o.tagTitles) {
+        FTags->SetListTags(o.tagTitles);
+        FStripFile.reset();
+        RefreshList();
+    }
 }

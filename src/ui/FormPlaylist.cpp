@@ -21,6 +21,7 @@
 #include "base/FileNameCodec.h"
 #include "base/PathRules.h"
 #include "playlist/AudioObject.h"
+#include "playlist/TagShelf.h"
 #include "search/FindF.h"
 #include "search/Sinkouwide.h"
 #include "ui/MainForm.h"
@@ -389,7 +390,18 @@ void TForm1::AddCommandLine(const QStringList& paths)
 void TForm1::RefreshList()
 {
     const int count = FPlayer->GetCount();
-    const int extent = count > 0 ? TTitleWidths(ListBox->font()).widest(FPlayer->Playlist->Titles) + 4 : 0;
+    const TPlaylist& list = *FPlayer->Playlist;
+    QStringList shown = list.Titles;
+    if (FTags->ListTags()) {
+        FListAgain = true;
+        if (!FListingPosted) {
+            FListingPosted = true;
+            QMetaObject::invokeMethod(this, [this] { listForTags({}, 0); }, Qt::QueuedConnection);
+        }
+        for (int i = 0; i < count && FTags->HasRead(); ++i)
+            shown[i] = FTags->ShownTitle(list.Files.at(i), list.Titles.at(i));
+    }
+    const int extent = count > 0 ? TTitleWidths(ListBox->font()).widest(shown) + 4 : 0;
     // Lines span at least the visible width, so a click beside a short
     // title still picks its line; only the extent makes a scroll bar.
     int visible = ListBox->maximumViewportSize().width();
@@ -434,7 +446,9 @@ void TForm1::btnDeleteClick()
     const int i = selectedIndex();
     if (i < 0)
         return;
+    const QString file = FPlayer->GetTrackFile(i);
     FListModel->RemoveLine(i, [&] { FPlayer->DeleteTrack(i); });
+    FTags->Unlisted(file, *FPlayer->Playlist);
     selectIndex(i - 1);  // none after the first line
 }
 
@@ -459,6 +473,7 @@ void TForm1::btnClearClick()
 {
     FPlayer->Stop();
     FPlayer->ClearPlaylist();
+    FTags->Cleared();
     FListModel->refresh();
 }
 
@@ -470,6 +485,66 @@ void TForm1::btnSaveClick()
         d.setDefaultSuffix(QStringLiteral("pls"));
         setDialogFilters(d, QStringLiteral("PLS file (*.pls)|*.pls"));
     });
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    if (!FTags->ListTags()) {
         FPlayer->SavePlaylist(dialog.selectedFiles().first());
+        return;
+    }
+    // What the list shows is saved: the titles from tags and the lengths.
+    TPlaylist shown = *FPlayer->Playlist;
+    for (int i = 0; i < shown.Count(); ++i) {
+        shown.Titles[i] = FTags->ShownTitle(shown.Files.at(i), shown.Titles.at(i));
+        shown.Lengths[i] = FTags->LengthText(shown.Files.at(i), shown.Lengths.at(i));
+    }
+    shown.SavePLS(dialog.selectedFiles().first());
+}
+
+// The list handed to the tag reader from the event loop's next turns, a
+// slice a turn: an add of many thousands holds the window no longer than
+// it did without tags.
+void TForm1::listForTags(QStringList files, qsizetype from)
+{
+    constexpr qsizetype kSlice = 10000;
+    if (!FTags || !FTags->ListTags() || FQuitting) {
+        FListingPosted = false;
+        return;
+    }
+    // The list as it stands now; changed meanwhile, it is walked again.
+    if (from >= files.size() && FListAgain) {
+        FListAgain = false;
+        files = FPlayer->Playlist->Files;
+        from = 0;
+    }
+    FTags->Listed(files.mid(from, kSlice));
+    if (from + kSlice >= files.size() && !FListAgain) {
+        FListingPosted = false;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, files, from] { listForTags(files, from + kSlice); }, Qt::QueuedConnection);
+}
+
+// Tags arrived: the list shows them where it is seen, its extent grows to
+// the widest new title, the strip and the desktop hear of them.
+void TForm1::tagsArrived(const std::vector<QString>& titles, bool now)
+{
+    if (!titles.empty()) {
+        QStringList list;
+        list.reserve(qsizetype(titles.size()));
+        for (const QString& title : titles)
+            list << title;
+        const int widest = TTitleWidths(ListBox->font()).widest(list) + 4;
+        if (widest > ListBox->property("HorizontalExtent").toInt()) {
+            ListBox->setProperty("HorizontalExtent", widest);
+            if (widest > FListModel->LineSize().width()) {
+                FListModel->SetLineSize(QSize(widest, kLineHeight));
+                ListBox->doItemsLayout();  // lines of one size: laid out at once
+            }
+        }
+        FListModel->tagsChanged();
+    }
+    FStripFile.reset();
+    if (now)
+        emit PlayerStateChanged(FPlayer->State);
 }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "playlist/AudioObject.h"
+#include "playlist/TagShelf.h"
 #include "ui/MainForm.h"
 #include "ui/ShownText.h"
 #include "ui/SpeedButton.h"
@@ -113,7 +114,14 @@ void TForm1::Timer_StatTimer()
         FStripFile = file;
         FStripStation = stream.Station;
         FStripSong = stream.Song;
-        FStripTitle = ShownText(StreamTitle(FPlayer->TitleFromPath(file), stream));
+        // With titles from tags chosen, the playing file's are read first.
+        QString described = FPlayer->TitleFromPath(file);
+        if (FTags->ListTags()) {
+            FTags->Playing(file);
+            if (const TTrackInfo* info = FTags->Find(file); info && !info->ArtistDashTitle().isEmpty())
+                described = info->ArtistDashTitle();
+        }
+        FStripTitle = ShownText(StreamTitle(described, stream));
     }
     // A player that plays to no one says why.
     Panel_Stat->setToolTip(FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QImage>
 #include <QStringList>
@@ -40,6 +41,7 @@ class TPlaylistModel;
 class TReadmeWindow;
 class TSpectrumDisplay;
 class TSpeedButton;
+class TTagShelf;
 class TTrackPosImage;
 class TUpDown;
 struct TFindData;
@@ -184,6 +186,7 @@ public:
     bool Searching() const { return FoundFiles != nullptr; }
 
     TAudioObject& player() { return *FPlayer; }
+    const TTagShelf& tagShelf() const { return *FTags; }
     const QImage& TrackPosBitmap() const { return FTrackPosBitmap; }
 
     // Window state shared by the handlers.
@@ -315,6 +318,11 @@ private:
     PlayerOptions FPlayerOptions;
     std::array<QFileDialog*, 3> FFileDialogs{};  // children, each made at its first use
     std::unique_ptr<TAudioObject> FPlayer;
+    std::unique_ptr<TTagShelf> FTags;  // what the list shows and the desktop is told of tags
+    void tagsArrived(const std::vector<QString>& titles, bool now);
+    bool FListingPosted = false;  // the list is being handed to the tag reader
+    bool FListAgain = false;      // and has changed since it was last taken
+    void listForTags(QStringList files, qsizetype from);
     TPlaylistModel* FListModel = nullptr;
     QImage FTrackPosBitmap;
     std::unique_ptr<TSpectrumDisplay> FSpectrum;

@@ -4,6 +4,7 @@
 // does, and the state the window shows. No widget is reached through it.
 // All calls on the GUI thread.
 
+#include <QByteArray>
 #include <QString>
 
 // What the window shows of the current track, cut as it cuts long texts.
@@ -11,6 +12,14 @@ struct TrackTitles {
     QString Title;    // the playlist's title of the entry, else one made from its name; empty with no track
     QString Station;  // what a stream says of itself; empty for files and silent streams
     QString Song;
+    // What the playing file's tags say, whatever the window shows (empty
+    // for none, or while they are read); the cover's image bytes.
+    QString TagTitle;
+    QString Artist;
+    QString Album;
+    int TrackNumber = 0;
+    int TagLengthMs = 0;
+    QByteArray Cover;
     bool operator==(const TrackTitles&) const = default;
 };
 

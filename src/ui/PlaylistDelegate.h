@@ -1,7 +1,8 @@
 #pragma once
 // Draws one list box line: the title 2 pixels from the left, never elided
 // (the model already cut a very long one to its shown length), on the
-// selection colour across the whole visible width when selected.
+// selection colour across the whole visible width when selected; a length,
+// when the line has one, at the visible right edge.
 
 #include <QStyledItemDelegate>
 

@@ -1,6 +1,7 @@
 #include "ui/PlaylistModel.h"
 
 #include "playlist/AudioObject.h"
+#include "playlist/TagShelf.h"
 #include "ui/ShownText.h"
 
 TPlaylistModel::TPlaylistModel(TAudioObject& player, QObject* parent) : QAbstractListModel(parent), FPlayer(player) {}
@@ -14,8 +15,16 @@ QVariant TPlaylistModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole)
-        return ShownText(FPlayer.GetTrackTitle(index.row()));
+    if (role == Qt::DisplayRole) {
+        const QString title = FPlayer.GetTrackTitle(index.row());
+        return ShownText(FTags ? FTags->ShownTitle(FPlayer.GetTrackFile(index.row()), title) : title);
+    }
+    if (role == LengthRole) {
+        if (!FTags || !FTags->ListTags())
+            return QString();
+        const int i = index.row();
+        return LengthShown(FTags->LengthText(FPlayer.GetTrackFile(i), FPlayer.Playlist->Lengths.value(i)).toInt());
+    }
     if (role == Qt::SizeHintRole)
         return FLineSize;
     return {};
@@ -25,6 +34,12 @@ void TPlaylistModel::refresh()
 {
     beginResetModel();
     endResetModel();
+}
+
+void TPlaylistModel::tagsChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DisplayRole, LengthRole});
 }
 
 void TPlaylistModel::MoveLine(int from, int to, const std::function<void()>& change)
