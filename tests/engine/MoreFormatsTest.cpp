@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "EncodedFiles.h"
 #include "EngineFixture.h"
@@ -163,6 +164,104 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Musepack", 1210, false, 3000, 0, 3}, FormatCase{"Aiff", 1320, true, 3000, 0, 0.1},
                       FormatCase{"AiffAsAif", 1430, true, 3000, 0, 0.1},
                       FormatCase{"AiffAsAifc", 1540, true, 3000, 0, 0.1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Bytes under a name of the further formats that lie about what they are:
+// what decodes plays to its end, what does not opens nothing, and neither
+// hangs the engine.
+struct LyingCase {
+    const char* name;
+    const char* file;
+    std::function<std::string(const std::string& flacTone, const std::string& mpcTone)> bytes;
+    bool plays;
+};
+
+void PrintTo(const LyingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The Musepack file with its header's sample count (three bytes of its
+// stream header, from offset 12) set to these.
+std::string withSampleCount(std::string mpc, uint8_t a, uint8_t b, uint8_t c)
+{
+    if (mpc.size() > 15 && mpc.compare(0, 6, "MPCK" "SH") == 0) {
+        mpc[12] = char(a);
+        mpc[13] = char(b);
+        mpc[14] = char(c);
+    }
+    return mpc;
+}
+
+class LyingFiles : public EngineTest, public ::testing::WithParamInterface<LyingCase> {};
+
+TEST_P(LyingFiles, NeitherCrashNorHang)
+{
+    const std::string input = wav("source.wav", toneWithGap(700));
+    const std::string flac = dir.file("tone.flac");
+    const std::string mpc = dir.file("tone.mpc");
+    std::string error;
+    ASSERT_TRUE(testing_support::encodeWav(input, flac, formatNamed("Flac"), &error)) << error;
+    ASSERT_TRUE(testing_support::encodeWav(input, mpc, formatNamed("Musepack"), &error)) << error;
+    const std::string path = dir.file(GetParam().file);
+    testing_support::writeFile(path, GetParam().bytes(testing_support::readFile(flac), testing_support::readFile(mpc)));
+
+    const auto opened = std::chrono::steady_clock::now();
+    engine.Play(QString::fromStdString(path));
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(2)) << "the open held the window";
+    if (!GetParam().plays) {
+        EXPECT_EQ(engine.State, TAudioEngine::kStateStopped);
+        EXPECT_LT(peak(render(200), 0), 1e-6);
+        return;
+    }
+    ASSERT_EQ(engine.State, TAudioEngine::kStatePlaying);
+    EXPECT_GT(peak(render(300), 0), 0.3);
+    EXPECT_GT(renderUntilEnded(60000), 0) << "never ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LyingFiles,
+    ::testing::Values(
+        LyingCase{"Mp3NamedFlac", "song.flac",
+                  [](const std::string&, const std::string&) {
+                      return testing_support::readFile(testing_support::dataFile("tone.mp3"));
+                  },
+                  true},
+        LyingCase{"RandomBytesNamedFlac", "noise.flac",
+                  [](const std::string&, const std::string&) { return testing_support::randomBytes(200000, 29); },
+                  false},
+        LyingCase{"ZerosNamedOpus", "zeros.opus",
+                  [](const std::string&, const std::string&) { return std::string(65536, '\0'); }, false},
+        LyingCase{"FlacNamedM4a", "song.m4a", [](const std::string& flac, const std::string&) { return flac; },
+                  true},
+        LyingCase{"FlacCutInHalf", "half.flac",
+                  [](const std::string& flac, const std::string&) { return flac.substr(0, flac.size() / 2); }, true},
+        LyingCase{"FlacHeaderOnly", "head.flac",
+                  [](const std::string& flac, const std::string&) { return flac.substr(0, 100); }, false},
+        // It ends when its sound does.
+        LyingCase{"MusepackClaimingMinutes", "long.mpc",
+                  [](const std::string&, const std::string& mpc) { return withSampleCount(mpc, 0xff, 0xff, 0x7f); },
+                  true},
+        LyingCase{"MusepackClaimingNoSamples", "none.mpc",
+                  [](const std::string&, const std::string& mpc) { return withSampleCount(mpc, 0x80, 0x80, 0x00); },
+                  false},
+        // The number never ends: every byte says another follows.
+        LyingCase{"MusepackCountWithoutEnd", "endless.mpc",
+                  [](const std::string&, const std::string& mpc) { return withSampleCount(mpc, 0xff, 0xff, 0xff); },
+                  false},
+        LyingCase{"MusepackHeaderSizeLies", "lies.mpc",
+                  [](const std::string&, const std::string& mpc) {
+                      std::string bytes = mpc;
+                      bytes[6] = char(0x7f);  // the stream header's size, past the packets after it
+                      return bytes;
+                  },
+                  false},
+        LyingCase{"MusepackHeaderAlone", "bare.mpc",
+                  [](const std::string&, const std::string& mpc) { return mpc.substr(0, 20); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
