@@ -559,7 +559,7 @@ int64_t FFmpegSource::seek(int64_t frame)
         packetRaw = it->raw;
     } else if (FSeekFromStart) {
         // Decoded again from the start, the frames before the target
-        // dropped: Musepack decodes a minute in some 30 ms.
+        // dropped: FFmpeg decodes a minute of Musepack in some 40 ms.
         rc = av_seek_frame(FFormat, FStream, 0, AVSEEK_FLAG_BACKWARD);
         nextSample = -kMusepackDelay;
     } else {
