@@ -10,6 +10,8 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--log") == 0)
             line.log = true;
+        else if (std::strcmp(argv[i], "--from-desktop") == 0)
+            line.fromDesktop = true;
         else
             line.names << DecodeFileName(argv[i]);
     }

@@ -1,13 +1,17 @@
 #pragma once
-// What the player's command line asks for: the names to add, and whether
-// the diagnostics log is on. --log is taken only as a whole argument; a
-// file of that name is given as ./--log.
+// What the player's command line asks for: the names to add, whether the
+// diagnostics log is on, and whether the desktop hands the names over.
+// Switches are taken only as whole arguments; a file of such a name is
+// given as ./--log.
 
 #include <QStringList>
 
 struct TCommandLine {
     QStringList names;
     bool log = false;
+    // --from-desktop: the desktop entry opens these files, which the user
+    // chose, so they join in every format the player plays.
+    bool fromDesktop = false;
 };
 
 // The arguments after the program's name, once Qt has taken its own out.

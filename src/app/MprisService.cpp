@@ -62,6 +62,12 @@ QStringList MprisService::MimeTypes()
         QStringLiteral("audio/x-s3m"),     QStringLiteral("audio/x-it"),         QStringLiteral("audio/x-xm"),
         QStringLiteral("audio/x-umx"),     QStringLiteral("audio/x-mo3"),        QStringLiteral("audio/x-scpls"),
         QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
+        // Opened from the desktop whatever the options say.
+        QStringLiteral("audio/flac"),      QStringLiteral("audio/x-flac"),       QStringLiteral("audio/x-flac+ogg"),
+        QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/mp4"),         QStringLiteral("audio/x-m4a"),
+        QStringLiteral("audio/aac"),       QStringLiteral("audio/x-aac"),        QStringLiteral("audio/x-wavpack"),
+        QStringLiteral("audio/x-ape"),     QStringLiteral("audio/x-musepack"),   QStringLiteral("audio/x-aiff"),
+        QStringLiteral("audio/x-aifc"),
     };
 }
 

@@ -115,6 +115,7 @@ int main(int argc, char** argv)
     options.settingsFile = SettingsPath(options.exeFolder, QFileInfo(QApplication::applicationFilePath()).fileName());
     qCDebug(lcApp, "settings file: %s", qUtf8Printable(options.settingsFile));
     options.arguments = commandLine.names;
+    options.fromDesktop = commandLine.fromDesktop;
     TForm1 form(options);
     if (instance) {
         instance->OnActivate = [&form] { form.Raise(); };

@@ -38,6 +38,31 @@ bool endsWithPlaylistExtension(QStringView text)
            || text.endsWith(u".m3u8", Qt::CaseInsensitive);
 }
 
+// The formats beyond the described ones, by extension; AAC and ALAC share
+// the MP4 container's.
+struct MoreFormat {
+    const char* extension;
+    const char* name;
+};
+constexpr MoreFormat kMoreFormats[] = {
+    {"flac", "FLAC"},    {"opus", "Opus"},    {"oga", "Ogg"},     {"m4a", "M4A"},
+    {"mp4", "MP4"},      {"aac", "AAC"},      {"wv", "WavPack"},  {"ape", "Monkey's Audio"},
+    {"mpc", "Musepack"}, {"aif", "AIFF"},     {"aiff", "AIFF"},   {"aifc", "AIFF"},
+};
+
+const MoreFormat* moreFormatOf(const QString& path)
+{
+    const QString ext = ExtractFileExt(path);
+    if (ext.size() < 2)
+        return nullptr;
+    const QStringView bare = QStringView(ext).sliced(1);
+    for (const MoreFormat& format : kMoreFormats) {
+        if (bare.compare(QLatin1String(format.extension), Qt::CaseInsensitive) == 0)
+            return &format;
+    }
+    return nullptr;
+}
+
 bool hasPlaylistExtension(const QString& path)
 {
     const QString ext = UpperCaseAscii(ExtractFileExt(path));
@@ -56,13 +81,13 @@ PathType LookUpPath(const QString& path)
     return S_ISDIR(st.st_mode) ? PathType::Folder : PathType::Other;
 }
 
-NameKind ClassifyName(const QString& name, PathLookup lookUp)
+NameKind ClassifyName(const QString& name, PathLookup lookUp, TrackFormats formats)
 {
     if (IsCdAddress(name))
         return NameKind::CdAddress;
     if (const QStringView trimmed = TrimControlView(name); isInternetAddress(trimmed))
         return endsWithPlaylistExtension(AddressPath(trimmed)) ? NameKind::StationLink : NameKind::InternetAddress;
-    if (HasTrackExtension(name))
+    if (HasTrackExtension(name, formats))
         return NameKind::LocalFile;
     if (lookUp && name.startsWith(u'/')) {
         switch (lookUp(name)) {
@@ -77,11 +102,30 @@ NameKind ClassifyName(const QString& name, PathLookup lookUp)
     return hasPlaylistExtension(name) ? NameKind::PlaylistFile : NameKind::Unknown;
 }
 
-bool HasTrackExtension(const QString& path)
+bool HasTrackExtension(const QString& path, TrackFormats formats)
 {
     static const QStringList tracks{".MP1", ".MP2", ".MP3", ".WAV", ".OGG", ".MOD", ".MPGA", ".WMA",
                                     ".CDA", ".S3M", ".IT",  ".UMX", ".MO3", ".MTM", ".XM"};
-    return tracks.contains(UpperCaseAscii(ExtractFileExt(path)));
+    if (tracks.contains(UpperCaseAscii(ExtractFileExt(path))))
+        return true;
+    return formats == TrackFormats::More && moreFormatOf(path);
+}
+
+const QStringList& MoreFormatsExtensions()
+{
+    static const QStringList extensions = [] {
+        QStringList list;
+        for (const MoreFormat& format : kMoreFormats)
+            list << QLatin1String(format.extension);
+        return list;
+    }();
+    return extensions;
+}
+
+QString MoreFormatsName(const QString& path)
+{
+    const MoreFormat* format = moreFormatOf(path);
+    return format ? QString::fromLatin1(format->name) : QString();
 }
 
 QStringView AddressPath(QStringView address)

@@ -18,6 +18,11 @@ enum class NameKind {
     Unknown,  // nothing the player reads
 };
 
+// Which extensions name a track: the described fifteen, or those and the
+// formats beyond them that FFmpeg plays (the "more formats" option, and
+// whatever the desktop hands over).
+enum class TrackFormats { Described, More };
+
 // What the disk holds under a path, as far as a name's kind goes.
 enum class PathType { Other, Folder, BlockDevice };
 using PathLookup = PathType (*)(const QString& path);
@@ -31,13 +36,24 @@ PathType LookUpPath(const QString& path);
 // or end with a blank: a track by its extension; else, for an absolute path
 // and with a lookUp, what the disk holds there (asked once: a folder or a
 // drive); else a playlist file by its extension; else unknown. Without a
-// lookUp the disk is never touched.
-NameKind ClassifyName(const QString& name, PathLookup lookUp = nullptr);
+// lookUp the disk is never touched. The formats say which extensions are
+// tracks'.
+NameKind ClassifyName(const QString& name, PathLookup lookUp = nullptr,
+                      TrackFormats formats = TrackFormats::Described);
 
 // True when the extension, in any letter case, is one of a track the player
 // plays: .mp1 .mp2 .mp3 .mpga .wav .ogg .wma .cda .mod .s3m .it .umx .mo3
-// .mtm .xm.
-bool HasTrackExtension(const QString& path);
+// .mtm .xm; with TrackFormats::More also those of MoreFormatsExtensions.
+bool HasTrackExtension(const QString& path, TrackFormats formats = TrackFormats::Described);
+
+// The extensions, lower case and without the dot, that name a track only
+// with TrackFormats::More: flac opus oga m4a mp4 aac wv ape mpc aif aiff
+// aifc.
+const QStringList& MoreFormatsExtensions();
+
+// The name a format of MoreFormatsExtensions goes by ("FLAC", "Opus"), from
+// the path's extension; empty for any other extension.
+QString MoreFormatsName(const QString& path);
 
 // The path of an address: from the first '/' after the server to the query
 // or fragment; empty when there is none.

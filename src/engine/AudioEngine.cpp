@@ -375,15 +375,27 @@ void TAudioEngine::CheckTrackEnd()
 
 QString TAudioEngine::GetFileFilter() const
 {
-    return QStringLiteral("cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm|"
-                          "*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg;*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm|"
+    if (FTrackFormats == TrackFormats::Described)
+        return QStringLiteral(
+            "cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm|"
+            "*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg;*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm|"
+            "Streams (cda/wma/mpga/mp1/mp2/mp3/wav/ogg)|*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg|"
+            "Trackers (mod/s3m/it/umx/mo3/mtm/xm)|*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm");
+    // The first choice shows every track; the new formats have one of their own.
+    const QStringList& more = MoreFormatsExtensions();
+    const QString names = more.join(QLatin1Char('/'));
+    const QString patterns = QStringLiteral("*.") + more.join(QStringLiteral(";*."));
+    return QStringLiteral("cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm/%1|"
+                          "*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg;*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm;%2|"
                           "Streams (cda/wma/mpga/mp1/mp2/mp3/wav/ogg)|*.cda;*.wma;*.mpga;*.mp1;*.mp2;*.mp3;*.wav;*.ogg|"
-                          "Trackers (mod/s3m/it/umx/mo3/mtm/xm)|*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm");
+                          "Trackers (mod/s3m/it/umx/mo3/mtm/xm)|*.mod;*.s3m;*.it;*.umx;*.mo3;*.mtm;*.xm|"
+                          "More formats (%1)|%2")
+        .arg(names, patterns);
 }
 
 bool TAudioEngine::IsSupportedFile(const QString& path) const
 {
-    return HasTrackExtension(path);
+    return HasTrackExtension(path, FTrackFormats);
 }
 
 QString TAudioEngine::TitleFromPath(const QString& path) const

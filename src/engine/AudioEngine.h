@@ -62,6 +62,10 @@ public:
     QString GetFileName() const { return FFileName; }
     virtual QString GetFileFilter() const;
     bool IsSupportedFile(const QString& path) const;
+    // The extensions the filter and the supported test take as tracks':
+    // the described ones unless more formats are chosen.
+    void SetTrackFormats(TrackFormats formats) { FTrackFormats = formats; }
+    TrackFormats GetTrackFormats() const { return FTrackFormats; }
     QString TitleFromPath(const QString& path) const;
     void CheckTrackEnd();
     int EndWatchInterval() const;  // ms until the watch looks again; 0 while it sleeps
@@ -128,6 +132,7 @@ private:
     uint32_t FReverbEffect = 0;
     int FReverbMix = -96;
     QString FFileName;
+    TrackFormats FTrackFormats = TrackFormats::Described;
     // The tags StreamInfo decoded last, kept so a title is decoded once.
     std::string FTagStation;
     std::string FTagSong;

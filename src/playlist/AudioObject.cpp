@@ -173,7 +173,12 @@ void TAudioObject::syncShuffle()
 
 void TAudioObject::AddFiles(const QStringList& names)
 {
-    std::unique_ptr<PendingAdd> add = stage(names);
+    AddFiles(names, GetTrackFormats());
+}
+
+void TAudioObject::AddFiles(const QStringList& names, TrackFormats formats)
+{
+    std::unique_ptr<PendingAdd> add = stage(names, formats);
     QStringList links;
     for (int i = 0; i < add->entries.Count(); ++i) {
         if (add->kinds[size_t(i)] == PendingAdd::Kind::Link)
@@ -216,14 +221,21 @@ void TAudioObject::AbandonAdds()
 // the names, and the entries of playlist files on disk. Each name is told
 // once; an absolute one the text cannot settle is looked up on the disk
 // here, on the window's thread, as the playlist files are read.
-std::unique_ptr<TAudioObject::PendingAdd> TAudioObject::stage(const QStringList& names)
+std::unique_ptr<TAudioObject::PendingAdd> TAudioObject::stage(const QStringList& names, TrackFormats formats)
 {
     using Kind = PendingAdd::Kind;
     auto add = std::make_unique<PendingAdd>();
     add->entries.ExtInfTitles = Playlist->ExtInfTitles;
     const QString defaultDrive = DecodeFileName(library().GetConfigString(snd::CONFIG_CD_DEVICE));
+    FLastSkipped = {};
     for (const QString& name : names) {
-        switch (ClassifyName(name, LookUpPath)) {
+        const NameKind kind = ClassifyName(name, LookUpPath, formats);
+        if (kind == NameKind::Unknown && formats == TrackFormats::Described
+            && HasTrackExtension(name, TrackFormats::More)) {
+            if (FLastSkipped.count++ == 0)
+                FLastSkipped.format = MoreFormatsName(name);
+        }
+        switch (kind) {
         case NameKind::CdAddress:
             add->addDisc(name, defaultDrive);
             break;

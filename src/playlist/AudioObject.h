@@ -49,6 +49,14 @@ public:
     // runs; an add that then adds nothing leaves the player alone. Adds
     // join in the order they were made.
     void AddFiles(const QStringList& names);
+    // The same, tracks told by the given formats rather than the engine's.
+    void AddFiles(const QStringList& names, TrackFormats formats);
+    // What the last add left out that more formats would have added.
+    struct SkippedFormats {
+        int count = 0;
+        QString format;  // the first one's, as MoreFormatsName names it
+    };
+    const SkippedFormats& LastSkipped() const { return FLastSkipped; }
     // True while an add waits for its station links or discs.
     bool AddsPending() const { return !FPending.empty(); }
     // Gives up every add still waiting, at once: its fetches end (a disc
@@ -78,7 +86,7 @@ public:
 private:
     struct PendingAdd;
 
-    std::unique_ptr<PendingAdd> stage(const QStringList& names);
+    std::unique_ptr<PendingAdd> stage(const QStringList& names, TrackFormats formats);
     static void stageEntries(PendingAdd& add, const QString& name, const QString& defaultDrive);
     void readDone(PendingAdd* add);
     void commit(PendingAdd& add, bool playAlways);
@@ -86,4 +94,5 @@ private:
 
     std::deque<std::unique_ptr<PendingAdd>> FPending;
     std::unique_ptr<ShuffleOrder> FShuffle;  // null when not shuffled
+    SkippedFormats FLastSkipped;
 };

@@ -49,9 +49,10 @@ void TForm1::SeekTo(int ms)
     FPlayer->SetPosition(ms);
 }
 
+// The desktop asks for this one file: it plays whatever its format.
 void TForm1::Open(const QString& name)
 {
-    AddCommandLine({name});
+    AddCommandLine({name}, TrackFormats::More);
 }
 
 int TForm1::State() const

@@ -154,7 +154,10 @@ void TForm1::FormShow()
     FPlayer->SetVolume(FPlayer->GetVolume());
     KnobVol->SetPosition(FPlayer->GetVolume());
     CreateBasicImage();
-    AddCommandLine(FOptions.arguments);
+    if (FOptions.fromDesktop)
+        AddCommandLine(FOptions.arguments, TrackFormats::More);
+    else
+        AddCommandLine(FOptions.arguments);
 }
 
 void TForm1::FormDestroy()

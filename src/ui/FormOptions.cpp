@@ -75,6 +75,9 @@ void TForm1::applyOptions()
 {
     const PlayerOptions& o = FPlayerOptions;
     pmMoreFormats->setChecked(o.moreFormats);
+    FPlayer->SetTrackFormats(o.moreFormats ? TrackFormats::More : TrackFormats::Described);
+    if (o.moreFormats)
+        FSkippedNotice.clear();  // it has done its work
     pmTagTitles->setChecked(o.tagTitles);
     pmShuffle->setChecked(o.shuffle);
     FPlayer->SetShuffle(o.shuffle);

@@ -5,9 +5,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -228,11 +230,16 @@ void TForm1::myFileOpen()
         QApplication::beep();
         return;
     }
-    QFileDialog& dialog = fileDialog(FileDialogKind::Files, [this](QFileDialog& d) {
+    QFileDialog& dialog = fileDialog(FileDialogKind::Files, [](QFileDialog& d) {
         d.setWindowTitle(QStringLiteral("音楽ファイルを開く"));
         d.setFileMode(QFileDialog::ExistingFiles);
-        setDialogFilters(d, FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*"));
     });
+    // The formats may have been chosen since the last time.
+    const QString filter = FPlayer->GetFileFilter() + QStringLiteral("|Any file (*.*)|*.*");
+    if (dialog.property("filterText").toString() != filter) {
+        setDialogFilters(dialog, filter);
+        dialog.setProperty("filterText", filter);
+    }
     if (dialog.exec() != QDialog::Accepted || Searching())
         return;
     addGathered(dialog.selectedFiles());
@@ -264,13 +271,39 @@ void TForm1::myFolderOpen()
 
 // What an add action gathered joins the list and plays, unless the player
 // began to quit meanwhile.
-void TForm1::addGathered(const QStringList& names)
+void TForm1::addGathered(const QStringList& names, std::optional<TrackFormats> formats)
 {
     if (FQuitting)
         return;
     RestartTimers();
-    FPlayer->AddFiles(names);
+    if (formats)
+        FPlayer->AddFiles(names, *formats);
+    else
+        FPlayer->AddFiles(names);
     RefreshList();
+    noteSkippedFormats();
+}
+
+// An add that left out files the option would have added says so in the
+// state panel's hint, one line for the whole add, until the next add. The
+// first time in a run the hint also pops up by itself, as nobody hovers
+// over a panel to learn why nothing was added; after that a user who
+// keeps the option off is not told again and again.
+void TForm1::noteSkippedFormats()
+{
+    const TAudioObject::SkippedFormats& skipped = FPlayer->LastSkipped();
+    if (skipped.count == 0) {
+        FSkippedNotice.clear();
+        return;
+    }
+    FSkippedNotice = QStringLiteral("%1 %2の %3 曲は追加されませんでした(オプションで再生できます)")
+                         .arg(skipped.format, skipped.count == 1 ? QString() : QStringLiteral("など"))
+                         .arg(skipped.count);
+    Timer_StatTimer();
+    if (FSkippedNoticeShown || !isVisible() || isMinimized())
+        return;
+    FSkippedNoticeShown = true;
+    QToolTip::showText(Panel_Stat->mapToGlobal(QPoint(0, Panel_Stat->height())), FSkippedNotice, Panel_Stat);
 }
 
 void TForm1::searchFolder(const QString& folder)
@@ -361,6 +394,11 @@ void TForm1::WMDropFiles(const QStringList& names)
 
 void TForm1::AddCommandLine(const QStringList& paths)
 {
+    AddCommandLine(paths, FPlayer->GetTrackFormats());
+}
+
+void TForm1::AddCommandLine(const QStringList& paths, TrackFormats formats)
+{
     const QString joined = TrimControl(paths.join(QLatin1Char(' ')));
     if (joined.isEmpty() || Searching() || FQuitting)
         return;
@@ -384,7 +422,7 @@ void TForm1::AddCommandLine(const QStringList& paths)
             FoundFiles->append(name);
     }
     CloseProgress();
-    addGathered(*FoundFiles);
+    addGathered(*FoundFiles, formats);
 }
 
 void TForm1::RefreshList()

@@ -123,8 +123,11 @@ void TForm1::Timer_StatTimer()
         }
         FStripTitle = ShownText(StreamTitle(described, stream));
     }
-    // A player that plays to no one says why.
-    Panel_Stat->setToolTip(FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle);
+    // A player that plays to no one says why; one that left files out, too.
+    QString hint = FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle;
+    if (!FSkippedNotice.isEmpty())
+        hint = hint.isEmpty() ? FSkippedNotice : hint + QLatin1Char('\n') + FSkippedNotice;
+    Panel_Stat->setToolTip(hint);
     drawTrackPos(position, length, FStripTitle);
     lblTime->setText(minutesSeconds(FPlayer->GetPosition()) + QLatin1Char('/') + minutesSeconds(FPlayer->GetLength()));
 }

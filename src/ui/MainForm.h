@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "base/NameKind.h"
 #include "base/PlayerOptions.h"
 #include "ui/PlayerCommands.h"
 
@@ -54,6 +55,7 @@ struct TFormOptions {
     QString settingsFile;                  // the INI file read at creation, written at exit
     QString exeFolder;                     // where the readme lies; ends in '/'
     QStringList arguments;                 // the command line's paths
+    bool fromDesktop = false;              // they are files the desktop opens: every format joins
     snd::SoundLibrary* library = nullptr;  // the process-wide one when null
 };
 
@@ -178,6 +180,8 @@ public:
     void ListBoxDblClick();
     void RefreshList();
     void AddCommandLine(const QStringList& paths);
+    // The same, tracks told by the given formats whatever the option says.
+    void AddCommandLine(const QStringList& paths, TrackFormats formats);
     // The dropped names in order: files are added, folders searched.
     void WMDropFiles(const QStringList& names);
     void FindFile1Find(TFindFile& sender, const TFindData& data, const QString& currentDir, bool& cancel);
@@ -310,7 +314,8 @@ private:
     bool listShown() const;
     void setUpPlaylistPanel();
     void searchFolder(const QString& folder);
-    void addGathered(const QStringList& names);
+    void addGathered(const QStringList& names, std::optional<TrackFormats> formats = std::nullopt);
+    void noteSkippedFormats();
     enum class FileDialogKind { Files, Folder, Save };
     QFileDialog& fileDialog(FileDialogKind kind, const std::function<void(QFileDialog&)>& setUp);
 
@@ -331,6 +336,8 @@ private:
     QString FStripStation;              // and what its stream said of itself then
     QString FStripSong;
     QString FStripTitle;  // that title as shown
+    QString FSkippedNotice;             // what the last add left out for want of more formats
+    bool FSkippedNoticeShown = false;   // popped up once this run; later adds only set the hint
     bool FShown = false;
     bool FQuitting = false;
     bool FWriteSettings = true;

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "EncodedFiles.h"
 #include "InstalledFiles.h"
 #include "MprisClient.h"
 #include "PlayerRun.h"
@@ -108,7 +109,8 @@ TEST_F(Installed, DesktopEntryOpensEveryFormatAndIsValid)
     const QString path = installed(QStringLiteral("share/applications/quavix.desktop"));
     const QMap<QString, QString> entry = desktopEntry(path);
     EXPECT_EQ(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
-    EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("quavix %F"));
+    // The switch has the files it names join in every format.
+    EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("quavix --from-desktop %F"));
     EXPECT_EQ(entry.value(QStringLiteral("Icon")), QStringLiteral("quavix"));
     const QStringList categories = listOf(entry.value(QStringLiteral("Categories")));
     for (const char* category : {"AudioVideo", "Audio", "Player"})
@@ -122,7 +124,9 @@ TEST_F(Installed, DesktopEntryOpensEveryFormatAndIsValid)
     const QStringList types = listOf(entry.value(QStringLiteral("MimeType")));
     for (const char* type : {"audio/mpeg", "audio/x-wav", "audio/x-vorbis+ogg", "audio/x-ms-wma", "audio/x-mod",
                              "audio/x-s3m", "audio/x-it", "audio/x-xm", "audio/x-mo3", "audio/x-umx",
-                             "application/x-cda", "audio/x-scpls", "audio/x-mpegurl"})
+                             "application/x-cda", "audio/x-scpls", "audio/x-mpegurl", "audio/flac",
+                             "audio/x-opus+ogg", "audio/mp4", "audio/x-m4a", "audio/aac", "audio/x-wavpack", "audio/x-ape",
+                             "audio/x-musepack", "audio/x-aiff", "audio/x-aifc"})
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
     for (const QString& type : types)
         EXPECT_TRUE(known.contains(type)) << type.toStdString();
@@ -158,7 +162,7 @@ TEST_F(Installed, PlayerStartedFromTheDesktopEntryPlaysEveryFileGiven)
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     const QStringList line = execLine({makeTrack(dir, "one.wav"), makeTrack(dir, "two words.wav")});
-    ASSERT_EQ(line.size(), 3);
+    ASSERT_EQ(line.size(), 4);
     PlayerRun player({line.first(), line.mid(1), QString::fromStdString(dir.file("player")), bus.address(), false});
     ASSERT_TRUE(player.started());
     ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player.errorOutput().toStdString();
@@ -174,6 +178,33 @@ TEST_F(Installed, PlayerStartedFromTheDesktopEntryPlaysEveryFileGiven)
         desktopEntry(installed(QStringLiteral("share/applications/quavix.desktop"))).value(QStringLiteral("MimeType")));
     EXPECT_EQ(QSet<QString>(fromBus.begin(), fromBus.end()), QSet<QString>(fromEntry.begin(), fromEntry.end()));
     EXPECT_TRUE(player.terminate()) << player.errorOutput().toStdString();
+}
+
+// "Open with" on a FLAC file plays it, though the option that adds such
+// files on the player's own paths is off.
+TEST_F(Installed, FlacOpenedFromTheDesktopEntryPlaysWithTheOptionOff)
+{
+    const std::string wav = dir.file("source.wav");
+    testing_support::writeWav(wav, testing_support::sine(330.0, 20.0, 44100, 2, 0.5), 44100, 2);
+    const QString flac = QString::fromStdString(dir.file("song.flac"));
+    std::string error;
+    ASSERT_TRUE(testing_support::encodeWav(wav, flac.toStdString(), testing_support::EncodedFormats().front(), &error))
+        << error;
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QStringList line = execLine({flac});
+    PlayerRun player({line.first(), line.mid(1), QString::fromStdString(dir.file("player")), bus.address(), false});
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(bus.waitForName(MprisClient::Service)) << player.errorOutput().toStdString();
+    const MprisClient client(bus.connection());
+    EXPECT_TRUE(MprisClient::waitFor([&] { return client.status() == QLatin1String("Playing"); }));
+    EXPECT_EQ(client.title(), QStringLiteral("song"));
+    const qint64 start = client.positionMs();
+    EXPECT_TRUE(MprisClient::waitFor([&] { return client.positionMs() > start + 300; })) << "does not play on";
+    EXPECT_TRUE(player.terminate()) << player.errorOutput().toStdString();
+    // Nothing was chosen, so the settings file has no options section.
+    const std::string written = testing_support::readFile(programFolder.toStdString() + "/quavix.ini");
+    EXPECT_EQ(written.find("[options]"), std::string::npos) << written;
 }
 
 // Beside the program when its folder may be written, else in the user's

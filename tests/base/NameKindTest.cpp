@@ -190,3 +190,57 @@ INSTANTIATE_TEST_SUITE_P(CdTracks, TitleFromPathRule,
                                            TitleCase{"cdda:host=sr0/Track 3.wav", "Track 3"}));
 
 }  // namespace
+
+namespace {
+
+// The further formats are tracks only when asked for; the described
+// extensions are tracks either way, and nothing else becomes one.
+struct FormatsCase {
+    const char* name;
+    NameKind described;
+    NameKind more;
+    const char* format;  // MoreFormatsName
+    friend void PrintTo(const FormatsCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+};
+
+class TrackFormatsKinds : public ::testing::TestWithParam<FormatsCase> {};
+
+TEST_P(TrackFormatsKinds, JoinTheTracksOnlyWithMoreFormats)
+{
+    const FormatsCase& c = GetParam();
+    const QString name = QString::fromUtf8(c.name);
+    EXPECT_EQ(ClassifyName(name, fakeDisk), c.described) << c.name;
+    EXPECT_EQ(ClassifyName(name, fakeDisk, TrackFormats::More), c.more) << c.name;
+    EXPECT_EQ(HasTrackExtension(name, TrackFormats::More), *c.format != 0 || c.described == K::LocalFile) << c.name;
+    EXPECT_EQ(MoreFormatsName(name), QString::fromUtf8(c.format)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TrackFormatsKinds,
+    ::testing::Values(FormatsCase{"/music/a.flac", K::Unknown, K::LocalFile, "FLAC"},
+                      FormatsCase{"/music/a.FLAC", K::Unknown, K::LocalFile, "FLAC"},
+                      FormatsCase{"b.Opus", K::Unknown, K::LocalFile, "Opus"},
+                      FormatsCase{"/music/c.oga", K::Unknown, K::LocalFile, "Ogg"},
+                      FormatsCase{"/music/d.m4a", K::Unknown, K::LocalFile, "M4A"},
+                      FormatsCase{"/music/e.MP4", K::Unknown, K::LocalFile, "MP4"},
+                      FormatsCase{"/music/f.aac", K::Unknown, K::LocalFile, "AAC"},
+                      FormatsCase{"/music/g.wv", K::Unknown, K::LocalFile, "WavPack"},
+                      FormatsCase{"/music/h.ape", K::Unknown, K::LocalFile, "Monkey's Audio"},
+                      FormatsCase{"/music/i.mpc", K::Unknown, K::LocalFile, "Musepack"},
+                      FormatsCase{"/music/j.aif", K::Unknown, K::LocalFile, "AIFF"},
+                      FormatsCase{"/music/k.AIFF", K::Unknown, K::LocalFile, "AIFF"},
+                      FormatsCase{"/music/l.aifc", K::Unknown, K::LocalFile, "AIFF"},
+                      // The described ones stay tracks, and others stay out.
+                      FormatsCase{"/music/m.mp3", K::LocalFile, K::LocalFile, ""},
+                      FormatsCase{"/music/n.xm", K::LocalFile, K::LocalFile, ""},
+                      FormatsCase{"/music/notes.txt", K::Unknown, K::Unknown, ""},
+                      FormatsCase{"/music/flac", K::Unknown, K::Unknown, ""},
+                      FormatsCase{"/music/o.flac ", K::Unknown, K::Unknown, ""},
+                      FormatsCase{"/music/p.flac.txt", K::Unknown, K::Unknown, ""},
+                      FormatsCase{"/music/.flac", K::Unknown, K::LocalFile, "FLAC"},
+                      // Addresses and playlists are what they were.
+                      FormatsCase{"http://h/live.flac", K::InternetAddress, K::InternetAddress, "FLAC"},
+                      FormatsCase{"/music/list.pls", K::PlaylistFile, K::PlaylistFile, ""},
+                      FormatsCase{"/music", K::Folder, K::Folder, ""}));
+
+}  // namespace

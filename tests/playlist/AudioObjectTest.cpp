@@ -194,3 +194,58 @@ TEST_F(Player, SavedListReadsBack)
 }
 
 }  // namespace
+
+namespace {
+
+// With the described formats a FLAC file is left out and counted, one count
+// for the add; with more formats, or when the add asks for them, it joins.
+TEST_F(Player, FurtherFormatsJoinOnlyWhenChosenAndAreCountedWhenLeftOut)
+{
+    const QStringList wavs = tracks(1);
+    const QString flac = QString::fromStdString(dir.file("a.flac"));
+    const QString opus = QString::fromStdString(dir.file("b.opus"));
+    testing_support::writeFile(flac.toStdString(), "");
+    testing_support::writeFile(opus.toStdString(), "");
+
+    player.AddFiles({flac, wavs[0], opus, QString::fromStdString(dir.file("notes.txt"))});
+    EXPECT_EQ(player.Playlist->Files, wavs);
+    EXPECT_EQ(player.LastSkipped().count, 2);
+    EXPECT_EQ(player.LastSkipped().format, QStringLiteral("FLAC"));
+
+    player.AddFiles({opus}, TrackFormats::More);
+    EXPECT_EQ(player.Playlist->Files, QStringList({wavs[0], opus}));
+    EXPECT_EQ(player.LastSkipped().count, 0);
+
+    player.SetTrackFormats(TrackFormats::More);
+    player.AddFiles({flac});
+    EXPECT_EQ(player.Playlist->Files, QStringList({wavs[0], opus, flac}));
+    EXPECT_EQ(player.LastSkipped().count, 0);
+    EXPECT_TRUE(player.IsSupportedFile(flac));
+    EXPECT_TRUE(player.GetFileFilter().startsWith(
+        QStringLiteral("cda/wma/mpga/mp1/mp2/mp3/wav/ogg/mod/s3m/it/umx/mo3/mtm/xm/flac/opus/oga/m4a/mp4/aac/wv/ape/mpc/"
+                       "aif/aiff/aifc|*.cda;")))
+        << player.GetFileFilter().toStdString();
+    EXPECT_TRUE(player.GetFileFilter().contains(QStringLiteral(
+        "|More formats (flac/opus/oga/m4a/mp4/aac/wv/ape/mpc/aif/aiff/aifc)|*.flac;*.opus;*.oga;*.m4a;*.mp4;*.aac;*.wv;"
+        "*.ape;*.mpc;*.aif;*.aiff;*.aifc|Playlist (pls/m3u)|*.pls;*.m3u")))
+        << player.GetFileFilter().toStdString();
+
+    player.SetTrackFormats(TrackFormats::Described);
+    EXPECT_FALSE(player.IsSupportedFile(flac));
+    EXPECT_FALSE(player.GetFileFilter().contains(QStringLiteral("flac")));
+}
+
+// Entries of a playlist file join whatever their extension, as they always
+// did, so nothing of them is counted as left out.
+TEST_F(Player, PlaylistEntriesOfFurtherFormatsJoinWithTheDescribedFormats)
+{
+    const std::string list = dir.file("list.m3u");
+    testing_support::writeFile(list, "a.flac\nb.opus\n");
+    testing_support::writeFile(dir.file("a.flac"), "");
+    testing_support::writeFile(dir.file("b.opus"), "");
+    player.AddFiles({QString::fromStdString(list)});
+    EXPECT_EQ(player.Playlist->Titles, QStringList({"a", "b"}));
+    EXPECT_EQ(player.LastSkipped().count, 0);
+}
+
+}  // namespace

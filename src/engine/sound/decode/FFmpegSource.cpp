@@ -39,6 +39,8 @@ constexpr int kPreRollMs = 100;  // decoded before a seek target, then dropped
 // claiming 1 Hz makes packets of hours).
 constexpr int kMaxOut = 8192;
 constexpr int kMaxChannels = 64;  // as many as the converter takes
+// FFmpeg's Musepack decoder gives its synthesis filter's delay first.
+constexpr int64_t kMusepackDelay = 481;
 
 bool isMpegAudio(AVCodecID id)
 {
@@ -54,6 +56,58 @@ int64_t wmaFrameLength(int rate)
     if (rate <= 22050)
         return 1024;
     return 2048;
+}
+
+// A Musepack SV8 stream's own sample count, less its leading silence, from
+// the stream header at the start of the bytes; -1 without one. FFmpeg
+// gives the length only in whole blocks of 64 frames (1.67 s at 44.1 kHz).
+int64_t musepackSamples(ByteStream& bytes)
+{
+    constexpr int kLook = 64 * 1024;  // the header leads; a tag may stand before it
+    std::vector<uint8_t> head(kLook);
+    int got = 0;
+    while (got < kLook) {
+        const int n = bytes.read(head.data() + got, kLook - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    const uint8_t* end = head.data() + got;
+    static const uint8_t kMagic[] = {'M', 'P', 'C', 'K'};
+    const uint8_t* at = std::search(static_cast<const uint8_t*>(head.data()), end, kMagic, kMagic + 4);
+    if (at == end)
+        return -1;
+    at += 4;
+    // A number of 7 bits a byte, the high bit saying more follow.
+    const auto number = [&](const uint8_t*& p) -> int64_t {
+        int64_t value = 0;
+        for (int i = 0; i < 9 && p < end; ++i) {
+            const uint8_t b = *p++;
+            value = value << 7 | (b & 0x7f);
+            if (!(b & 0x80))
+                return value;
+        }
+        return -1;
+    };
+    // Packets: a two-letter key and a size that counts key and size too.
+    while (end - at >= 3) {
+        const uint8_t* p = at + 2;
+        const int64_t size = number(p);
+        if (size < 3 || size > end - at)
+            return -1;
+        if (at[0] == 'S' && at[1] == 'H') {
+            p += 5;  // check sum, version
+            const int64_t samples = number(p);
+            const int64_t silence = number(p);
+            if (p > at + size || samples < 0 || silence < 0 || silence > samples)
+                return -1;
+            return samples - silence;
+        }
+        if (at[0] == 'A' && at[1] == 'P')
+            return -1;  // audio before any header
+        at += size;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -156,6 +210,8 @@ bool FFmpegSource::init(Formats formats, HlsStream* hls)
             FLength = av_rescale(FFormat->duration, FRate, AV_TIME_BASE);
         if (FLength > 0 && (FCodec->codec_id == AV_CODEC_ID_WMAV1 || FCodec->codec_id == AV_CODEC_ID_WMAV2))
             FLength = std::max<int64_t>(0, FLength - wmaFrameLength(FRate));
+        if (!FBytes->streamed())
+            exactLength();
     }
 
     // A stream says what plays from its comments, and a chained Ogg stream
@@ -168,6 +224,66 @@ bool FFmpegSource::init(Formats formats, HlsStream* hls)
     if (!decodeMore())
         return false;
     return true;
+}
+
+// Where the container's length is not the decoder's: an Ogg Opus length
+// counts the pre-skip the decoder drops; a Musepack one is cut to whole
+// blocks; a bare stream (ADTS AAC) has only a guess from the bit rate, so
+// its packets are counted.
+void FFmpegSource::exactLength()
+{
+    const AVStream* stream = FFormat->streams[FStream];
+    if (FCodec->codec_id == AV_CODEC_ID_OPUS && std::strcmp(FFormat->iformat->name, "ogg") == 0) {
+        if (FLength > 0 && stream->codecpar->initial_padding > 0)
+            FLength = std::max<int64_t>(0, FLength - stream->codecpar->initial_padding);
+        return;
+    }
+    if (FCodec->codec_id == AV_CODEC_ID_MUSEPACK8) {
+        // FFmpeg's seek table of such a stream leads nowhere past its first
+        // entry, and its timestamps are as coarse as its length.
+        FSeekFromStart = true;
+        FNextSample = -kMusepackDelay;
+        if (std::unique_ptr<ByteStream> second = FBytes->reopen()) {
+            if (const int64_t samples = musepackSamples(*second); samples >= 0)
+                FLength = samples;
+        }
+        return;
+    }
+    if (FFormat->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        countPackets();
+}
+
+// Every packet's length summed on a second reader, no decoding.
+void FFmpegSource::countPackets()
+{
+    std::unique_ptr<ByteStream> second = FBytes->reopen();
+    if (!second)
+        return;
+    Demuxer demuxer;
+    if (!demuxer.open(*second, FFormat->iformat, nullptr))
+        return;
+    if (avformat_find_stream_info(demuxer.format, nullptr) < 0 || FStream >= int(demuxer.format->nb_streams))
+        return;
+    for (unsigned i = 0; i < demuxer.format->nb_streams; ++i)
+        demuxer.format->streams[i]->discard = int(i) == FStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const AVRational timeBase = demuxer.format->streams[FStream]->time_base;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return;
+    int64_t frames = 0;
+    bool whole = true;
+    while (av_read_frame(demuxer.format, packet) >= 0) {
+        if (packet->stream_index == FStream) {
+            if (packet->duration > 0)
+                frames += av_rescale_q(packet->duration, timeBase, AVRational{1, FRate});
+            else
+                whole = false;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (whole && frames > 0)
+        FLength = frames;
 }
 
 // Reads every packet once (no decoding) on a second reader: gives the exact
@@ -286,7 +402,7 @@ bool FFmpegSource::takeFrame()
     if (FMpeg && FPacketRaw >= 0) {
         start = FPacketRaw - FStartSkip;
         FPacketRaw += n;
-    } else if (FFrame->best_effort_timestamp != AV_NOPTS_VALUE) {
+    } else if (FFrame->best_effort_timestamp != AV_NOPTS_VALUE && !FSeekFromStart) {
         const AVStream* stream = FFormat->streams[FStream];
         int64_t ts = FFrame->best_effort_timestamp;
         if (stream->start_time != AV_NOPTS_VALUE)
@@ -299,7 +415,7 @@ bool FFmpegSource::takeFrame()
 
     const int from = int(std::clamp<int64_t>(FDropUntil - start, 0, n));
     int to = n;
-    if (FMpeg && FLength >= 0)
+    if ((FMpeg || FSeekFromStart) && FLength >= 0)
         to = int(std::clamp<int64_t>(FLength - start, 0, n));  // encoder padding at the end
     const int channels = FFrame->ch_layout.nb_channels;
     if (to <= from || n <= 0 || FFrame->sample_rate <= 0 || channels <= 0 || channels > kMaxChannels)
@@ -441,6 +557,11 @@ int64_t FFmpegSource::seek(int64_t frame)
         // The index is sorted by offset; raw grows with it.
         rc = av_seek_frame(FFormat, -1, it->pos, AVSEEK_FLAG_BYTE);
         packetRaw = it->raw;
+    } else if (FSeekFromStart) {
+        // Decoded again from the start, the frames before the target
+        // dropped: FFmpeg decodes a minute of Musepack in some 40 ms.
+        rc = av_seek_frame(FFormat, FStream, 0, AVSEEK_FLAG_BACKWARD);
+        nextSample = -kMusepackDelay;
     } else {
         const AVStream* stream = FFormat->streams[FStream];
         int64_t ts = av_rescale_q(std::max<int64_t>(0, frame - preRoll), AVRational{1, FRate}, stream->time_base);

@@ -43,6 +43,8 @@ private:
     explicit FFmpegSource(std::unique_ptr<ByteStream> bytes);
     bool init(Formats formats, HlsStream* hls = nullptr);
     bool scanMpeg();
+    void exactLength();
+    void countPackets();
     bool decodeMore();
     bool takeFrame();
     bool convertPiece();
@@ -71,6 +73,11 @@ private:
     std::vector<IndexEntry> FIndex;
     int64_t FStartSkip = 0;   // encoder delay trimmed from the start
     int64_t FPacketRaw = -1;  // raw sample of the next frame from the decoder
+
+    // A stream whose timestamps and seek table are not to be trusted:
+    // samples are counted from its start, where every seek begins; the
+    // decoder's delay before it and the padding past FLength are dropped.
+    bool FSeekFromStart = false;
 
     int64_t FNextSample = 0;  // source frame of the next decoded sample
     int64_t FDropUntil = 0;   // samples before this are decoded but dropped
