@@ -218,18 +218,46 @@ bool usable(const TagLib::FileRef& ref)
     return !ref.isNull() && ref.file()->isValid();
 }
 
+// Whether file is a Kind; if so, holds says whether the bytes are one.
+template <class Kind>
+bool isKind(TagLib::File* file, TagLib::IOStream* bytes, bool& holds)
+{
+    if (!dynamic_cast<Kind*>(file))
+        return false;
+    holds = Kind::isSupported(bytes);
+    return true;
+}
+
+// Whether what the extension chose is what the bytes hold: a reader of
+// one format often takes another's bytes as valid, and finds nothing.
+bool holdsWhatItSays(TagLib::File* file, TagLib::IOStream* bytes)
+{
+    using namespace TagLib;
+    bool holds = true;  // kinds without tags of ours
+    isKind<MPEG::File>(file, bytes, holds) || isKind<FLAC::File>(file, bytes, holds) ||
+        isKind<Ogg::Vorbis::File>(file, bytes, holds) || isKind<Ogg::Opus::File>(file, bytes, holds) ||
+        isKind<Ogg::FLAC::File>(file, bytes, holds) || isKind<Ogg::Speex::File>(file, bytes, holds) ||
+        isKind<MP4::File>(file, bytes, holds) || isKind<APE::File>(file, bytes, holds) ||
+        isKind<WavPack::File>(file, bytes, holds) || isKind<MPC::File>(file, bytes, holds) ||
+        isKind<RIFF::WAV::File>(file, bytes, holds) || isKind<RIFF::AIFF::File>(file, bytes, holds) ||
+        isKind<TrueAudio::File>(file, bytes, holds) || isKind<ASF::File>(file, bytes, holds);
+    return holds;
+}
+
 }  // namespace
 
 ReplayGainTags ReadReplayGainTags(const std::string& path)
 {
     try {
-        // By the extension first, as the decoder mostly agrees; a file
-        // whose extension lies is read for what it holds.
-        if (const TagLib::FileRef byName(path.c_str(), false); usable(byName))
-            return gatherFile(byName.file());
+        // By the extension when the bytes agree; a file whose extension
+        // lies is read for what it holds.
         NamelessFileStream stream(path.c_str());
         if (!stream.isOpen())
             return {};
+        if (const TagLib::FileRef byName(path.c_str(), false);
+            usable(byName) && holdsWhatItSays(byName.file(), &stream))
+            return gatherFile(byName.file());
+        stream.seek(0);
         const TagLib::FileRef byContent(&stream, false);
         return usable(byContent) ? gatherFile(byContent.file()) : ReplayGainTags{};
     } catch (const std::exception&) {
