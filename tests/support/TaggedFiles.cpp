@@ -46,9 +46,8 @@ std::vector<std::string> toneInput(const TaggedTone& tone)
             "-i",
             "sine=frequency=" + std::to_string(tone.hz) + ":sample_rate=44100:duration=" + std::to_string(tone.seconds),
             "-af",
-            "volume=" + std::to_string(tone.amplitude * 8),
-            "-ac",
-            "2"};
+            // Both sides at the tone's amplitude (-ac 2 would lower them 3 dB).
+            "volume=" + std::to_string(tone.amplitude * 8) + ",pan=stereo|c0=c0|c1=c0"};
 }
 
 }  // namespace
