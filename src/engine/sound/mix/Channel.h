@@ -117,8 +117,9 @@ public:
 
     // An output pulled by hand, on its rendering thread before it renders:
     // blocks until the decoder has `frames` ready (or has no more: the
-    // sound ended), so what the next render hears does not depend on the
-    // decoder's pace. A network stream whose decoder waits for bytes, or
+    // sound ended), and sound held for its gain probe is let go, so what
+    // the next render hears does not depend on the decoder's pace. A
+    // network stream whose decoder waits for bytes, or
     // one still opening, is not waited for: that could take as long as the
     // server likes, and it plays silence as it would on a device.
     void waitForDecoder(int frames);
