@@ -1,7 +1,7 @@
 // The ReplayGain tag reader on any bytes, named as any of the formats it
-// knows (so the reader the extension picks meets bytes of another kind) and
-// held in memory: nothing crashes, memory stays bounded, and whatever it
-// takes is a sane gain and peak.
+// knows (the bytes, not the name, decide how they are read): nothing
+// crashes, memory stays bounded, and whatever it takes is a sane gain and
+// peak.
 
 #include <cmath>
 #include <optional>
@@ -33,8 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const char* name = kNames[data[0] % (sizeof kNames / sizeof *kNames)];
     const std::string path = fuzzing::ScratchFolder::instance().write(name, data + 1, size - 1);
-    const tags::ReplayGainTags fromFile = tags::ReadReplayGainTags(path);
-    checkSane(fromFile);
-    checkSane(tags::ReplayGainTagsOfBytes(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)));
+    checkSane(tags::ReadReplayGainTags(path));
     return 0;
 }

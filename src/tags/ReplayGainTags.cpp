@@ -4,30 +4,29 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
-#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
-#include <taglib/speexfile.h>
-#include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/tfilestream.h>
-#include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
 #include "tags/GainText.h"
+#include "tags/TagFile.h"
+#include "tags/TagFormat.h"
 
 namespace tags {
 
@@ -184,7 +183,7 @@ ReplayGainTags gatherFile(TagLib::File* file)
         gatherXiph(flac->xiphComment(), out);
         gatherId3v2(flac->ID3v2Tag(), out);
     } else if (auto* ogg = dynamic_cast<Ogg::File*>(file)) {
-        // Vorbis, Opus, Speex and FLAC in Ogg all keep a Xiph comment.
+        // Vorbis, Opus and FLAC in Ogg all keep a Xiph comment.
         gatherXiph(dynamic_cast<Ogg::XiphComment*>(ogg->tag()), out);
     } else if (auto* mp4 = dynamic_cast<MP4::File*>(file)) {
         gatherMp4(mp4->tag(), out);
@@ -195,85 +194,69 @@ ReplayGainTags gatherFile(TagLib::File* file)
     } else if (auto* mpc = dynamic_cast<MPC::File*>(file)) {
         gatherApe(mpc->APETag(), out);
     } else if (auto* wav = dynamic_cast<RIFF::WAV::File*>(file)) {
-        gatherId3v2(wav->ID3v2Tag(), out);
+        gatherId3v2(wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr, out);
     } else if (auto* aiff = dynamic_cast<RIFF::AIFF::File*>(file)) {
-        gatherId3v2(aiff->tag(), out);
-    } else if (auto* tta = dynamic_cast<TrueAudio::File*>(file)) {
-        gatherId3v2(tta->ID3v2Tag(), out);
+        gatherId3v2(aiff->hasID3v2Tag() ? aiff->tag() : nullptr, out);
     } else if (auto* asf = dynamic_cast<ASF::File*>(file)) {
         gatherAsf(asf->tag(), out);
     }
     return out.result();
 }
 
-// A stream with no name, so that TagLib goes by the content alone.
-class NamelessFileStream : public TagLib::FileStream {
-public:
-    explicit NamelessFileStream(const char* path) : TagLib::FileStream(path, true) {}
-    TagLib::FileName name() const override { return ""; }
-};
-
-bool usable(const TagLib::FileRef& ref)
-{
-    return !ref.isNull() && ref.file()->isValid();
-}
-
-// Whether file is a Kind; if so, holds says whether the bytes are one.
-template <class Kind>
-bool isKind(TagLib::File* file, TagLib::IOStream* bytes, bool& holds)
-{
-    if (!dynamic_cast<Kind*>(file))
-        return false;
-    holds = Kind::isSupported(bytes);
-    return true;
-}
-
-// Whether what the extension chose is what the bytes hold: a reader of
-// one format often takes another's bytes as valid, and finds nothing.
-bool holdsWhatItSays(TagLib::File* file, TagLib::IOStream* bytes)
+// TagLib's reader of the format the bytes hold (whatever the extension
+// says), reading tags only; none for what carries no loudness tags.
+std::unique_ptr<TagLib::File> openAs(TagFormat format, TagFile& stream)
 {
     using namespace TagLib;
-    bool holds = true;  // kinds without tags of ours
-    isKind<MPEG::File>(file, bytes, holds) || isKind<FLAC::File>(file, bytes, holds) ||
-        isKind<Ogg::Vorbis::File>(file, bytes, holds) || isKind<Ogg::Opus::File>(file, bytes, holds) ||
-        isKind<Ogg::FLAC::File>(file, bytes, holds) || isKind<Ogg::Speex::File>(file, bytes, holds) ||
-        isKind<MP4::File>(file, bytes, holds) || isKind<APE::File>(file, bytes, holds) ||
-        isKind<WavPack::File>(file, bytes, holds) || isKind<MPC::File>(file, bytes, holds) ||
-        isKind<RIFF::WAV::File>(file, bytes, holds) || isKind<RIFF::AIFF::File>(file, bytes, holds) ||
-        isKind<TrueAudio::File>(file, bytes, holds) || isKind<ASF::File>(file, bytes, holds);
-    return holds;
+    ID3v2::FrameFactory* frames = ID3v2::FrameFactory::instance();
+    switch (format) {
+    case TagFormat::Mpeg:
+        return std::make_unique<MPEG::File>(&stream, frames, false);
+    case TagFormat::Flac:
+        return std::make_unique<FLAC::File>(&stream, frames, false);
+    case TagFormat::OggVorbis:
+        return std::make_unique<Ogg::Vorbis::File>(&stream, false);
+    case TagFormat::OggOpus:
+        return std::make_unique<Ogg::Opus::File>(&stream, false);
+    case TagFormat::OggFlac:
+        return std::make_unique<Ogg::FLAC::File>(&stream, false);
+    case TagFormat::Mp4:
+        return std::make_unique<MP4::File>(&stream, false);
+    case TagFormat::Ape:
+        return std::make_unique<APE::File>(&stream, false);
+    case TagFormat::WavPack:
+        return std::make_unique<WavPack::File>(&stream, false);
+    case TagFormat::Musepack:
+        return std::make_unique<MPC::File>(&stream, false);
+    case TagFormat::Wav:
+        return std::make_unique<RIFF::WAV::File>(&stream, false);
+    case TagFormat::Aiff:
+        return std::make_unique<RIFF::AIFF::File>(&stream, false);
+    case TagFormat::Asf:
+        return std::make_unique<ASF::File>(&stream, false);
+    default:
+        return nullptr;  // modules, and what is no sound file
+    }
 }
 
 }  // namespace
 
+// Through the same bounded reader as the titles: a tag that claims any
+// size costs at most what TagFile lets TagLib read.
 ReplayGainTags ReadReplayGainTags(const std::string& path)
 {
     try {
-        // By the extension when the bytes agree; a file whose extension
-        // lies is read for what it holds.
-        NamelessFileStream stream(path.c_str());
+        TagFile stream(path);
         if (!stream.isOpen())
             return {};
-        if (const TagLib::FileRef byName(path.c_str(), false);
-            usable(byName) && holdsWhatItSays(byName.file(), &stream))
-            return gatherFile(byName.file());
+        const TagFormat format = SniffFormat(stream);
+        // An ID3v2 tag that holds a picture is read whole, frames after it too.
+        MarkPictureRegions(stream, format);
         stream.seek(0);
-        const TagLib::FileRef byContent(&stream, false);
-        return usable(byContent) ? gatherFile(byContent.file()) : ReplayGainTags{};
+        const std::unique_ptr<TagLib::File> file = openAs(format, stream);
+        return file && file->isValid() ? gatherFile(file.get()) : ReplayGainTags{};
     } catch (const std::exception&) {
         return {};  // out of memory on sizes that lie
-    }
-}
-
-ReplayGainTags ReplayGainTagsOfBytes(std::string_view bytes)
-{
-    try {
-        TagLib::ByteVector data(bytes.data(), unsigned(std::min<size_t>(bytes.size(), 0xFFFFFFFFu)));
-        TagLib::ByteVectorStream stream(data);
-        const TagLib::FileRef ref(&stream, false);
-        return usable(ref) ? gatherFile(ref.file()) : ReplayGainTags{};
-    } catch (const std::exception&) {
-        return {};
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tags {
 
@@ -22,11 +21,9 @@ struct ReplayGainTags {
     bool operator==(const ReplayGainTags&) const = default;
 };
 
-// Reads the file at path (local bytes), by its content when its extension
-// says something else. Reads the disk: never on the window's thread.
+// Reads the file at path (local bytes) as what its content is, whatever
+// its extension says. Reads the disk: never on the window's thread.
 ReplayGainTags ReadReplayGainTags(const std::string& path);
-// The same, of a whole file held in memory.
-ReplayGainTags ReplayGainTagsOfBytes(std::string_view bytes);
 
 // The gain in dB to play a track at: its track gain (album: its album
 // gain), else the other one, plus the preamp; with clipGuard no more than

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <taglib/apetag.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -94,7 +95,6 @@ TEST_P(TagSources, EachIsReadAsTaggedThere)
     const std::string path = dir.file(GetParam().file);
     ASSERT_TRUE(GetParam().make(path)) << "could not make " << path;
     EXPECT_EQ(tags::ReadReplayGainTags(path), GetParam().expected);
-    EXPECT_EQ(tags::ReplayGainTagsOfBytes(testing_support::readFile(path)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,12 +206,34 @@ TEST(ReplayGainTags, WhatCannotBeReadIsUntagged)
     TempDir dir;
     EXPECT_EQ(tags::ReadReplayGainTags(dir.file("missing.mp3")), ReplayGainTags{});
     EXPECT_EQ(tags::ReadReplayGainTags(dir.path().string()), ReplayGainTags{});
-    EXPECT_EQ(tags::ReplayGainTagsOfBytes(""), ReplayGainTags{});
-    EXPECT_EQ(tags::ReplayGainTagsOfBytes(testing_support::randomBytes(100000, 7)), ReplayGainTags{});
+    testing_support::writeFile(dir.file("empty.flac"), "");
+    EXPECT_EQ(tags::ReadReplayGainTags(dir.file("empty.flac")), ReplayGainTags{});
+    testing_support::writeFile(dir.file("noise.mp3"), testing_support::randomBytes(100000, 7));
+    EXPECT_EQ(tags::ReadReplayGainTags(dir.file("noise.mp3")), ReplayGainTags{});
     // An ID3v2 header that claims 256 MB, then a few bytes.
     std::string lying = std::string("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + "TXXX" + std::string(200, '\x7f');
     testing_support::writeFile(dir.file("lying.mp3"), lying);
     EXPECT_EQ(tags::ReadReplayGainTags(dir.file("lying.mp3")), ReplayGainTags{});
+}
+
+// A cover of some megabytes ahead of the gain in an ID3v2 tag: the tag is
+// read whole, the gain after the picture too.
+TEST(ReplayGainTags, GainAfterALargePictureIsRead)
+{
+    TempDir dir;
+    const std::string path = dir.file("cover.mp3");
+    ASSERT_TRUE(testing_support::writeTaggedTone(path, {}));
+    {
+        TagLib::MPEG::File file(path.c_str());
+        auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+        picture->setMimeType("image/jpeg");
+        picture->setPicture(TagLib::ByteVector(6u << 20, 'p'));
+        file.ID3v2Tag(true)->addFrame(picture);
+        file.ID3v2Tag()->addFrame(
+            new TagLib::ID3v2::UserTextIdentificationFrame("REPLAYGAIN_TRACK_GAIN", {"-8.00 dB"}));
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2));
+    }
+    EXPECT_EQ(tags::ReadReplayGainTags(path), (ReplayGainTags{-8.0, {}, {}, {}}));
 }
 
 struct GainCase {
