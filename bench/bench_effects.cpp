@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/sound/effects/EffectParams.h"
+#include "engine/sound/effects/LoudnessGain.h"
 #include "engine/sound/effects/ParamEq.h"
 #include "engine/sound/effects/Reverb.h"
 #include "engine/sound/mix/Spectrum.h"
@@ -67,6 +69,25 @@ void ParamEqBlock(benchmark::State& state)
     share(state);
 }
 BENCHMARK(ParamEqBlock)->Arg(0)->Arg(6)->Arg(-1);
+
+// The loudness gain ahead of the bands. gain: 0 is off (the sound passes
+// untouched), -8 a steady ReplayGain, 1 a new gain gliding in every block.
+void LoudnessGainBlock(benchmark::State& state)
+{
+    const std::vector<float> source = noise(kFrames);
+    std::vector<float> block(source.size());
+    LoudnessGain stage;
+    const int gain = static_cast<int>(state.range(0));
+    bool up = false;
+    for (auto _ : state) {
+        const float db = gain == 1 ? ((up = !up) ? -8.0f : 2.0f) : float(gain);
+        std::memcpy(block.data(), source.data(), block.size() * sizeof(float));
+        stage.process(block.data(), kFrames, dbToGain(db));
+        benchmark::DoNotOptimize(block.data());
+    }
+    share(state);
+}
+BENCHMARK(LoudnessGainBlock)->Arg(0)->Arg(-8)->Arg(1);
 
 // mix: 0 dB is on, -96 dB off.
 void ReverbBlock(benchmark::State& state)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "base/TextFile.h"
 #include "engine/EngineLog.h"
 #include "engine/sound/SoundLibrary.h"
+#include "tags/ReplayGainTags.h"
 
 namespace {
 
@@ -89,6 +91,23 @@ uint32_t openChannel(snd::SoundLibrary& library, const QString& name, OpenKind k
 
 }  // namespace
 
+// A track's loudness tags, read on its channel's decode thread, and the
+// settings they are played by; the engine and that thread meet here.
+struct TTrackLoudness {
+    std::mutex Lock;
+    TReplayGain Settings;
+    std::optional<tags::ReplayGainTags> Tags;  // once read
+
+    // Lock held.
+    float gainDb() const
+    {
+        if (Settings.Mode == ReplayGainMode::Off)
+            return 0.0f;
+        return float(tags::PlaybackGainDb(Tags.value_or(tags::ReplayGainTags{}), Settings.Mode == ReplayGainMode::Album,
+                                          Settings.PreampDb, Settings.ClipGuard));
+    }
+};
+
 TAudioEngine::TAudioEngine(void* window, snd::SoundLibrary* library)
     : FLibrary(library ? *library : snd::SoundLibrary::Default()), FWindow(window)
 {
@@ -145,6 +164,7 @@ void TAudioEngine::Play(const QString& name)
         return;
     }
     attachEffects();
+    startLoudness(kind != OpenKind::CdTrack);
     FLibrary.ChannelPlay(FChannel, false);
     FLength = FLibrary.ChannelGetLength(FChannel);
     noteOpen(FChannel != 0);
@@ -174,6 +194,7 @@ bool TAudioEngine::playUrl(const QString& url, NameKind kind)
     }
     FChannel = openChannel(FLibrary, url, openKind(url, kind), Origin::Address);
     attachEffects();
+    startLoudness(false);
     const bool started = FChannel != 0 && FLibrary.ChannelPlay(FChannel, false);
     // Read once: an open that failed already is a failure, however fast.
     const snd::OpenState open = FChannel != 0 ? FLibrary.ChannelOpenState(FChannel) : snd::OpenState::Failed;
@@ -192,6 +213,8 @@ void TAudioEngine::freeChannel()
     FLibrary.StreamFree(FChannel);
     FOpening = false;
     FReopenOnResume = false;
+    FLoudness.reset();
+    FTaggedTrack = false;
 }
 
 bool TAudioEngine::Opening()
@@ -239,6 +262,68 @@ void TAudioEngine::attachEffects()
     ApplyEqualizer();
     CreateReverb();
     ApplyReverb();
+}
+
+// A channel just opened, before it plays. With ReplayGain off nothing is
+// asked of it: its sound is exactly what it always was. A local file's
+// tags are read on its decode thread, which holds the first sound until
+// they are: the window never waits on the disk for them, and the track
+// starts at its gain. An address (or a CD track) has no tags to read
+// without a second download: it plays at the preamp, as an untagged file.
+void TAudioEngine::startLoudness(bool tagged)
+{
+    FLoudness.reset();
+    FTaggedTrack = tagged && FChannel != 0;
+    if (FChannel == 0 || FReplayGain.Mode == ReplayGainMode::Off)
+        return;
+    if (FTaggedTrack)
+        readLoudness();
+    else
+        FLibrary.ChannelSetAttribute(FChannel, snd::ATTRIB_LOUDNESS, float(FReplayGain.PreampDb));
+}
+
+void TAudioEngine::readLoudness()
+{
+    auto loudness = std::make_shared<TTrackLoudness>();
+    loudness->Settings = FReplayGain;
+    FLoudness = loudness;
+    FLibrary.ChannelSetGainProbe(FChannel, [loudness, path = localName(FFileName)] {
+        tags::ReplayGainTags read = tags::ReadReplayGainTags(path);
+        std::lock_guard lk(loudness->Lock);
+        loudness->Tags = read;
+        return loudness->gainDb();
+    });
+}
+
+// The tags already read give the new gain at once; tags still being read
+// are played by the new settings when they come (the probe reads them
+// under the same lock), and a track opened with ReplayGain off has its
+// tags read now.
+void TAudioEngine::SetReplayGain(const TReplayGain& replayGain)
+{
+    TReplayGain next = replayGain;
+    next.PreampDb = std::clamp(replayGain.PreampDb, -15, 15);
+    if (next == FReplayGain)
+        return;  // other options changed: the sound is left alone
+    FReplayGain = next;
+    if (FChannel == 0)
+        return;
+    if (FLoudness) {
+        std::optional<float> db;
+        {
+            std::lock_guard lk(FLoudness->Lock);
+            FLoudness->Settings = FReplayGain;
+            if (FLoudness->Tags)
+                db = FLoudness->gainDb();
+        }
+        if (db)
+            FLibrary.ChannelSetAttribute(FChannel, snd::ATTRIB_LOUDNESS, *db);
+    } else if (FTaggedTrack && FReplayGain.Mode != ReplayGainMode::Off) {
+        readLoudness();
+    } else {
+        const bool off = FReplayGain.Mode == ReplayGainMode::Off;
+        FLibrary.ChannelSetAttribute(FChannel, snd::ATTRIB_LOUDNESS, off ? 0.0f : float(FReplayGain.PreampDb));
+    }
 }
 
 // Pausing an address still opening gives the open up (a live stream has

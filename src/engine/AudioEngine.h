@@ -13,12 +13,22 @@
 #include <QString>
 
 #include "base/NameKind.h"
+#include "base/PlayerOptions.h"
 
 class QTimer;
 
 namespace snd {
 class SoundLibrary;
 }
+
+// How loud tracks play by their ReplayGain tags; off, the sound is as it
+// always was.
+struct TReplayGain {
+    ReplayGainMode Mode = ReplayGainMode::Off;
+    int PreampDb = 0;  // -15..15
+    bool ClipGuard = true;
+    bool operator==(const TReplayGain&) const = default;
+};
 
 // What the stream playing says about itself: the station's name and the
 // song now on air; both empty for files and for streams that say nothing.
@@ -87,6 +97,10 @@ public:
     int GetVolume();
     void SetVolume(int volume);
     void SetPan(int pan);
+    // Heard at once on the track playing (a glide), and on every track
+    // after it, ahead of the equaliser so the volume keeps its meaning.
+    void SetReplayGain(const TReplayGain& replayGain);
+    const TReplayGain& ReplayGain() const { return FReplayGain; }
 
     // Measurements.
     void GetLevel(int& right, int& left);
@@ -111,6 +125,8 @@ private:
     bool playUrl(const QString& url, NameKind kind);
     void freeChannel();
     void attachEffects();
+    void startLoudness(bool tagged);
+    void readLoudness();
     void setState(int state);
     void scheduleEndWatch();
     void noteOpen(bool opened);
@@ -138,4 +154,9 @@ private:
     std::string FTagSong;
     TStreamInfo FStreamInfo;
     std::unique_ptr<QTimer> FEndWatch;
+    TReplayGain FReplayGain;
+    // The channel's tags as its decode thread read them, shared with it;
+    // null until they are asked for.
+    std::shared_ptr<struct TTrackLoudness> FLoudness;
+    bool FTaggedTrack = false;  // the channel is a local file, whose tags may say
 };

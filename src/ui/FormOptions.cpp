@@ -1,6 +1,8 @@
 // The options submenu at the end of the layout menu: what the user may
 // choose beyond the described player, each off by default.
 
+#include <cstdlib>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -17,6 +19,12 @@ QAction* checkItem(QMenu* menu, const char* name, const char* caption)
     item->setObjectName(QString::fromLatin1(name));
     item->setCheckable(true);
     return item;
+}
+
+// The preamp's items, from the top; the file may hold any whole dB between.
+int preampStepDb(size_t n)
+{
+    return 15 - 3 * int(n);
 }
 
 }  // namespace
@@ -42,6 +50,20 @@ void TForm1::createOptionsMenu()
         pmReplayGainMode[n] = checkItem(pmReplayGain, modeNames[n], modeCaptions[n]);
         modes->addAction(pmReplayGainMode[n]);
     }
+    pmReplayGain->addSeparator();
+    pmPreamp = pmReplayGain->addMenu(QStringLiteral("プリアンプ"));
+    pmPreamp->setObjectName(QStringLiteral("pmPreamp"));
+    // A value from the file between the steps checks none of them.
+    auto* steps = new QActionGroup(pmPreamp);
+    steps->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (size_t n = 0; n < pmPreampDb.size(); ++n) {
+        const int db = preampStepDb(n);
+        const QString name = QStringLiteral("pmPreamp%1%2").arg(db < 0 ? QLatin1Char('M') : QLatin1Char('P')).arg(std::abs(db));
+        const QString caption = db > 0 ? QStringLiteral("+%1 dB").arg(db) : QStringLiteral("%1 dB").arg(db);
+        pmPreampDb[n] = checkItem(pmPreamp, name.toLatin1().constData(), caption.toUtf8().constData());
+        steps->addAction(pmPreampDb[n]);
+    }
+    pmClipGuard = checkItem(pmReplayGain, "pmClipGuard", "クリップ防止");
 }
 
 void TForm1::connectOptions()
@@ -63,6 +85,14 @@ void TForm1::connectOptions()
             SetOptions(options);
         });
     }
+    for (size_t n = 0; n < pmPreampDb.size(); ++n) {
+        connect(pmPreampDb[n], &QAction::triggered, this, [this, n] {
+            PlayerOptions options = FPlayerOptions;
+            options.replayGainPreampDb = preampStepDb(n);
+            SetOptions(options);
+        });
+    }
+    flag(pmClipGuard, &PlayerOptions::replayGainClipGuard);
 }
 
 void TForm1::SetOptions(const PlayerOptions& options)
@@ -88,4 +118,8 @@ void TForm1::applyOptions()
         FStripFile.reset();
         RefreshList();
     }
+    for (size_t n = 0; n < pmPreampDb.size(); ++n)
+        pmPreampDb[n]->setChecked(preampStepDb(n) == o.replayGainPreampDb);
+    pmClipGuard->setChecked(o.replayGainClipGuard);
+    player().SetReplayGain({o.replayGain, o.replayGainPreampDb, o.replayGainClipGuard});
 }

@@ -258,6 +258,9 @@ public:
     QAction* pmTagTitles = nullptr;
     QMenu* pmReplayGain = nullptr;
     std::array<QAction*, 3> pmReplayGainMode{};  // off, track, album
+    QMenu* pmPreamp = nullptr;
+    std::array<QAction*, 11> pmPreampDb{};  // +15 dB down to -15 dB, 3 dB apart
+    QAction* pmClipGuard = nullptr;
     QAction* pmShuffle = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;

@@ -31,6 +31,11 @@ inline constexpr uint32_t STREAM_AUTOFREE = 0x40000;
 // one, as MusicLoad would have opened it.
 inline constexpr uint32_t STREAM_ASYNC = 0x800000;
 
+// Channel attributes (ChannelSetAttribute).
+// The loudness gain in dB (-96..48), ahead of the effects: a change glides,
+// and 0 leaves the sound untouched.
+inline constexpr uint32_t ATTRIB_LOUDNESS = 1;
+
 inline constexpr int FX_PARAMEQ = 7;
 inline constexpr int FX_REVERB = 8;
 

@@ -535,6 +535,28 @@ bool SoundLibrary::ChannelSetAttributes(uint32_t handle, int, int volume, int pa
     return true;
 }
 
+bool SoundLibrary::ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value)
+{
+    auto channel = find(handle);
+    if (!channel || attrib != ATTRIB_LOUDNESS)
+        return false;
+    channel->setLoudnessGain(value);
+    // What the output queued is made again with the gain, gliding from
+    // what was heard.
+    if (channel->activity() == Activity::Playing)
+        refresh(Change::Start);
+    return true;
+}
+
+bool SoundLibrary::ChannelSetGainProbe(uint32_t handle, GainProbe probe)
+{
+    auto channel = find(handle);
+    if (!channel)
+        return false;
+    channel->setGainProbe(std::move(probe));
+    return true;
+}
+
 uint32_t SoundLibrary::ChannelGetLevel(uint32_t handle) const
 {
     auto channel = find(handle);

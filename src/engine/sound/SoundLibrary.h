@@ -89,6 +89,15 @@ public:
     bool FXSetParameters(uint32_t fx, const ReverbParams& params);
     // freq and volume (0..100) of -1 are kept; pan -100 (left) .. 100 (right).
     bool ChannelSetAttributes(uint32_t handle, int freq, int volume, int pan);
+    // One attribute (ATTRIB_*); a NaN value is ignored. A change to what is
+    // playing is heard at once.
+    bool ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value);
+    // probe runs once on the channel's decode thread and gives its loudness
+    // gain in dB (NaN for none); it may read the disk, and a free waits for
+    // it. Set before the channel first plays, the channel's sound waits for
+    // it (silent, not moving), so its first sound already has that gain; a
+    // gain set by ChannelSetAttribute meanwhile wins over the probe's.
+    bool ChannelSetGainProbe(uint32_t handle, GainProbe probe);
 
     // Measurements of what is being heard.
     uint32_t ChannelGetLevel(uint32_t handle) const;  // left low 16 bits, right high 16

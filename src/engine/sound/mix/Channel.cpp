@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "engine/sound/Log.h"
+#include "engine/sound/effects/EffectParams.h"
 #include "engine/sound/mix/Spectrum.h"
 
 namespace snd {
@@ -122,6 +125,10 @@ void Channel::decodeLoop()
     std::vector<float> chunk(size_t(kChunk) * 2);
     std::unique_lock lk(FLock);
     while (!FQuit) {
+        if (FGainProbe) {
+            runGainProbe(lk);
+            continue;
+        }
         if (FSeekPending) {
             const int64_t target = FSeekTarget;
             FSeekPending = false;
@@ -157,6 +164,27 @@ void Channel::decodeLoop()
             FRing.write(chunk.data(), got);
         FChanged.notify_all();
     }
+}
+
+// Decode thread, FLock held by lk: the probe runs without it, as it may
+// read the disk; whatever it finds, the sound held for it goes on.
+void Channel::runGainProbe(std::unique_lock<std::mutex>& lk)
+{
+    GainProbe probe = std::move(FGainProbe);
+    FGainProbe = nullptr;
+    lk.unlock();
+    float db = std::numeric_limits<float>::quiet_NaN();
+    try {
+        db = probe();
+    } catch (const std::exception& e) {
+        writeLog(LogRoom::Decode, LogLevel::Warning, "reading the loudness failed: %s", e.what());
+    }
+    probe = nullptr;
+    lk.lock();
+    if (!FGainSetHere && !std::isnan(db))
+        FLoudness = dbToGain(std::clamp(db, -96.0f, 48.0f));
+    FGainHeld = false;
+    FChanged.notify_all();
 }
 
 // FLock held.
@@ -257,6 +285,25 @@ void Channel::setVolume(int volume)
     setPan(FPan);
 }
 
+void Channel::setLoudnessGain(float db)
+{
+    if (std::isnan(db))
+        return;
+    std::lock_guard lk(FLock);
+    FGainSetHere = true;
+    FLoudness = dbToGain(std::clamp(db, -96.0f, 48.0f));
+}
+
+void Channel::setGainProbe(GainProbe probe)
+{
+    {
+        std::lock_guard lk(FLock);
+        FGainProbe = std::move(probe);
+        FGainHeld = FGainProbe && FState.load() == Activity::Stopped;
+    }
+    FChanged.notify_all();
+}
+
 bool Channel::buffering() const
 {
     std::lock_guard lk(FLock);
@@ -275,7 +322,11 @@ void Channel::waitForDecoder(int frames)
 {
     std::unique_lock lk(FLock);
     const auto ready = [&] {
-        if (FQuit || (FSourceEnded && !FSeekPending))
+        if (FQuit)
+            return true;
+        if (FGainHeld)
+            return false;
+        if (FSourceEnded && !FSeekPending)
             return true;
         return FBuffering ? FRing.space() < kChunk : FRing.size() >= frames;
     };
@@ -292,11 +343,13 @@ void Channel::waitForDecoder(int frames)
     FWanted = 0;
 }
 
-// The channel's own chain, on the audio thread: decoded frames -> effects
-// -> pan and volume -> the history levels and the spectrum read -> the mix.
+// The channel's own chain, on the audio thread: decoded frames -> loudness
+// gain -> effects -> pan and volume -> the history levels and the spectrum
+// read -> the mix. Sound held back for its gain is silence here.
 void Channel::renderAdd(float* mix, float* scratch, int frames, int64_t at)
 {
-    takeDecoded(scratch, frames, at);
+    if (takeDecoded(scratch, frames, at))
+        FLoudnessHeard.process(scratch, frames, FLoudness.load());
     FEffects.process(scratch, frames);
     applyPanAndVolume(scratch, frames);
     writeHistory(scratch, frames);
@@ -323,7 +376,11 @@ void Channel::rewind(int64_t from)
 bool Channel::soundReady() const
 {
     std::lock_guard lk(FLock);
-    if (FQuit || (FSourceEnded && !FSeekPending))
+    if (FQuit)
+        return true;
+    if (FGainHeld)
+        return false;
+    if (FSourceEnded && !FSeekPending)
         return true;
     if (FSeekPending)
         return false;
@@ -333,16 +390,19 @@ bool Channel::soundReady() const
 }
 
 // Audio thread: the next frames from the ring, silence after what it has.
-// Notes the end of the sound, and a network stream that ran dry.
-void Channel::takeDecoded(float* out, int frames, int64_t at)
+// Notes the end of the sound, and a network stream that ran dry. False
+// while the sound is held back for its loudness gain.
+bool Channel::takeDecoded(float* out, int frames, int64_t at)
 {
     int got = 0;
     bool wakeDecoder = false;
+    bool held = false;
     {
         std::lock_guard lk(FLock);
+        held = FGainHeld;
         if (FBuffering && (FRing.space() < kChunk || FSourceEnded))
             FBuffering = false;
-        if (!FBuffering) {
+        if (!FBuffering && !held) {
             got = FRing.read(out, frames);
             FPlayedOut += got;
             if (got > 0) {
@@ -363,6 +423,7 @@ void Channel::takeDecoded(float* out, int frames, int64_t at)
     if (wakeDecoder)
         FChanged.notify_all();
     std::fill(out + size_t(got) * 2, out + size_t(frames) * 2, 0.0f);
+    return !held;
 }
 
 void Channel::applyPanAndVolume(float* frames, int count)

@@ -21,6 +21,7 @@
 #include "engine/sound/decode/RateConverter.h"
 #include "engine/sound/effects/EffectChain.h"
 #include "engine/sound/effects/Glide.h"
+#include "engine/sound/effects/LoudnessGain.h"
 #include "engine/sound/mix/RingBuffer.h"
 
 namespace snd {
@@ -35,6 +36,9 @@ struct OpenedSource {
 };
 // Runs on the decode thread; gives up soon once `cancel` is cancelled.
 using SourceOpener = std::function<OpenedSource(OpenCancel& cancel)>;
+// Runs once on the decode thread and gives the channel's loudness gain in
+// dB (NaN: none, the sound untouched). It may read the disk.
+using GainProbe = std::function<float()>;
 
 class Channel {
 public:
@@ -76,6 +80,14 @@ public:
     void setPosition(int64_t frame);
     void setPan(int pan);        // -100..100
     void setVolume(int volume);  // 0..100
+    // The loudness gain ahead of the effects, in dB (-96..48; NaN is
+    // ignored); what is heard glides to it.
+    void setLoudnessGain(float db);
+    // The loudness gain found by probe on the decode thread. A channel that
+    // has not started yet keeps its sound back (silent, not moving) until
+    // the probe has run, so its first sound has that gain; a gain set by
+    // setLoudnessGain meanwhile wins over the probe's.
+    void setGainProbe(GainProbe probe);
     // Peak of the last 20 ms heard, left in the low 16 bits.
     uint32_t level(int latency) const;
     // The 1024 frames most recently heard, interleaved stereo.
@@ -105,8 +117,9 @@ public:
 
     // An output pulled by hand, on its rendering thread before it renders:
     // blocks until the decoder has `frames` ready (or has no more: the
-    // sound ended), so what the next render hears does not depend on the
-    // decoder's pace. A network stream whose decoder waits for bytes, or
+    // sound ended), and sound held for its gain probe is let go, so what
+    // the next render hears does not depend on the decoder's pace. A
+    // network stream whose decoder waits for bytes, or
     // one still opening, is not waited for: that could take as long as the
     // server likes, and it plays silence as it would on a device.
     void waitForDecoder(int frames);
@@ -116,7 +129,8 @@ private:
     void openOnDecodeThread();
     bool starvedLocked() const { return !FSource || FSource->starved(); }
     void decodeLoop();
-    void takeDecoded(float* out, int frames, int64_t at);
+    void runGainProbe(std::unique_lock<std::mutex>& lk);
+    bool takeDecoded(float* out, int frames, int64_t at);
     void applyPanAndVolume(float* frames, int count);
     void writeHistory(const float* frames, int count);
 
@@ -140,6 +154,7 @@ private:
     std::atomic<float> FGainR{1.0f};
     std::atomic<int> FPan{0};
     std::atomic<int> FVolume{100};
+    std::atomic<float> FLoudness{1.0f};  // the loudness gain's factor
 
     // Guarded by FLock.
     mutable std::mutex FLock;
@@ -166,11 +181,15 @@ private:
     // how many were taken in a row up to it since the position last moved.
     int64_t FTakenEnd = 0;
     int64_t FTakenRun = 0;
+    GainProbe FGainProbe;       // still to run on the decode thread
+    bool FGainHeld = false;     // the sound waits for the probe
+    bool FGainSetHere = false;  // setLoudnessGain was called: the probe's gain is late
 
     // Audio thread: the pan and volume being heard, gliding to FGainL/R.
     Glide<float> FHeardL{1.0f};
     Glide<float> FHeardR{1.0f};
     bool FGainsHeard = false;
+    LoudnessGain FLoudnessHeard;
 
     RateConverter FConverter;  // decode thread only
 
