@@ -145,6 +145,8 @@ void TAudioEngine::SetBufferLength(int ms)
 
 void TAudioEngine::Play(const QString& name)
 {
+    if (adoptFollower(name))
+        return;
     FFileName = name;
     const NameKind named = ClassifyName(name);
     if (opensInBackground(name, named)) {
@@ -206,15 +208,136 @@ bool TAudioEngine::playUrl(const QString& url, NameKind kind)
     return started;
 }
 
-// Whatever the channel was, and however far its open came.
+// Whatever the channel was, and however far its open came; the next one
+// primed and the end of the one before go with it.
 void TAudioEngine::freeChannel()
 {
+    dropFollower();
+    freePrevious();
     FLibrary.MusicFree(FChannel);
     FLibrary.StreamFree(FChannel);
     FOpening = false;
     FReopenOnResume = false;
     FLoudness.reset();
     FTaggedTrack = false;
+}
+
+// Near the end of a track whose length is known, the name the window will
+// play next is opened and linked to follow it: its sound then begins at the
+// frame after this one's last. Looked at on every look of the end watch, so
+// a list edited, or single repeat turned on or off, is met by opening the
+// new name instead; once the following sound has begun it is left to the
+// window's tick, as the described system decides it.
+void TAudioEngine::primeFollowing()
+{
+    if (!FollowingName || State != kStatePlaying || FChannel == 0 || FOpening || FLength < 0 || FReopenOnResume)
+        return;
+    if (GetLength() - GetPosition() > kPrimeAheadMs || followerBegun())
+        return;
+    const QString name = FollowingName();
+    if (name == FFollowerName && (FFollower != 0 || FFollowerTried))
+        return;
+    dropFollower();
+    if (name.isEmpty())
+        return;
+    FFollowerName = name;
+    FFollowerTried = true;  // a name that does not open is not tried again
+    const NameKind named = ClassifyName(name);
+    const bool address = opensInBackground(name, named);
+    if (address && name.size() > kLongestAddress)
+        return;
+    FFollower = openChannel(FLibrary, name, openKind(name, named), address ? Origin::Address : Origin::LocalFile);
+    if (FFollower != 0 && !FLibrary.ChannelSetFollower(FChannel, FFollower)) {
+        FLibrary.MusicFree(FFollower);
+        FLibrary.StreamFree(FFollower);
+        FFollower = 0;
+    }
+}
+
+void TAudioEngine::dropFollower()
+{
+    if (FFollower != 0) {
+        FLibrary.MusicFree(FFollower);
+        FLibrary.StreamFree(FFollower);
+    }
+    FFollower = 0;
+    FFollowerName.clear();
+    FFollowerTried = false;
+}
+
+// The following sound has begun (it plays, or was paused by hand).
+bool TAudioEngine::followerBegun()
+{
+    return FFollower != 0 && !FLibrary.ChannelWaitsToFollow(FFollower)
+           && FLibrary.ChannelIsActive(FFollower) != snd::Activity::Stopped;
+}
+
+// Play of the name primed, once the track has ended: its channel is taken
+// up as it is, already playing (or about to, when the rest of the track
+// before has played), through the effects it runs through already. One
+// that failed to open takes the described path instead.
+bool TAudioEngine::adoptFollower(const QString& name)
+{
+    if (State != kStateEnded || FFollower == 0 || name != FFollowerName)
+        return false;
+    const snd::OpenState open = FLibrary.ChannelOpenState(FFollower);
+    if (open == snd::OpenState::Failed)
+        return false;
+    freePrevious();
+    FPrevious = FChannel;
+    FChannel = FFollower;
+    FFollower = 0;
+    FFollowerName.clear();
+    FFollowerTried = false;
+    FFileName = name;
+    FReopenOnResume = false;
+    const auto sounds = [this](uint32_t channel) {
+        const snd::Activity activity = FLibrary.ChannelIsActive(channel);
+        return activity == snd::Activity::Playing || activity == snd::Activity::Stalled;
+    };
+    // Neither begun nor still to begin by itself (the track before was
+    // stopped or paused by hand, or its sound was cut): it starts now.
+    if (!sounds(FChannel) && !(FLibrary.ChannelWaitsToFollow(FChannel) && sounds(FPrevious))) {
+        freePrevious();
+        FLibrary.ChannelPlay(FChannel, false);
+    }
+    FOpening = open == snd::OpenState::Opening;
+    FLength = FLibrary.ChannelGetLength(FChannel);
+    if (!FOpening)
+        noteOpen(true);
+    setState(kStatePlaying);
+    return true;
+}
+
+// The track before, once its sound has played out.
+void TAudioEngine::settlePrevious()
+{
+    if (FPrevious == 0)
+        return;
+    const snd::Activity activity = FLibrary.ChannelIsActive(FPrevious);
+    if (activity != snd::Activity::Playing && activity != snd::Activity::Stalled)
+        freePrevious();
+}
+
+void TAudioEngine::freePrevious()
+{
+    if (FPrevious == 0)
+        return;
+    FLibrary.MusicFree(FPrevious);
+    FLibrary.StreamFree(FPrevious);
+    FPrevious = 0;
+}
+
+// A command while the end of the track before still plays cuts that end:
+// the track taken up goes on from its start on its own.
+void TAudioEngine::cutPrevious(bool playOn)
+{
+    if (FPrevious == 0)
+        return;
+    const bool waited = FLibrary.ChannelWaitsToFollow(FChannel);
+    freePrevious();
+    if (waited && playOn && State == kStatePlaying)
+        FLibrary.ChannelPlay(FChannel, false);
 }
 
 bool TAudioEngine::Opening()
@@ -328,8 +451,14 @@ void TAudioEngine::SetReplayGain(const TReplayGain& replayGain)
 
 // Pausing an address still opening gives the open up (a live stream has
 // nothing to pause yet); resuming opens it again.
+// A pause once the following sound has begun pauses that sound (the track
+// itself has played out); the window's tick then moves on to it, as it
+// moves on after any track paused at its end.
 void TAudioEngine::Pause()
 {
+    cutPrevious(true);
+    if (followerBegun())
+        FLibrary.ChannelPause(FFollower);
     if (abandonOpen())
         FReopenOnResume = true;
     else
@@ -339,6 +468,12 @@ void TAudioEngine::Pause()
 
 void TAudioEngine::Resume()
 {
+    cutPrevious(true);
+    if (followerBegun()) {
+        FLibrary.ChannelPlay(FFollower, false);
+        setState(kStatePlaying);
+        return;
+    }
     if (FReopenOnResume) {
         PlayUrl(FFileName);
         return;
@@ -352,6 +487,8 @@ void TAudioEngine::Resume()
 
 void TAudioEngine::Stop()
 {
+    dropFollower();
+    cutPrevious(false);
     abandonOpen();
     FReopenOnResume = false;
     FLibrary.ChannelStop(FChannel);
@@ -380,12 +517,22 @@ int TAudioEngine::GetLength()
     return bytesToMs(FLength);
 }
 
+// A seek in a track whose end has been played on into the following one
+// (not yet heard, so the track is still the one reported) takes that back:
+// the track plays on from where it was sent, and what follows it is
+// decided anew. Once ended, the following sound is left to go on.
 void TAudioEngine::SetPosition(int ms)
 {
+    cutPrevious(true);
+    const bool replay = State != kStateEnded && followerBegun();
+    if (replay)
+        dropFollower();
     const float seconds = float(ms) / 1000.0f;
     const int64_t bytes = FLibrary.ChannelSeconds2Bytes(FChannel, seconds);
     if (bytes >= 0)
         FLibrary.ChannelSetPosition(FChannel, uint64_t(bytes));
+    if (replay && State == kStatePlaying)
+        FLibrary.ChannelPlay(FChannel, false);
     if (FEndWatch && FEndWatch->isActive())
         FEndWatch->start(kEndWatchMs);  // the end may be near now
 }
@@ -434,6 +581,7 @@ void TAudioEngine::CheckTrackEnd()
     if (State == kStateStopped)
         return;
     followOpen();
+    settlePrevious();
     if (FReopenOnResume) {
         scheduleEndWatch();  // a paused open has nothing to end
         return;
@@ -443,18 +591,30 @@ void TAudioEngine::CheckTrackEnd()
     // out before its reported length.
     const bool lengthKnown = FChannel == 0 || FLength >= 0;
     const bool atEnd = lengthKnown && GetPosition() >= GetLength() - 50;
-    const bool ranOut = State == kStatePlaying && FLibrary.ChannelIsActive(FChannel) == snd::Activity::Stopped;
+    // A track taken up while the end of the one before still plays has not
+    // run out: it waits for that end.
+    const bool ranOut = State == kStatePlaying && FLibrary.ChannelIsActive(FChannel) == snd::Activity::Stopped
+                        && !FLibrary.ChannelWaitsToFollow(FChannel);
     if (!atEnd && !ranOut) {
+        primeFollowing();
         scheduleEndWatch();
         return;
     }
+    // With a track linked to follow, the end of this one's sound is not
+    // stopped: it plays out, and the next goes on from its last frame.
     if (State == kStateEnded) {
         // Stopped again, as Stop would, without passing through stopped.
-        FLibrary.ChannelStop(FChannel);
+        if (FFollower == 0)
+            FLibrary.ChannelStop(FChannel);
         scheduleEndWatch();
         return;
     }
-    Stop();
+    if (FFollower != 0) {
+        FReopenOnResume = false;
+        setState(kStateStopped);
+    } else {
+        Stop();
+    }
     setState(kStateEnded);
 }
 

@@ -117,6 +117,16 @@ public:
     int State = kStateStopped;
     // Called with the new state whenever the engine sets one.
     std::function<void(int)> OnStateChange;
+    // The name the window will play once this track has ended (empty for
+    // none). Near the end it is opened and linked so that its sound
+    // follows at the exact frame; Play of that name once the track has
+    // ended takes it up as it plays.
+    std::function<QString()> FollowingName;
+    // Ahead of the end by this much the following name is opened: time for
+    // a server to answer and a stream to fill its buffer.
+    static constexpr int kPrimeAheadMs = 10000;
+    // The name primed, and whether its channel is linked; for tests.
+    QString PrimedName() const { return FFollower != 0 ? FFollowerName : QString(); }
 
 protected:
     snd::SoundLibrary& library() { return FLibrary; }
@@ -124,6 +134,13 @@ protected:
 private:
     bool playUrl(const QString& url, NameKind kind);
     void freeChannel();
+    void primeFollowing();
+    void dropFollower();
+    bool followerBegun();
+    bool adoptFollower(const QString& name);
+    void settlePrevious();
+    void freePrevious();
+    void cutPrevious(bool playOn);
     void attachEffects();
     void startLoudness(bool tagged);
     void readLoudness();
@@ -136,6 +153,15 @@ private:
 
     snd::SoundLibrary& FLibrary;
     uint32_t FChannel = 0;
+    // The following name's channel, linked to follow FChannel, or 0; and
+    // the name it was opened for (kept when that open failed, so it is not
+    // tried on every look).
+    uint32_t FFollower = 0;
+    QString FFollowerName;
+    bool FFollowerTried = false;
+    // The track before, taken over while the end of its sound still
+    // played: freed once it has played out.
+    uint32_t FPrevious = 0;
     int64_t FLength = 0;           // bytes; negative when the channel has no known length
     bool FOpening = false;         // FChannel opens in the background
     bool FReopenOnResume = false;  // paused while opening: the open was given up

@@ -102,6 +102,7 @@ void TForm1::FormCreate()
             setTickPace(kTickInterval);
         emit PlayerStateChanged(state);
     };
+    FPlayer->FollowingName = [this] { return followingTrack(); };
     applyOptions();
 
     connectHandlers();

@@ -199,6 +199,20 @@ void TForm1::Timer_NextTimer()
     }
 }
 
+// What the tick above will play once the track has ended, so the engine
+// can open it ahead and let its sound follow at the exact frame.
+QString TForm1::followingTrack() const
+{
+    const int pass = SingleRepeat ? 1 : FPlayer->GetCount();
+    if (pass > 0 && FPlayer->FailedOpensInARow() >= pass)
+        return {};
+    if (SingleRepeat)
+        return FPlayer->GetFileName();
+    if (FPlayer->ContinuousPlay)
+        return FPlayer->GetTrackFile(FPlayer->FollowingIndex());
+    return {};
+}
+
 void TForm1::Timer_DLTimer()
 {
     const int64_t downloaded = FPlayer->GetFilePosition(1);

@@ -105,6 +105,7 @@ public:
     void ImageTrackPosMouseDown(int x);
     void Timer_StatTimer();
     void Timer_NextTimer();
+    QString followingTrack() const;
     void Timer_DLTimer();
     void TimerVUTimer();
 

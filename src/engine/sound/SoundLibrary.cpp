@@ -294,13 +294,77 @@ std::shared_ptr<Channel> SoundLibrary::find(uint32_t handle) const
 
 void SoundLibrary::eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::iterator it) const
 {
-    const bool playing = it->second->activity() == Activity::Playing;
-    FMixer->remove(it->second.get());
+    Channel& gone = *it->second;
+    const uint32_t handle = it->first;
+    // No link names it once a render can no longer see it: the links go
+    // before it leaves the mixer, which waits for the render that runs.
+    detach(gone);
+    if (Channel* follower = gone.follower()) {
+        gone.setFollower(nullptr);
+        follower->leaveLeader();
+    }
+    const bool playing = gone.activity() == Activity::Playing;
+    FMixer->remove(&gone);
     if (playing)
         refresh(Change::Mix);
-    const uint32_t handle = it->first;
-    std::erase_if(FEffects, [handle](const auto& e) { return e.second.channel == handle; });
+    // Effects shared with a channel that followed it (or that it followed)
+    // stay, now that channel's.
+    uint32_t heir = 0;
+    for (const auto& [other, channel] : FChannels) {
+        if (other != handle && channel->sharesEffectsWith(gone)) {
+            heir = other;
+            break;
+        }
+    }
+    for (auto e = FEffects.begin(); e != FEffects.end();) {
+        if (e->second.channel != handle) {
+            ++e;
+        } else if (heir != 0) {
+            e->second.channel = heir;
+            ++e;
+        } else {
+            e = FEffects.erase(e);
+        }
+    }
     FChannels.erase(it);  // joins the decode thread
+}
+
+// The channel follows no other any more, and none waits for it to be led.
+void SoundLibrary::detach(Channel& channel) const
+{
+    for (const auto& entry : FChannels) {
+        if (entry.second->follower() == &channel)
+            entry.second->setFollower(nullptr);
+    }
+    channel.leaveLeader();
+}
+
+bool SoundLibrary::ChannelSetFollower(uint32_t handle, uint32_t next)
+{
+    auto leader = find(handle);
+    if (!leader)
+        return false;
+    if (next == 0) {
+        Channel* follower = leader->follower();
+        leader->setFollower(nullptr);
+        return follower && follower->leaveLeader();
+    }
+    auto follower = find(next);
+    if (!follower || follower == leader || leader->follower() || follower->follower() || follower->waitsToFollow()
+        || follower->activity() != Activity::Stopped || follower->ended())
+        return false;
+    // Its own effects go: it plays through the leader's.
+    std::erase_if(FEffects, [next](const auto& e) { return e.second.channel == next; });
+    follower->takeEffectsOf(*leader);
+    follower->awaitLeader();
+    leader->setFollower(follower.get());
+    return true;
+}
+
+bool SoundLibrary::ChannelWaitsToFollow(uint32_t handle) const
+{
+    auto channel = find(handle);
+    return channel && channel->waitsToFollow();
 }
 
 bool SoundLibrary::freeChannel(uint32_t handle, bool music)
@@ -354,6 +418,7 @@ bool SoundLibrary::ChannelPlay(uint32_t handle, bool restart)
     auto channel = find(handle);
     if (!channel)
         return false;
+    detach(*channel);
     channel->play(restart);
     refresh(Change::Start);
     updateIdle();
@@ -363,6 +428,8 @@ bool SoundLibrary::ChannelPlay(uint32_t handle, bool restart)
 bool SoundLibrary::ChannelPause(uint32_t handle)
 {
     auto channel = find(handle);
+    if (channel)
+        detach(*channel);
     if (!channel || channel->activity() != Activity::Playing)
         return false;
     channel->pause(latency());
@@ -376,6 +443,7 @@ bool SoundLibrary::ChannelStop(uint32_t handle)
     auto channel = find(handle);
     if (!channel)
         return false;
+    detach(*channel);
     const bool playing = channel->activity() == Activity::Playing;
     channel->stop(latency());
     if (playing)

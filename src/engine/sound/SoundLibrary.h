@@ -72,6 +72,19 @@ public:
     // channel, Failed for a handle that names none.
     OpenState ChannelOpenState(uint32_t handle) const;
 
+    // Gapless succession: follower (opened, stopped, never played) begins
+    // at the frame after handle's sound ends, with nothing missing, repeated
+    // or overlapped, and through handle's effects, which run on across the
+    // seam and from then on are the follower's as well (their handles stay
+    // good once handle is freed). Until then the follower decodes ahead,
+    // silent; played, paused or stopped by hand, it follows no more. A
+    // follower that failed to open is not begun. follower 0 takes the link
+    // back: true when the follower had not yet begun. False for bad
+    // handles, a channel already followed or a follower that cannot follow.
+    bool ChannelSetFollower(uint32_t handle, uint32_t follower);
+    // Whether a follower waits for the end of the channel it follows.
+    bool ChannelWaitsToFollow(uint32_t handle) const;
+
     // Lengths and positions in the channel's bytes (source rate x channels x 2);
     // -1 when the handle is bad or the length is not known.
     int64_t ChannelGetLength(uint32_t handle) const;
@@ -121,6 +134,7 @@ private:
     uint32_t openInBackground(const std::string& url, Formats formats, bool orModule, uint32_t flags);
     bool freeChannel(uint32_t handle, bool music);
     void eraseChannel(std::map<uint32_t, std::shared_ptr<Channel>>::iterator it) const;
+    void detach(Channel& channel) const;
     std::shared_ptr<Channel> find(uint32_t handle) const;
     struct FxRef {
         uint32_t channel;

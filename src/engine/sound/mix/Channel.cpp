@@ -345,20 +345,55 @@ void Channel::waitForDecoder(int frames)
 
 // The channel's own chain, on the audio thread: decoded frames -> loudness
 // gain -> effects -> pan and volume -> the history levels and the spectrum
-// read -> the mix. Sound held back for its gain is silence here.
+// read -> the mix. Sound held back for its gain is silence here. When the
+// sound ends inside the block and a follower takes over, only this
+// channel's own frames go through the effects; the follower's go on through
+// them from the next frame, so no silence comes between.
 void Channel::renderAdd(float* mix, float* scratch, int frames, int64_t at)
 {
-    if (takeDecoded(scratch, frames, at))
-        FLoudnessHeard.process(scratch, frames, FLoudness.load());
-    FEffects.process(scratch, frames);
-    applyPanAndVolume(scratch, frames);
-    writeHistory(scratch, frames);
-    for (int i = 0; i < 2 * frames; ++i)
+    if (at + frames <= FRenderedTo)
+        return;
+    FRenderedTo = at + frames;
+    bool endedNow = false;
+    bool held = false;
+    const int got = takeDecoded(scratch, frames, at, endedNow, held);
+    Channel* next = endedNow ? FFollower.load() : nullptr;
+    if (next && !next->beginFollowing())
+        next = nullptr;
+    const int shaped = next ? got : frames;
+    if (!held)
+        FLoudnessHeard.process(scratch, shaped, FLoudness.load());
+    FEffects->process(scratch, shaped);
+    applyPanAndVolume(scratch, shaped);
+    writeHistory(scratch, shaped);
+    for (int i = 0; i < 2 * shaped; ++i)
         mix[i] += scratch[i];
+    if (next && got < frames)
+        next->renderAdd(mix + size_t(got) * 2, scratch, frames - got, at + got);
+}
+
+// Audio thread: the leader's sound has ended; false when this channel no
+// longer waits for it, or has nothing to play.
+bool Channel::beginFollowing()
+{
+    if (FOpenState.load() == OpenState::Failed)
+        return false;
+    bool waiting = true;
+    if (!FWaitsToFollow.compare_exchange_strong(waiting, false))
+        return false;
+    FState = Activity::Playing;
+    return true;
+}
+
+bool Channel::leaveLeader()
+{
+    bool waiting = true;
+    return FWaitsToFollow.compare_exchange_strong(waiting, false);
 }
 
 void Channel::rewind(int64_t from)
 {
+    FRenderedTo = std::min(FRenderedTo, from);
     int back = 0;
     {
         std::lock_guard lk(FLock);
@@ -390,9 +425,9 @@ bool Channel::soundReady() const
 }
 
 // Audio thread: the next frames from the ring, silence after what it has.
-// Notes the end of the sound, and a network stream that ran dry. False
+// Notes the end of the sound, and a network stream that ran dry; held
 // while the sound is held back for its loudness gain.
-bool Channel::takeDecoded(float* out, int frames, int64_t at)
+int Channel::takeDecoded(float* out, int frames, int64_t at, bool& endedNow, bool& heldBack)
 {
     int got = 0;
     bool wakeDecoder = false;
@@ -413,6 +448,7 @@ bool Channel::takeDecoded(float* out, int frames, int64_t at)
             }
             if (got < frames && FSourceEnded && !FSeekPending && FRing.size() == 0) {
                 FEnded = true;
+                endedNow = FState.load() == Activity::Playing;
                 FState = Activity::Stopped;
             } else if (got < frames && FStreamed && !FSourceEnded && starvedLocked()) {
                 FBuffering = true;  // ran dry: gather a full buffer again
@@ -423,7 +459,8 @@ bool Channel::takeDecoded(float* out, int frames, int64_t at)
     if (wakeDecoder)
         FChanged.notify_all();
     std::fill(out + size_t(got) * 2, out + size_t(frames) * 2, 0.0f);
-    return !held;
+    heldBack = held;
+    return got;
 }
 
 void Channel::applyPanAndVolume(float* frames, int count)

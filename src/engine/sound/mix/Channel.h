@@ -94,12 +94,28 @@ public:
     void recentFrames(float* out, int latency) const;
 
     // Control thread: the effects, changed as EffectChain says.
-    EffectChain& effects() { return FEffects; }
+    EffectChain& effects() { return *FEffects; }
+    bool sharesEffectsWith(const Channel& other) const { return FEffects == other.FEffects; }
+
+    // Control thread. The channel that begins where this one's sound ends;
+    // null for none. The follower is linked with awaitLeader() after it
+    // took on this channel's effects (takeEffectsOf), while it is stopped.
+    Channel* follower() const { return FFollower.load(); }
+    void setFollower(Channel* next) { FFollower.store(next); }
+    void takeEffectsOf(const Channel& leader) { FEffects = leader.FEffects; }
+    void awaitLeader() { FWaitsToFollow.store(true); }
+    // Any thread: linked and waiting for the end of the channel it follows.
+    bool waitsToFollow() const { return FWaitsToFollow.load(); }
+    // Control thread: no longer waits for a leader; true when it still did
+    // (it has not begun, and now will not by itself).
+    bool leaveLeader();
 
     // Audio thread: adds `frames` of this channel's sound into mix, at
     // output frame `at` of the mixer's count. scratch holds at least
     // 2 * frames floats. Frames the decoder has not yet delivered are
     // silence.
+    // A follower that begins inside the block is rendered from there, and
+    // the later call for the same block is then skipped.
     void renderAdd(float* mix, float* scratch, int frames, int64_t at);
     // Audio thread, between renders: the output dropped what it had not
     // played from output frame `from` on, so the frames this channel gave
@@ -130,7 +146,8 @@ private:
     bool starvedLocked() const { return !FSource || FSource->starved(); }
     void decodeLoop();
     void runGainProbe(std::unique_lock<std::mutex>& lk);
-    bool takeDecoded(float* out, int frames, int64_t at);
+    int takeDecoded(float* out, int frames, int64_t at, bool& endedNow, bool& held);
+    bool beginFollowing();
     void applyPanAndVolume(float* frames, int count);
     void writeHistory(const float* frames, int count);
 
@@ -193,7 +210,12 @@ private:
 
     RateConverter FConverter;  // decode thread only
 
-    EffectChain FEffects;
+    // Shared with the channel this one follows, or that follows it.
+    std::shared_ptr<EffectChain> FEffects = std::make_shared<EffectChain>();
+    std::atomic<Channel*> FFollower{nullptr};
+    std::atomic<bool> FWaitsToFollow{false};
+    // Audio thread: the mixer frame after the last one rendered.
+    int64_t FRenderedTo = INT64_MIN;
 
     // Guarded by FHistoryLock.
     mutable std::mutex FHistoryLock;

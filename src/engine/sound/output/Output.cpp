@@ -89,7 +89,7 @@ void ManualOutput::makeChanges()
     if (changes & (1u << int(Change::Start))) {
         const auto channels = FMixer.channels();
         for (const auto& channel : *channels) {
-            if (channel->activity() == Activity::Playing)
+            if (channel->activity() == Activity::Playing || channel->waitsToFollow())
                 channel->waitForDecoder(FQueued);
         }
     }
@@ -102,8 +102,9 @@ void ManualOutput::makeChanges()
 void ManualOutput::waitForDecoders(int frames)
 {
     const auto channels = FMixer.channels();
+    // A follower may begin inside the block: it is waited for as well.
     for (const auto& channel : *channels) {
-        if (channel->activity() == Activity::Playing)
+        if (channel->activity() == Activity::Playing || channel->waitsToFollow())
             channel->waitForDecoder(std::min(frames, Mixer::kBlock));
     }
 }

@@ -1,0 +1,207 @@
+// Tracks that follow one another: the next name is opened ahead and its
+// sound begins at the frame after the last of the track before, nothing
+// missing, repeated or overlapped, while the engine reports as before (the
+// end at the length less 50 ms, the window's tick moving on). The output is
+// pulled by hand, with a queue as long as a sound server's, so the end of a
+// track is rendered before it is heard, as it is on a device.
+
+#include <cmath>
+#include <optional>
+
+#include "EngineFixture.h"
+#include "LoopbackServer.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kQueue = 4096;  // what the sound server holds of ours
+constexpr double kHz = 997.0;
+constexpr double kAmplitude = 0.5;
+constexpr float kLsb = 1.5f / 32768.0f;  // 16-bit files: half a step, and some
+
+// One sine, continuous over both parts, as interleaved frames of `channels`
+// at `rate`, from frame `from` for `frames`.
+std::vector<float> sinePart(int rate, int channels, int64_t from, int64_t frames)
+{
+    std::vector<float> out;
+    out.reserve(size_t(frames * channels));
+    for (int64_t i = from; i < from + frames; ++i) {
+        const float v = float(kAmplitude * std::sin(2.0 * M_PI * kHz * double(i) / rate));
+        for (int c = 0; c < channels; ++c)
+            out.push_back(v);
+    }
+    return out;
+}
+
+double peak(const std::vector<float>& s, int channel, size_t fromFrame)
+{
+    double p = 0;
+    for (size_t i = fromFrame * 2 + size_t(channel); i < s.size(); i += 2)
+        p = std::max(p, double(std::fabs(s[i])));
+    return p;
+}
+
+// The engine as the window drives it: it is told the name that follows,
+// and the window's tick, `tickMs` after the end, plays that name.
+class GaplessEngine : public ::testing::Test {
+protected:
+    explicit GaplessEngine(int queued = kQueue) : lib(snd::manualOutputFactory(queued)), engine(nullptr, &lib)
+    {
+        engine.FollowingName = [this] { return following; };
+    }
+
+    snd::ManualOutput& output() { return *static_cast<snd::ManualOutput*>(lib.output()); }
+
+    // Renders ms in 10 ms steps, the end watch after each; once the track
+    // has ended, the tick plays `following` after tickMs.
+    std::vector<float> render(int ms, int tickMs = 100)
+    {
+        std::vector<float> out;
+        for (int t = 0; t < ms; t += 10) {
+            const auto block = output().render(kRate / 100);
+            out.insert(out.end(), block.begin(), block.end());
+            engine.CheckTrackEnd();
+            if (engine.State != TAudioEngine::kStateEnded) {
+                endedFor = -1;
+                continue;
+            }
+            endedFor += 10;
+            ++ends;
+            if (endedFor >= tickMs && !following.isEmpty()) {
+                engine.Play(following);
+                ++moves;
+            }
+        }
+        return out;
+    }
+
+    // Frames (stereo) of a 16-bit file cut from the continuous sine.
+    std::string part(const std::string& name, int rate, int channels, int64_t from, int64_t frames)
+    {
+        const std::string path = dir.file(name);
+        testing_support::writeWav(path, sinePart(rate, channels, from, frames), rate, channels, 16);
+        return path;
+    }
+
+    static QString q(const std::string& s) { return QString::fromStdString(s); }
+
+    // The first frame from which out matches want (stereo), or -1.
+    static long findRun(const std::vector<float>& out, const std::vector<float>& want, long from = 0)
+    {
+        const long frames = long(out.size() / 2), need = long(want.size() / 2);
+        for (long at = from; at + need <= frames; ++at) {
+            bool same = true;
+            for (long i = 0; i < need && same; ++i)
+                same = std::fabs(out[size_t(at + i) * 2] - want[size_t(i) * 2]) <= kLsb;
+            if (same)
+                return at;
+        }
+        return -1;
+    }
+
+    // Frames in [from, to) where out differs from want by more than tol;
+    // the first such frame in firstBad.
+    static long mismatches(const std::vector<float>& out, const std::vector<float>& want, long from, long to,
+                           float tol, long* firstBad = nullptr)
+    {
+        long bad = 0;
+        for (long i = from; i < to; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                if (std::fabs(out[size_t(i) * 2 + c] - want[size_t(i) * 2 + c]) > tol) {
+                    if (bad == 0 && firstBad)
+                        *firstBad = i;
+                    ++bad;
+                    break;
+                }
+            }
+        }
+        return bad;
+    }
+
+    testing_support::TempDir dir;
+    snd::SoundLibrary lib;
+    TAudioEngine engine;
+    QString following;
+    int endedFor = -1;
+    int ends = 0;
+    int moves = 0;
+};
+
+// The cut falls between two samples far from a zero crossing.
+constexpr int64_t kCut = kRate + 37;
+constexpr int64_t kSecond = kRate + 211;
+
+TEST(GaplessFixture, TheCutIsNoZeroCrossing)
+{
+    const auto at = sinePart(kRate, 1, kCut - 1, 2);
+    EXPECT_GT(std::fabs(at[0]), 0.2);
+    EXPECT_GT(std::fabs(at[1]), 0.2);
+}
+
+// Two files cut from one sine, played as the window plays a list: what is
+// heard is the sine itself, sample for sample, through the seam; the end
+// is reported at the length less 50 ms and the window's tick takes the
+// next track up as it plays. Late ticks (a quarter second) and early ones
+// hear the same.
+struct TickCase {
+    int tickMs;
+    int queued;
+};
+
+class Seam : public GaplessEngine, public ::testing::WithParamInterface<TickCase> {
+protected:
+    Seam() : GaplessEngine(GetParam().queued) {}
+};
+
+TEST_P(Seam, HearsTheContinuousSourceAcrossTheSeam)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    following = q(b);
+    engine.Play(q(a));
+    ASSERT_EQ(engine.State, TAudioEngine::kStatePlaying);
+    const int lengthA = engine.GetLength();
+
+    std::vector<float> heard;
+    int endedAtMs = -1;
+    for (int t = 0; t < 2600 && moves == 0; t += 10) {
+        const auto piece = render(10, GetParam().tickMs);
+        heard.insert(heard.end(), piece.begin(), piece.end());
+        if (endedAtMs < 0 && ends > 0)
+            endedAtMs = t + 10;
+    }
+    ASSERT_EQ(moves, 1) << "the tick never moved on";
+    // At the length less 50 ms as heard, or once the whole track has been
+    // rendered into the queue (an ended channel's position is its end).
+    const int queuedMs = GetParam().queued * 1000 / kRate;
+    EXPECT_GE(endedAtMs, lengthA - 50 - queuedMs - 15) << "the end watch ended the track early";
+    EXPECT_LE(endedAtMs, lengthA - 50 + 15) << "the end watch ended the track late";
+    EXPECT_EQ(engine.GetFileName(), q(b));
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
+    EXPECT_NEAR(engine.GetLength(), 1004, 2);  // the second part's own length
+    // The second part has been heard since the seam, if it came yet.
+    EXPECT_NEAR(engine.GetPosition(), std::max(0.0, double(long(heard.size() / 2) - kCut) * 1000.0 / kRate), 15);
+
+    following.clear();  // the end of the list
+    const auto rest = render(1200);
+    heard.insert(heard.end(), rest.begin(), rest.end());
+    ASSERT_GE(heard.size() / 2, size_t(kCut + kSecond));
+    const auto want = sinePart(kRate, 2, 0, kCut + kSecond);
+    // The list's last track is stopped at its length less 50 ms, as
+    // described: without a queue to hold it, that much of its end goes.
+    const long last = GetParam().queued > 0 ? kCut + kSecond : kCut + kSecond - kRate * 50 / 1000;
+    long firstBad = -1;
+    EXPECT_EQ(mismatches(heard, want, 0, last, kLsb, &firstBad), 0)
+        << "first wrong frame " << firstBad << ", the seam at " << kCut;
+    EXPECT_LT(peak(heard, 0, size_t(kCut + kSecond)), 1e-6) << "sound after the second part";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, Seam,
+                         ::testing::Values(TickCase{10, kQueue}, TickCase{100, kQueue}, TickCase{250, kQueue},
+                                           TickCase{10, 0}, TickCase{250, 0}),
+                         [](const auto& info) {
+                             return "tick" + std::to_string(info.param.tickMs) + "ms_queue"
+                                    + std::to_string(info.param.queued);
+                         });
+
+}  // namespace
