@@ -5,6 +5,7 @@
 // pulled by hand, with a queue as long as a sound server's, so the end of a
 // track is rendered before it is heard, as it is on a device.
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -203,5 +204,124 @@ INSTANTIATE_TEST_SUITE_P(Ticks, Seam,
                              return "tick" + std::to_string(info.param.tickMs) + "ms_queue"
                                     + std::to_string(info.param.queued);
                          });
+
+// Single repeat: the same name follows itself, and the track loops with
+// nothing between its end and its start.
+TEST_F(GaplessEngine, SingleRepeatLoopsTheTrackWithoutASeam)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    following = q(a);
+    engine.Play(q(a));
+    const auto heard = render(3400, 250);
+    EXPECT_EQ(moves, 3);
+    std::vector<float> want;
+    for (int round = 0; round < 3; ++round) {
+        const auto once = sinePart(kRate, 2, 0, kCut);
+        want.insert(want.end(), once.begin(), once.end());
+    }
+    ASSERT_GE(heard.size(), want.size());
+    long firstBad = -1;
+    EXPECT_EQ(mismatches(heard, want, 0, long(want.size() / 2), kLsb, &firstBad), 0) << "first wrong frame "
+                                                                                        << firstBad;
+}
+
+// The equaliser and the reverb run on across the seam: the two parts
+// sound exactly as the one file they were cut from, the reverb's tail and
+// the filters' state carried over, no click where they meet.
+TEST_F(GaplessEngine, EffectsRunOnAcrossTheSeam)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    const std::string whole = part("whole.wav", kRate, 2, 0, kCut + kSecond);
+    const std::array<int, TAudioEngine::kBandCount> gains{3, -6, 0, 9, 12, 12, -9, 6, 0, -15};
+    const auto play = [&](TAudioEngine& e, snd::SoundLibrary& l, const std::string& first, int ms) {
+        e.SetEqualizer(gains);
+        e.SetReverb(0);
+        e.Play(q(first));
+        std::vector<float> out;
+        for (int t = 0; t < ms; t += 10) {
+            const auto block = static_cast<snd::ManualOutput*>(l.output())->render(kRate / 100);
+            out.insert(out.end(), block.begin(), block.end());
+            e.CheckTrackEnd();
+            if (e.State == TAudioEngine::kStateEnded && !following.isEmpty()) {
+                e.Play(following);
+                following.clear();
+            }
+        }
+        return out;
+    };
+    snd::SoundLibrary oneLib(snd::manualOutputFactory(kQueue));
+    TAudioEngine one(nullptr, &oneLib);
+    const auto reference = play(one, oneLib, whole, 1900);
+    following = q(b);
+    engine.FollowingName = [&] { return following.isEmpty() ? QString() : following; };
+    const auto pair = play(engine, lib, a, 1900);
+    ASSERT_EQ(pair.size(), reference.size());
+    ASSERT_GT(peak(reference, 0, size_t(kCut)), 0.3) << "the effects silenced the sound";
+    long firstBad = -1;
+    EXPECT_EQ(mismatches(pair, reference, 0, kCut + kRate * 7 / 10, 1e-5f, &firstBad), 0)
+        << "first frame that differs " << firstBad << ", the seam at " << kCut;
+}
+
+// Parts of other rates and channel counts: each is converted to the
+// output's rate as it plays, the second begins where the first ends,
+// and the sound goes on at the continuous sine's phase. Only the
+// converter's own edge touches the frames at the seam.
+struct FormatPair {
+    int rateA, channelsA, framesA;
+    int rateB, channelsB, framesB;
+    bool exact;
+};
+
+void PrintTo(const FormatPair& c, std::ostream* os)
+{
+    *os << c.rateA << "x" << c.channelsA << " then " << c.rateB << "x" << c.channelsB;
+}
+
+class MixedPair : public GaplessEngine, public ::testing::WithParamInterface<FormatPair> {};
+
+TEST_P(MixedPair, FollowsAtTheSinePhase)
+{
+    const FormatPair& c = GetParam();
+    // Each part at its own rate, one sine in time across both.
+    const std::string a = part("a.wav", c.rateA, c.channelsA, 0, c.framesA);
+    std::vector<float> second;
+    for (int i = 0; i < c.framesB; ++i) {
+        const double t = double(c.framesA) / c.rateA + double(i) / c.rateB;
+        for (int ch = 0; ch < c.channelsB; ++ch)
+            second.push_back(float(kAmplitude * std::sin(2.0 * M_PI * kHz * t)));
+    }
+    const std::string b = dir.file("b.wav");
+    testing_support::writeWav(b, second, c.rateB, c.channelsB, 16);
+    following = q(b);
+    engine.Play(q(a));
+    auto heard = render(1600, 100);
+    following.clear();
+    const auto rest = render(1600);
+    heard.insert(heard.end(), rest.begin(), rest.end());
+    ASSERT_EQ(moves, 1);
+
+    const long seam = long(int64_t(c.framesA) * kRate / c.rateA);
+    const long end = seam + long(int64_t(c.framesB) * kRate / c.rateB);
+    const auto want = sinePart(kRate, 2, 0, end);
+    const long edge = c.exact ? 0 : 64;  // the converter's filter, each side
+    const float tol = c.exact ? kLsb : 0.02f;
+    EXPECT_EQ(mismatches(heard, want, 0, seam - edge, tol), 0) << "the first part";
+    EXPECT_EQ(mismatches(heard, want, seam + edge, end - edge, tol), 0) << "the second part, against the sine";
+    // At the seam itself: nothing louder than the sine, no gap of silence.
+    double worst = 0;
+    for (long i = seam - edge; i < seam + edge + 1; ++i)
+        worst = std::max(worst, double(std::fabs(heard[size_t(i) * 2] - want[size_t(i) * 2])));
+    EXPECT_LT(worst, c.exact ? kLsb : 0.5) << "a glitch at the seam";
+    RecordProperty("seamError", std::to_string(worst));
+    EXPECT_LT(peak(heard, 0, size_t(end + edge)), 0.01) << "sound after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MixedPair,
+                         ::testing::Values(FormatPair{44100, 1, 44137, 44100, 2, 44211, true},
+                                           FormatPair{44100, 2, 44137, 44100, 1, 44211, true},
+                                           FormatPair{48000, 2, 48160, 48000, 2, 48320, false},
+                                           FormatPair{44100, 2, 44100, 22050, 1, 22050, false},
+                                           FormatPair{22050, 1, 22050, 48000, 2, 48160, false}));
 
 }  // namespace

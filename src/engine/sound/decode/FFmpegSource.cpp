@@ -212,6 +212,10 @@ bool FFmpegSource::init(Formats formats, HlsStream* hls)
             FLength = std::max<int64_t>(0, FLength - wmaFrameLength(FRate));
         if (!FBytes->streamed())
             exactLength();
+        // An MP4 file's edit list gives the length without the encoder's
+        // priming (which the demuxer has the decoder drop) and padding
+        // (which the decoder still gives: cut here).
+        FTrimEnd = FLength > 0 && std::strncmp(name, "mov,", 4) == 0;
     }
 
     // A stream says what plays from its comments, and a chained Ogg stream
@@ -415,7 +419,7 @@ bool FFmpegSource::takeFrame()
 
     const int from = int(std::clamp<int64_t>(FDropUntil - start, 0, n));
     int to = n;
-    if ((FMpeg || FSeekFromStart) && FLength >= 0)
+    if ((FMpeg || FSeekFromStart || FTrimEnd) && FLength >= 0)
         to = int(std::clamp<int64_t>(FLength - start, 0, n));  // encoder padding at the end
     const int channels = FFrame->ch_layout.nb_channels;
     if (to <= from || n <= 0 || FFrame->sample_rate <= 0 || channels <= 0 || channels > kMaxChannels)

@@ -66,6 +66,7 @@ private:
     // MPEG audio: every packet's byte offset and first raw sample, so that a
     // seek lands on an exact frame and positions need no timestamps.
     bool FMpeg = false;
+    bool FTrimEnd = false;  // the length is exact and the decoder pads beyond it
     struct IndexEntry {
         int64_t pos;
         int64_t raw;
