@@ -324,4 +324,220 @@ INSTANTIATE_TEST_SUITE_P(Formats, MixedPair,
                                            FormatPair{44100, 2, 44100, 22050, 1, 22050, false},
                                            FormatPair{22050, 1, 22050, 48000, 2, 48160, false}));
 
+// Renders until the end watch ends the track, the tick not yet acting.
+#define RENDER_UNTIL_ENDED(heard)                                             \
+    for (int t = 0; t < 5000 && engine.State != TAudioEngine::kStateEnded; t += 10) { \
+        const auto piece = render(10, 100000);                               \
+        heard.insert(heard.end(), piece.begin(), piece.end());               \
+    }
+
+// A seek well before the end keeps the link: the track plays on from
+// where it was sent and the next still follows at the exact frame. A seek
+// once the track has ended (its end still to be heard) leaves the next
+// sound going, as the tick moves on to it anyway.
+TEST_F(GaplessEngine, SeekBeforeTheEndPlaysOnAndTheNextStillFollows)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    following = q(b);
+    engine.Play(q(a));
+    std::vector<float> heard = render(700);
+    ASSERT_EQ(engine.PrimedName(), q(b));
+    engine.SetPosition(300);
+    const auto after = render(1200, 100);
+    heard.insert(heard.end(), after.begin(), after.end());
+    EXPECT_EQ(moves, 1);
+    // The end of the first part, then the second from its first frame.
+    const auto tailA = sinePart(kRate, 2, kCut - 2000, 2000);
+    const auto headB = sinePart(kRate, 2, kCut, 4000);
+    const long seam = findRun(heard, headB, long(0.7 * kRate));
+    ASSERT_GT(seam, 0) << "the second part never began";
+    EXPECT_EQ(findRun(heard, tailA, seam - 2000), seam - 2000) << "the first part's end is not right before the seam";
+    EXPECT_NEAR(double(seam), 0.7 * kRate + (kCut - 0.3 * kRate), 0.012 * kRate) << "the seek was not heard";
+}
+
+TEST_F(GaplessEngine, SeekOnceEndedLeavesTheNextGoing)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    following = q(b);
+    engine.Play(q(a));
+    std::vector<float> heard;
+    RENDER_UNTIL_ENDED(heard);
+    ASSERT_EQ(engine.State, TAudioEngine::kStateEnded);
+    engine.SetPosition(200);
+    const auto after = render(600, 100);
+    heard.insert(heard.end(), after.begin(), after.end());
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(mismatches(heard, sinePart(kRate, 2, 0, long(heard.size() / 2)), 0, long(heard.size() / 2), kLsb), 0);
+}
+
+// A pause while the end of the track is still to be heard (the next one's
+// sound rendered after it) silences at once; the track counts as ended, as
+// one paused at its end does, and the tick goes on to the next, which then
+// plays from its first frame.
+TEST_F(GaplessEngine, PauseAtTheSeamSilencesAndTheNextPlaysFromItsStart)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    following = q(b);
+    engine.Play(q(a));
+    std::vector<float> heard;
+    RENDER_UNTIL_ENDED(heard);
+    const long pausedAt = long(heard.size() / 2);
+    ASSERT_LT(pausedAt, kCut) << "the end watch came after the seam was heard";
+    engine.Pause();
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePaused);
+    const auto quiet = render(100, 100000);
+    EXPECT_LT(peak(quiet, 0, 441), 1e-6) << "sound after the pause";
+    EXPECT_EQ(engine.State, TAudioEngine::kStateEnded) << "a track paused at its end ends";
+    const auto after = render(800, 10);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
+    EXPECT_EQ(engine.GetFileName(), q(b));
+    // From its first frame, faded in over the first 4 ms as any start is.
+    const long at = findRun(after, sinePart(kRate, 2, kCut + 200, 8000));
+    ASSERT_GE(at, 200) << "the next part did not play from its start";
+    EXPECT_LT(peak(std::vector<float>(after.begin(), after.begin() + (at - 200) * 2), 0, 0), 1e-6);
+}
+
+// A pause well before the end keeps the link: resumed, the track plays its
+// end and the next follows at the exact frame.
+TEST_F(GaplessEngine, PauseBeforeTheEndKeepsTheSeam)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    following = q(b);
+    engine.Play(q(a));
+    std::vector<float> heard = render(800);
+    engine.Pause();
+    render(300);
+    engine.Resume();
+    const auto after = render(1000, 100);
+    EXPECT_EQ(moves, 1);
+    const long seam = findRun(after, sinePart(kRate, 2, kCut, 4000));
+    ASSERT_GT(seam, 2000);
+    EXPECT_EQ(findRun(after, sinePart(kRate, 2, kCut - 2000, 2000), seam - 2000), seam - 2000);
+}
+
+// The list edited before the seam: what follows now is opened instead, and
+// follows at the exact frame. Edited after the following sound began, the
+// tick plays what the list now says, the sound that began giving way.
+TEST_F(GaplessEngine, AListEditedBeforeTheSeamIsFollowedByItsNewNext)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    const std::string c = part("c.wav", kRate, 2, kCut, kSecond + 100);
+    following = q(b);
+    engine.Play(q(a));
+    render(500);
+    ASSERT_EQ(engine.PrimedName(), q(b));
+    following = q(c);
+    const auto heard = render(1300, 100);
+    EXPECT_EQ(engine.GetFileName(), q(c));
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(mismatches(heard, sinePart(kRate, 2, long(0.5 * kRate), long(heard.size() / 2)), 0,
+                         long(heard.size() / 2), kLsb),
+              0);
+}
+
+TEST_F(GaplessEngine, AListEditedAfterTheSeamPlaysWhatItNowSays)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut);
+    const std::string b = part("b.wav", kRate, 2, kCut, kSecond);
+    const std::string c = part("c.wav", kRate, 2, 0, kSecond);
+    following = q(b);
+    engine.Play(q(a));
+    std::vector<float> heard;
+    RENDER_UNTIL_ENDED(heard);
+    const auto past = render(120, 100000);  // the second part's first 20 ms or more heard
+    following = q(c);
+    const auto after = render(300, 10);
+    EXPECT_EQ(engine.GetFileName(), q(c));
+    EXPECT_EQ(engine.State, TAudioEngine::kStatePlaying);
+    EXPECT_GE(findRun(after, sinePart(kRate, 2, 2000, 4000)), 0) << "the edited list's next did not play";
+}
+
+// A next entry that does not open (missing, not audio, cut short, empty)
+// takes the path it takes without any of this: the tick's play of it does
+// what it would have done, with the same state and count of failures.
+struct BadNext {
+    const char* name;
+    std::string (*make)(const testing_support::TempDir&);
+};
+
+void PrintTo(const BadNext& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BadFollower : public GaplessEngine, public ::testing::WithParamInterface<BadNext> {};
+
+TEST_P(BadFollower, TakesTheDescribedPath)
+{
+    const std::string a = part("a.wav", kRate, 2, 0, kCut / 2);
+    const std::string bad = GetParam().make(dir);
+    // As it goes without a following track.
+    snd::SoundLibrary plainLib(snd::manualOutputFactory(kQueue));
+    TAudioEngine plain(nullptr, &plainLib);
+    plain.Play(q(a));
+    for (int t = 0; t < 1500 && plain.State != TAudioEngine::kStateEnded; t += 10) {
+        static_cast<snd::ManualOutput*>(plainLib.output())->render(441);
+        plain.CheckTrackEnd();
+    }
+    ASSERT_EQ(plain.State, TAudioEngine::kStateEnded);
+    plain.Play(q(bad));
+    std::vector<float> plainHeard;
+    for (int t = 0; t < 1500; t += 10) {
+        const auto block = static_cast<snd::ManualOutput*>(plainLib.output())->render(441);
+        plainHeard.insert(plainHeard.end(), block.begin(), block.end());
+        plain.CheckTrackEnd();
+    }
+
+    following = q(bad);
+    engine.Play(q(a));
+    std::vector<float> heard;
+    RENDER_UNTIL_ENDED(heard);
+    following.clear();
+    engine.Play(q(bad));
+    const auto after = render(1500);
+    EXPECT_EQ(engine.State, plain.State);
+    EXPECT_EQ(engine.FailedOpensInARow(), plain.FailedOpensInARow());
+    EXPECT_EQ(engine.GetLength(), plain.GetLength());
+    EXPECT_EQ(engine.GetFileName(), q(bad));
+    EXPECT_NEAR(peak(after, 0, 0), peak(plainHeard, 0, 0), 0.01) << "not as loud as it plays alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, BadFollower,
+    ::testing::Values(
+        BadNext{"missing", [](const testing_support::TempDir& d) { return d.file("missing.wav"); }},
+        BadNext{"noise", [](const testing_support::TempDir& d) {
+                    testing_support::writeFile(d.file("noise.wav"), testing_support::randomBytes(40000, 7));
+                    return d.file("noise.wav");
+                }},
+        BadNext{"empty", [](const testing_support::TempDir& d) {
+                    testing_support::writeFile(d.file("empty.mp3"), "");
+                    return d.file("empty.mp3");
+                }},
+        BadNext{"cutHeader", [](const testing_support::TempDir& d) {
+                    const std::string full = d.file("full.wav");
+                    testing_support::writeWav(full, sinePart(kRate, 2, 0, 1000), kRate, 2, 16);
+                    testing_support::writeFile(d.file("cut.wav"), testing_support::readFile(full).substr(0, 30));
+                    return d.file("cut.wav");
+                }},
+        BadNext{"cutShort", [](const testing_support::TempDir&) { return testing_support::dataFile("truncated.mp3"); }},
+        BadNext{"notAudio", [](const testing_support::TempDir&) { return testing_support::dataFile("not-audio.ogg"); }},
+        BadNext{"absurdHeader", [](const testing_support::TempDir& d) {
+                    const std::string full = d.file("big.wav");
+                    testing_support::writeWav(full, sinePart(48000, 2, 0, 4800), 48000, 2, 16);
+                    std::string bytes = testing_support::readFile(full);
+                    bytes[22] = char(0xff);  // channels
+                    bytes[23] = char(0x7f);
+                    bytes[24] = bytes[25] = bytes[26] = char(0xff);  // rate
+                    testing_support::writeFile(d.file("absurd.wav"), bytes);
+                    return d.file("absurd.wav");
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
