@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "LoopbackServer.h"
@@ -539,5 +540,42 @@ INSTANTIATE_TEST_SUITE_P(
                     return d.file("absurd.wav");
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Over http, where the length is known (a file with a Content-Length), the
+// next entry is opened ahead in the background and follows at the frame.
+TEST_F(GaplessEngine, AStreamWithAKnownLengthFollowsAtTheFrame)
+{
+    testing_support::ServedFolder served;
+    ASSERT_TRUE(served.server().running());
+    const auto root = served.root().path();
+    testing_support::writeWav((root / "a.wav").string(), sinePart(kRate, 2, 0, kCut), kRate, 2, 16);
+    testing_support::writeWav((root / "b.wav").string(), sinePart(kRate, 2, kCut, kSecond), kRate, 2, 16);
+    following = q(served.server().url("files/b.wav"));
+    engine.Play(q(served.server().url("files/a.wav")));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !engine.Opening(); }, std::chrono::seconds(8),
+                                           std::chrono::milliseconds(1)));
+    std::vector<float> heard;
+    for (int t = 0; t < 3000 && heard.size() / 2 < size_t(kCut + kSecond); t += 10) {
+        const auto piece = render(10, 100);
+        heard.insert(heard.end(), piece.begin(), piece.end());
+        // The server is given the time it takes: nothing is heard before
+        // the stream has filled its buffer.
+        if (!engine.PrimedName().isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(engine.GetFileName(), following);
+    const long start = findRun(heard, sinePart(kRate, 2, 0, 2000));
+    ASSERT_GE(start, 0) << "the first part was not heard";
+    ASSERT_GE(long(heard.size() / 2), start + kCut + kSecond);
+    long firstBad = -1;
+    const std::vector<float> from(heard.begin() + start * 2, heard.end());
+    EXPECT_EQ(mismatches(from, sinePart(kRate, 2, 0, kCut + kSecond), 0, kCut + kSecond, kLsb, &firstBad), 0)
+        << "first wrong frame " << firstBad << ", the seam at " << kCut;
+}
 
 }  // namespace
