@@ -203,7 +203,7 @@ void TForm1::Timer_NextTimer()
 // can open it ahead and let its sound follow at the exact frame.
 QString TForm1::followingTrack() const
 {
-    const int pass = SingleRepeat ? 1 : FPlayer->GetCount();
+    const int pass = SingleRepeat ? 1 : FPlayer->PassLength();
     if (pass > 0 && FPlayer->FailedOpensInARow() >= pass)
         return {};
     if (SingleRepeat)
