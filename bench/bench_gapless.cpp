@@ -35,7 +35,10 @@ struct Rig {
     TAudioEngine engine{nullptr, &lib};
     QString next;
     bool once = false;  // the list ends after the next track
-    Rig() { engine.FollowingName = [this] { return next; }; }
+    Rig()
+    {
+        engine.FollowingName = [this] { return next; };
+    }
     void render(int ms)
     {
         auto* out = static_cast<snd::ManualOutput*>(lib.output());
@@ -51,8 +54,8 @@ struct Rig {
     }
 };
 
-const QString kTone = QString::fromStdString(testing_support::dataFile("tone.mp3"));     // 2 s
-const QString kOther = QString::fromStdString(testing_support::dataFile("tone-vbr.mp3")); // 2 s
+const QString kTone = QString::fromStdString(testing_support::dataFile("tone.mp3"));       // 2 s
+const QString kOther = QString::fromStdString(testing_support::dataFile("tone-vbr.mp3"));  // 2 s
 
 // The window's thread: the end watch's look that opens the next track and
 // links it, against Play of the same file as the tick makes it without.

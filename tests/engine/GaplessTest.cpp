@@ -103,8 +103,8 @@ protected:
 
     // Frames in [from, to) where out differs from want by more than tol;
     // the first such frame in firstBad.
-    static long mismatches(const std::vector<float>& out, const std::vector<float>& want, long from, long to,
-                           float tol, long* firstBad = nullptr)
+    static long mismatches(const std::vector<float>& out, const std::vector<float>& want, long from, long to, float tol,
+                           long* firstBad = nullptr)
     {
         long bad = 0;
         for (long i = from; i < to; ++i) {
@@ -222,8 +222,8 @@ TEST_F(GaplessEngine, SingleRepeatLoopsTheTrackWithoutASeam)
     }
     ASSERT_GE(heard.size(), want.size());
     long firstBad = -1;
-    EXPECT_EQ(mismatches(heard, want, 0, long(want.size() / 2), kLsb, &firstBad), 0) << "first wrong frame "
-                                                                                        << firstBad;
+    EXPECT_EQ(mismatches(heard, want, 0, long(want.size() / 2), kLsb, &firstBad), 0)
+        << "first wrong frame " << firstBad;
 }
 
 // The equaliser and the reverb run on across the seam: the two parts
@@ -326,10 +326,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, MixedPair,
                                            FormatPair{22050, 1, 22050, 48000, 2, 48160, false}));
 
 // Renders until the end watch ends the track, the tick not yet acting.
-#define RENDER_UNTIL_ENDED(heard)                                             \
-    for (int t = 0; t < 5000 && engine.State != TAudioEngine::kStateEnded; t += 10) { \
-        const auto piece = render(10, 100000);                               \
-        heard.insert(heard.end(), piece.begin(), piece.end());               \
+#define RENDER_UNTIL_ENDED(heard)                                                                                      \
+    for (int t = 0; t < 5000 && engine.State != TAudioEngine::kStateEnded; t += 10) {                                  \
+        const auto piece = render(10, 100000);                                                                         \
+        heard.insert(heard.end(), piece.begin(), piece.end());                                                         \
     }
 
 // A seek well before the end keeps the link: the track plays on from
@@ -513,15 +513,18 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, BadFollower,
     ::testing::Values(
         BadNext{"missing", [](const testing_support::TempDir& d) { return d.file("missing.wav"); }},
-        BadNext{"noise", [](const testing_support::TempDir& d) {
+        BadNext{"noise",
+                [](const testing_support::TempDir& d) {
                     testing_support::writeFile(d.file("noise.wav"), testing_support::randomBytes(40000, 7));
                     return d.file("noise.wav");
                 }},
-        BadNext{"empty", [](const testing_support::TempDir& d) {
+        BadNext{"empty",
+                [](const testing_support::TempDir& d) {
                     testing_support::writeFile(d.file("empty.mp3"), "");
                     return d.file("empty.mp3");
                 }},
-        BadNext{"cutHeader", [](const testing_support::TempDir& d) {
+        BadNext{"cutHeader",
+                [](const testing_support::TempDir& d) {
                     const std::string full = d.file("full.wav");
                     testing_support::writeWav(full, sinePart(kRate, 2, 0, 1000), kRate, 2, 16);
                     testing_support::writeFile(d.file("cut.wav"), testing_support::readFile(full).substr(0, 30));
@@ -529,7 +532,8 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadNext{"cutShort", [](const testing_support::TempDir&) { return testing_support::dataFile("truncated.mp3"); }},
         BadNext{"notAudio", [](const testing_support::TempDir&) { return testing_support::dataFile("not-audio.ogg"); }},
-        BadNext{"absurdHeader", [](const testing_support::TempDir& d) {
+        BadNext{"absurdHeader",
+                [](const testing_support::TempDir& d) {
                     const std::string full = d.file("big.wav");
                     testing_support::writeWav(full, sinePart(48000, 2, 0, 4800), 48000, 2, 16);
                     std::string bytes = testing_support::readFile(full);

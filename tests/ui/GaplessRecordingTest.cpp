@@ -20,10 +20,10 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kMarker = 882;              // a 20 ms sweep near each end
-constexpr int kLead = 8820;               // sine before the first: how a start is heard is not measured
-constexpr int64_t kCut = 44100 + 12345;   // inside the sine, far from a zero crossing
-constexpr int64_t kSecondMarker = 110000; // where the second sweep begins
+constexpr int kMarker = 882;               // a 20 ms sweep near each end
+constexpr int kLead = 8820;                // sine before the first: how a start is heard is not measured
+constexpr int64_t kCut = 44100 + 12345;    // inside the sine, far from a zero crossing
+constexpr int64_t kSecondMarker = 110000;  // where the second sweep begins
 constexpr int64_t kTotal = kSecondMarker + kMarker + 4410;
 
 // The continuous source: a 997 Hz sine with a sweep in it near each end;
@@ -154,8 +154,7 @@ TEST_P(GaplessRecording, HearsTheContinuousSourceWhereTheTracksMeet)
     EXPECT_EQ(f.player().GetFileName(), names[1]);
     EXPECT_EQ(f.player().State, TAudioEngine::kStatePlaying);
     // The state panel and the strip follow within a tick.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return f.Panel_Stat->text() == "Play" && f.Panel_Stat->toolTip() == "b"; }, 300))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.Panel_Stat->text() == "Play" && f.Panel_Stat->toolTip() == "b"; }, 300))
         << f.Panel_Stat->text().toStdString() << " / " << f.Panel_Stat->toolTip().toStdString();
     while (!recorded)
         QTest::qWait(50);

@@ -96,8 +96,8 @@ TEST_P(EncoderDelay, IsRemovedAtBothEnds)
     const auto source = sweepFrames(c.rate, c.frames);
     testing_support::writeWav(wav, source, c.rate, 2, 16);
     const std::string coded = dir.file(c.name);
-    const bool made = c.lame ? testing_support::lameEncode(wav, coded, c.args)
-                             : testing_support::ffmpegEncode(wav, coded, c.args);
+    const bool made =
+        c.lame ? testing_support::lameEncode(wav, coded, c.args) : testing_support::ffmpegEncode(wav, coded, c.args);
     if (!made)
         GTEST_SKIP() << "the encoder for " << c.name << " is missing";
 
