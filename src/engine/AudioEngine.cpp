@@ -246,12 +246,16 @@ void TAudioEngine::primeFollowing()
     const bool address = opensInBackground(name, named);
     if (address && name.size() > kLongestAddress)
         return;
-    FFollower = openChannel(FLibrary, name, openKind(name, named), address ? Origin::Address : Origin::LocalFile);
+    const OpenKind kind = openKind(name, named);
+    FFollower = openChannel(FLibrary, name, kind, address ? Origin::Address : Origin::LocalFile);
     if (FFollower != 0 && !FLibrary.ChannelSetFollower(FChannel, FFollower)) {
         FLibrary.MusicFree(FFollower);
         FLibrary.StreamFree(FFollower);
         FFollower = 0;
     }
+    // At its own loudness from its first frame, as Play would start it.
+    FFollowerTagged = FFollower != 0 && !address && kind != OpenKind::CdTrack;
+    FFollowerLoudness = openLoudness(FFollower, name, FFollowerTagged);
 }
 
 void TAudioEngine::dropFollower()
@@ -263,6 +267,8 @@ void TAudioEngine::dropFollower()
     FFollower = 0;
     FFollowerName.clear();
     FFollowerTried = false;
+    FFollowerLoudness.reset();
+    FFollowerTagged = false;
 }
 
 // The following sound has begun (it plays, or was paused by hand).
@@ -286,9 +292,12 @@ bool TAudioEngine::adoptFollower(const QString& name)
     freePrevious();
     FPrevious = FChannel;
     FChannel = FFollower;
+    FLoudness = std::move(FFollowerLoudness);
+    FTaggedTrack = FFollowerTagged;
     FFollower = 0;
     FFollowerName.clear();
     FFollowerTried = false;
+    FFollowerTagged = false;
     FFileName = name;
     FReopenOnResume = false;
     const auto sounds = [this](uint32_t channel) {
@@ -395,27 +404,33 @@ void TAudioEngine::attachEffects()
 // without a second download: it plays at the preamp, as an untagged file.
 void TAudioEngine::startLoudness(bool tagged)
 {
-    FLoudness.reset();
     FTaggedTrack = tagged && FChannel != 0;
-    if (FChannel == 0 || FReplayGain.Mode == ReplayGainMode::Off)
-        return;
-    if (FTaggedTrack)
-        readLoudness();
-    else
-        FLibrary.ChannelSetAttribute(FChannel, snd::ATTRIB_LOUDNESS, float(FReplayGain.PreampDb));
+    FLoudness = openLoudness(FChannel, FFileName, FTaggedTrack);
 }
 
-void TAudioEngine::readLoudness()
+// The same for any channel opened: the one playing, or the one opened
+// ahead to follow it.
+std::shared_ptr<TTrackLoudness> TAudioEngine::openLoudness(uint32_t channel, const QString& name, bool tagged)
+{
+    if (channel == 0 || FReplayGain.Mode == ReplayGainMode::Off)
+        return nullptr;
+    if (tagged)
+        return probeLoudness(channel, name);
+    FLibrary.ChannelSetAttribute(channel, snd::ATTRIB_LOUDNESS, float(FReplayGain.PreampDb));
+    return nullptr;
+}
+
+std::shared_ptr<TTrackLoudness> TAudioEngine::probeLoudness(uint32_t channel, const QString& name)
 {
     auto loudness = std::make_shared<TTrackLoudness>();
     loudness->Settings = FReplayGain;
-    FLoudness = loudness;
-    FLibrary.ChannelSetGainProbe(FChannel, [loudness, path = localName(FFileName)] {
+    FLibrary.ChannelSetGainProbe(channel, [loudness, path = localName(name)] {
         tags::ReplayGainTags read = tags::ReadReplayGainTags(path);
         std::lock_guard lk(loudness->Lock);
         loudness->Tags = read;
         return loudness->gainDb();
     });
+    return loudness;
 }
 
 // The tags already read give the new gain at once; tags still being read
@@ -429,23 +444,29 @@ void TAudioEngine::SetReplayGain(const TReplayGain& replayGain)
     if (next == FReplayGain)
         return;  // other options changed: the sound is left alone
     FReplayGain = next;
-    if (FChannel == 0)
+    regain(FChannel, FLoudness, FTaggedTrack, FFileName);
+    regain(FFollower, FFollowerLoudness, FFollowerTagged, FFollowerName);
+}
+
+void TAudioEngine::regain(uint32_t channel, std::shared_ptr<TTrackLoudness>& loudness, bool tagged, const QString& name)
+{
+    if (channel == 0)
         return;
-    if (FLoudness) {
+    if (loudness) {
         std::optional<float> db;
         {
-            std::lock_guard lk(FLoudness->Lock);
-            FLoudness->Settings = FReplayGain;
-            if (FLoudness->Tags)
-                db = FLoudness->gainDb();
+            std::lock_guard lk(loudness->Lock);
+            loudness->Settings = FReplayGain;
+            if (loudness->Tags)
+                db = loudness->gainDb();
         }
         if (db)
-            FLibrary.ChannelSetAttribute(FChannel, snd::ATTRIB_LOUDNESS, *db);
-    } else if (FTaggedTrack && FReplayGain.Mode != ReplayGainMode::Off) {
-        readLoudness();
+            FLibrary.ChannelSetAttribute(channel, snd::ATTRIB_LOUDNESS, *db);
+    } else if (tagged && FReplayGain.Mode != ReplayGainMode::Off) {
+        loudness = probeLoudness(channel, name);
     } else {
         const bool off = FReplayGain.Mode == ReplayGainMode::Off;
-        FLibrary.ChannelSetAttribute(FChannel, snd::ATTRIB_LOUDNESS, off ? 0.0f : float(FReplayGain.PreampDb));
+        FLibrary.ChannelSetAttribute(channel, snd::ATTRIB_LOUDNESS, off ? 0.0f : float(FReplayGain.PreampDb));
     }
 }
 

@@ -143,7 +143,9 @@ private:
     void cutPrevious(bool playOn);
     void attachEffects();
     void startLoudness(bool tagged);
-    void readLoudness();
+    std::shared_ptr<struct TTrackLoudness> openLoudness(uint32_t channel, const QString& name, bool tagged);
+    std::shared_ptr<struct TTrackLoudness> probeLoudness(uint32_t channel, const QString& name);
+    void regain(uint32_t channel, std::shared_ptr<struct TTrackLoudness>& loudness, bool tagged, const QString& name);
     void setState(int state);
     void scheduleEndWatch();
     void noteOpen(bool opened);
@@ -159,6 +161,8 @@ private:
     uint32_t FFollower = 0;
     QString FFollowerName;
     bool FFollowerTried = false;
+    std::shared_ptr<struct TTrackLoudness> FFollowerLoudness;
+    bool FFollowerTagged = false;
     // The track before, taken over while the end of its sound still
     // played: freed once it has played out.
     uint32_t FPrevious = 0;

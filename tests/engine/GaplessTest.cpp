@@ -12,6 +12,7 @@
 
 #include "EngineFixture.h"
 #include "LoopbackServer.h"
+#include "TaggedFiles.h"
 
 namespace {
 
@@ -580,6 +581,42 @@ TEST_F(GaplessEngine, AStreamWithAKnownLengthFollowsAtTheFrame)
     const std::vector<float> from(heard.begin() + start * 2, heard.end());
     EXPECT_EQ(mismatches(from, sinePart(kRate, 2, 0, kCut + kSecond), 0, kCut + kSecond, kLsb, &firstBad), 0)
         << "first wrong frame " << firstBad << ", the seam at " << kCut;
+}
+
+}  // namespace
+
+namespace {
+
+// With ReplayGain on, the track opened ahead plays at its own gain from
+// its first frame, and one that changes meanwhile is followed by the gain
+// as it now is.
+TEST_F(GaplessEngine, AFollowedTrackPlaysAtItsOwnGain)
+{
+    using testing_support::Metadata;
+    const std::string loud = dir.file("loud.ogg");
+    const std::string quiet = dir.file("quiet.ogg");
+    testing_support::TaggedTone tone;
+    tone.seconds = 1.0;
+    ASSERT_TRUE(testing_support::writeTaggedTone(loud, Metadata{{"REPLAYGAIN_TRACK_GAIN", "-8.00 dB"}}, tone));
+    ASSERT_TRUE(testing_support::writeTaggedTone(quiet, Metadata{{"REPLAYGAIN_TRACK_GAIN", "+2.00 dB"}}, tone));
+    for (const bool changed : {false, true}) {
+        engine.SetReplayGain({changed ? ReplayGainMode::Off : ReplayGainMode::Track, 0, true});
+        following = q(quiet);
+        engine.Play(q(loud));
+        const auto first = render(300);
+        if (changed)
+            engine.SetReplayGain({ReplayGainMode::Track, 0, true});
+        auto heard = render(900, 10);
+        following.clear();
+        const auto rest = render(400);
+        heard.insert(heard.end(), rest.begin(), rest.end());
+        ASSERT_EQ(engine.GetFileName(), q(quiet));
+        // Well into the second track.
+        const double at = testing_support::amplitudeAt({heard.end() - 4410 * 2 * 4, heard.end() - 4410 * 2}, 1000);
+        EXPECT_NEAR(20 * std::log10(at / 0.25), 2.0, 0.3) << (changed ? "after a change" : "as opened ahead");
+        moves = 0;
+        engine.Stop();
+    }
 }
 
 }  // namespace
