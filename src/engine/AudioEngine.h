@@ -96,6 +96,12 @@ public:
     void ApplyReverb();
     int GetVolume();
     void SetVolume(int volume);
+    // The whole output fades to silence, whatever plays, the volume left
+    // where it is: silence after leftMs of sound, the last lengthMs of it
+    // on the fade's curve; a lengthMs of 0 ends the fade at once.
+    void SetFadeOut(int leftMs, int lengthMs);
+    // Ms of sound until the fade's silence; -1 with no fade.
+    int FadeOutLeft() const;
     void SetPan(int pan);
     // Heard at once on the track playing (a glide), and on every track
     // after it, ahead of the equaliser so the volume keeps its meaning.
@@ -117,6 +123,8 @@ public:
     int State = kStateStopped;
     // Called with the new state whenever the engine sets one.
     std::function<void(int)> OnStateChange;
+    // Called when the sound jumps: a track starts, or its position is set.
+    std::function<void()> OnJump;
 
 protected:
     snd::SoundLibrary& library() { return FLibrary; }
@@ -128,6 +136,7 @@ private:
     void startLoudness(bool tagged);
     void readLoudness();
     void setState(int state);
+    void jumped();
     void scheduleEndWatch();
     void noteOpen(bool opened);
     void followOpen();
