@@ -13,9 +13,9 @@ enum class SleepMode { Off, Minutes, TrackEnd, ListEnd };
 
 // Where the player stands, as the window sees it.
 struct TSleepPlace {
-    bool open = false;     // a track is playing or paused
+    bool open = false;  // a track is playing or paused
     int positionMs = 0;
-    int lengthMs = 0;      // 0 or less: not known (a live stream)
+    int lengthMs = 0;        // 0 or less: not known (a live stream)
     bool lastEntry = false;  // the track after which the list would start over
 };
 

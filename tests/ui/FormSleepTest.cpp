@@ -201,4 +201,25 @@ TEST_F(SleepWindow, CancellingMidFadeBringsTheSoundBackAtOnce)
     EXPECT_NEAR(gainNow(), 1.0, 1e-4);
 }
 
+// A pause holds the track but not the clock: by minutes, the sound comes
+// back where the clock has brought the fade. At a track's end a seek out
+// of its last seconds brings the sound back at once.
+TEST_F(SleepWindow, ResumeAndSeekFindTheFadeWhereTheTimerIsNow)
+{
+    form->player().AddFiles({level("a.wav", 20)});
+    form->pmSleepMinutes[0]->trigger();
+    now += 15 * 60'000 - kFadeMs - 500;
+    play(1000);  // half a second into the fade
+    form->btnPauseClick();
+    now += 1000;  // paused, nothing rendered
+    form->btnPlayClick();
+    EXPECT_NEAR(gainNow(), snd::fadeGain(0.25 - 0.005), 0.01);
+
+    form->pmSleepTrackEnd->trigger();
+    form->SeekTo(19'000);
+    EXPECT_NEAR(gainNow(), snd::fadeGain(0.5 - 0.005), 0.01);
+    form->SeekTo(5'000);
+    EXPECT_NEAR(gainNow(), 1.0, 1e-4);
+}
+
 }  // namespace

@@ -59,8 +59,8 @@ protected:
     // What the sink plays over the next stretch, the window running all
     // along; each 10 ms piece is given to during (its first frame's index)
     // as it comes, and noted with the time it came.
-    std::vector<float> record(std::chrono::milliseconds length,
-                              const std::function<void(size_t)>& during = [](size_t) {})
+    std::vector<float> record(
+        std::chrono::milliseconds length, const std::function<void(size_t)>& during = [](size_t) {})
     {
         FCame.clear();
         return FServer->recordWhile(
