@@ -171,6 +171,7 @@ void TAudioEngine::Play(const QString& name)
     FLength = FLibrary.ChannelGetLength(FChannel);
     noteOpen(FChannel != 0);
     setState(kStatePlaying);
+    jumped();
 }
 
 // An address opens in the background: the window never waits on a server.
@@ -205,6 +206,7 @@ bool TAudioEngine::playUrl(const QString& url, NameKind kind)
     if (!FOpening)
         noteOpen(open == snd::OpenState::Open);
     setState(kStatePlaying);
+    jumped();
     return started;
 }
 
@@ -556,6 +558,13 @@ void TAudioEngine::SetPosition(int ms)
         FLibrary.ChannelPlay(FChannel, false);
     if (FEndWatch && FEndWatch->isActive())
         FEndWatch->start(kEndWatchMs);  // the end may be near now
+    jumped();
+}
+
+void TAudioEngine::jumped()
+{
+    if (OnJump)
+        OnJump();
 }
 
 // The end watch has nothing to do while stopped, so it sleeps then: an idle
@@ -722,6 +731,16 @@ int TAudioEngine::GetVolume()
 void TAudioEngine::SetVolume(int volume)
 {
     FLibrary.SetVolume(uint32_t(std::clamp(volume, 0, 100)));
+}
+
+void TAudioEngine::SetFadeOut(int leftMs, int lengthMs)
+{
+    FLibrary.SetFade(uint32_t(std::max(0, leftMs)), uint32_t(std::max(0, lengthMs)));
+}
+
+int TAudioEngine::FadeOutLeft() const
+{
+    return int(std::min<int64_t>(FLibrary.GetFadeLeft(), INT32_MAX));
 }
 
 void TAudioEngine::SetPan(int pan)

@@ -96,6 +96,12 @@ public:
     void ApplyReverb();
     int GetVolume();
     void SetVolume(int volume);
+    // The whole output fades to silence, whatever plays, the volume left
+    // where it is: silence after leftMs of sound, the last lengthMs of it
+    // on the fade's curve; a lengthMs of 0 ends the fade at once.
+    void SetFadeOut(int leftMs, int lengthMs);
+    // Ms of sound until the fade's silence; -1 with no fade.
+    int FadeOutLeft() const;
     void SetPan(int pan);
     // Heard at once on the track playing (a glide), and on every track
     // after it, ahead of the equaliser so the volume keeps its meaning.
@@ -127,6 +133,8 @@ public:
     static constexpr int kPrimeAheadMs = 10000;
     // The name primed, and whether its channel is linked; for tests.
     QString PrimedName() const { return FFollower != 0 ? FFollowerName : QString(); }
+    // Called when the sound jumps: a track starts, or its position is set.
+    std::function<void()> OnJump;
 
 protected:
     snd::SoundLibrary& library() { return FLibrary; }
@@ -147,6 +155,7 @@ private:
     std::shared_ptr<struct TTrackLoudness> probeLoudness(uint32_t channel, const QString& name);
     void regain(uint32_t channel, std::shared_ptr<struct TTrackLoudness>& loudness, bool tagged, const QString& name);
     void setState(int state);
+    void jumped();
     void scheduleEndWatch();
     void noteOpen(bool opened);
     void followOpen();

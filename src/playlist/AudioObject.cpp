@@ -108,6 +108,16 @@ int TAudioObject::AdvanceToFollowing()
     return next;
 }
 
+bool TAudioObject::PlaysLastEntry() const
+{
+    const int count = GetCount();
+    if (count == 0)
+        return true;
+    if (FShuffle)
+        return FShuffle->Size() == count && FShuffle->RoundEnds();
+    return CurrentIndex >= count - 1;
+}
+
 void TAudioObject::PlayPrevious()
 {
     const int count = GetCount();

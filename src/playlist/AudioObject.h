@@ -30,6 +30,9 @@ public:
     // Moves to that entry and gives its index (-1 on an empty list) without
     // playing it: PlayNext is this and Play.
     int AdvanceToFollowing();
+    // The entry started last is the last the list plays before it starts
+    // over: the last entry, or shuffled, the last of its round.
+    bool PlaysLastEntry() const;
     // Shuffled, Next and Previous follow a ShuffleOrder over the list;
     // choosing an entry and the list's edits reach it. Off, the list is
     // stepped through in its own order.

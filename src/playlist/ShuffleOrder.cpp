@@ -14,6 +14,7 @@ int ShuffleOrder::randomBelow(int n)
 void ShuffleOrder::Reset(int count, int current)
 {
     FCount = std::max(0, count);
+    FRoundDone = false;
     FHistory.clear();
     FPlace = -1;
     if (current >= 0 && current < FCount) {
@@ -56,8 +57,10 @@ void ShuffleOrder::settle()
     const int last = lastHeard();
     // The one entry a round has left can be the one heard last (gone back
     // to it, another chosen, that one deleted): that round is done.
-    if (FAhead.empty() || (FAhead.size() == 1 && FAhead.back() == last))
+    if (FAhead.empty() || (FAhead.size() == 1 && FAhead.back() == last)) {
         drawRound();
+        FRoundDone = true;
+    }
     if (last >= 0 && FAhead.back() == last && FAhead.size() >= 2)
         std::swap(FAhead.back(), FAhead[size_t(randomBelow(int(FAhead.size()) - 1))]);
 }
@@ -81,6 +84,7 @@ int ShuffleOrder::Advance()
     }
     const int entry = FAhead.back();
     FAhead.pop_back();
+    FRoundDone = false;
     remember(entry);
     settle();
     return entry;
@@ -110,7 +114,13 @@ void ShuffleOrder::Choose(int entry)
     const auto ahead = std::find(FAhead.begin(), FAhead.end(), entry);
     if (ahead != FAhead.end())
         FAhead.erase(ahead);
+    FRoundDone = false;
     settle();
+}
+
+bool ShuffleOrder::RoundEnds() const
+{
+    return FRoundDone && !FHistory.empty() && FPlace == 2 * (int(FHistory.size()) - 1);
 }
 
 int ShuffleOrder::Current() const

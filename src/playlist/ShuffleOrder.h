@@ -38,6 +38,9 @@ public:
     // The entry playing now, as Back, Advance or Choose gave it; -1 when
     // none did or it was deleted.
     int Current() const;
+    // The entry playing now is the last of its round: every entry has
+    // played, and Advance begins a new round.
+    bool RoundEnds() const;
 
     // The list changed. Entries new to it join what the round has still
     // to play, each at a random place.
@@ -66,4 +69,6 @@ private:
     // 2k - 1 between entries k - 1 and k, where a deleted current entry
     // stood (from -1, before the first, to 2 * size - 1, after the last).
     int FPlace = -1;
+    // The round drawn last began after the entry last played.
+    bool FRoundDone = false;
 };

@@ -28,6 +28,7 @@
 #include "ui/MainForm.h"
 #include "ui/PlaylistModel.h"
 #include "ui/ScreenPlace.h"
+#include "ui/SleepTimer.h"
 #include "ui/TrackPosImage.h"
 #include "ui/UiLog.h"
 #include "ui/UpDown.h"
@@ -43,7 +44,8 @@ constexpr int kVuInterval = 50;
 TForm1::TForm1(const TFormOptions& options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      FOptions(options)
+      FOptions(options),
+      FSleep(std::make_unique<TSleepTimer>())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quavix V" QUAVIX_VERSION));
@@ -100,9 +102,11 @@ void TForm1::FormCreate()
             wakeVuTimer();
         if (state != TAudioEngine::kStateStopped)
             setTickPace(kTickInterval);
+        syncSleep();
         emit PlayerStateChanged(state);
     };
     FPlayer->FollowingName = [this] { return followingTrack(); };
+    FPlayer->OnJump = [this] { syncSleep(); };
     applyOptions();
 
     connectHandlers();

@@ -125,8 +125,10 @@ void TForm1::Timer_StatTimer()
     }
     // A player that plays to no one says why; one that left files out, too.
     QString hint = FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle;
-    if (!FSkippedNotice.isEmpty())
-        hint = hint.isEmpty() ? FSkippedNotice : hint + QLatin1Char('\n') + FSkippedNotice;
+    for (const QString& more : {FSkippedNotice, sleepHint()}) {
+        if (!more.isEmpty())
+            hint = hint.isEmpty() ? more : hint + QLatin1Char('\n') + more;
+    }
     Panel_Stat->setToolTip(hint);
     drawTrackPos(position, length, FStripTitle);
     lblTime->setText(minutesSeconds(FPlayer->GetPosition()) + QLatin1Char('/') + minutesSeconds(FPlayer->GetLength()));
@@ -165,6 +167,7 @@ void TForm1::drawTrackPos(int position, int length, const QString& title)
 
 void TForm1::Timer_NextTimer()
 {
+    sleepTick();
     const int seenBefore = FLastTickState;
     FLastTickState = FPlayer->State;
     switch (FPlayer->State) {
@@ -187,6 +190,8 @@ void TForm1::Timer_NextTimer()
         if (pass > 0 && FPlayer->FailedOpensInARow() >= pass) {
             FPlayer->Stop();
             Panel_Stat->setText(QStringLiteral("Stop"));
+        } else if (sleepStopsHere()) {
+            Panel_Stat->setText(QStringLiteral("Stop"));
         } else if (SingleRepeat) {
             FPlayer->Play(FPlayer->GetFileName());
         } else if (FPlayer->ContinuousPlay) {
@@ -205,6 +210,9 @@ QString TForm1::followingTrack() const
 {
     const int pass = SingleRepeat ? 1 : FPlayer->PassLength();
     if (pass > 0 && FPlayer->FailedOpensInARow() >= pass)
+        return {};
+    // The sleep timer stops the sound at this track's end: nothing follows.
+    if (sleepEndsThisTrack())
         return {};
     if (SingleRepeat)
         return FPlayer->GetFileName();

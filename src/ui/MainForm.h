@@ -41,11 +41,13 @@ class TKnob;
 class TPlaylistModel;
 class TReadmeWindow;
 class TSpectrumDisplay;
+class TSleepTimer;
 class TSpeedButton;
 class TTagShelf;
 class TTrackPosImage;
 class TUpDown;
 struct TFindData;
+struct TSleepPlace;
 
 namespace snd {
 class SoundLibrary;
@@ -141,6 +143,9 @@ public:
     // end of the layout menu (FormOptions).
     const PlayerOptions& Options() const { return FPlayerOptions; }
     void SetOptions(const PlayerOptions& options);
+    // The sleep timer of the options submenu (FormSleep); tests give it a
+    // clock and a fade of their own.
+    TSleepTimer& SleepTimer();
 
     // The player's commands for other controllers, each through the
     // handler its button or control calls.
@@ -263,6 +268,11 @@ public:
     std::array<QAction*, 11> pmPreampDb{};  // +15 dB down to -15 dB, 3 dB apart
     QAction* pmClipGuard = nullptr;
     QAction* pmShuffle = nullptr;
+    QMenu* pmSleep = nullptr;
+    std::array<QAction*, 5> pmSleepMinutes{};  // 15, 30, 45, 60 and 90 minutes
+    QAction* pmSleepTrackEnd = nullptr;
+    QAction* pmSleepListEnd = nullptr;
+    QAction* pmSleepOff = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -299,6 +309,16 @@ private:
     void connectOptions();
     // Hands the options to the parts that act on them and marks the menu.
     void applyOptions();
+    void createSleepMenu();
+    TSleepPlace sleepPlace() const;
+    void syncSleep();
+    void endSleep();
+    void sleepStop();
+    void sleepTick();
+    // At a track's end: the timer stops here, and has stopped the player.
+    bool sleepStopsHere();
+    bool sleepEndsThisTrack() const;
+    QString sleepHint();
     void createTimers();
     void connectHandlers();
     void connectTransport();
@@ -347,6 +367,8 @@ private:
     bool FWriteSettings = true;
     bool FVuResting = false;  // TimerVU stopped while it has nothing to show
     int FLastTickState = 0;   // the state Timer_Next saw last
+    std::unique_ptr<TSleepTimer> FSleep;
+    int FSleepFadeLength = 0;  // of the fade last handed to the engine
     void setTickPace(int interval);
     void wakeVuTimer();
     void restVuTimer();

@@ -496,3 +496,37 @@ TEST(ShuffleOrder, ALongListAddedAtOnceIsOneRound)
 }
 
 }  // namespace
+
+namespace {
+
+// Over many seeds: the round ends on its last entry only, whether it was
+// reached by walking on, by choosing it, or by going back and on again.
+TEST(ShuffleRoundEnd, IsTheLastEntryOfEachRoundOnly)
+{
+    for (uint32_t seed = 0; seed < 50; ++seed) {
+        ShuffleOrder order(seed);
+        const int count = 1 + int(seed % 6);
+        order.Reset(count, -1);
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k < count; ++k) {
+                order.Advance();
+                EXPECT_EQ(order.RoundEnds(), k == count - 1)
+                    << "seed " << seed << ", round " << round << ", step " << k;
+            }
+        }
+        if (count >= 2) {
+            order.Back();
+            EXPECT_FALSE(order.RoundEnds()) << "gone back, seed " << seed;
+            order.Advance();
+            EXPECT_TRUE(order.RoundEnds()) << "walked on to the round's end again, seed " << seed;
+        }
+    }
+    ShuffleOrder chosen(7);
+    chosen.Reset(3, 0);
+    chosen.Choose(1);
+    EXPECT_FALSE(chosen.RoundEnds());
+    chosen.Choose(2);
+    EXPECT_TRUE(chosen.RoundEnds()) << "every entry has played";
+}
+
+}  // namespace

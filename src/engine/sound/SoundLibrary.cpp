@@ -153,6 +153,27 @@ bool SoundLibrary::SetVolume(uint32_t volume)
     return true;
 }
 
+bool SoundLibrary::SetFade(uint32_t leftMs, uint32_t lengthMs)
+{
+    const int64_t heard = std::max<int64_t>(0, FMixer->renderedFrames() - latency());
+    const auto frames = [](uint32_t ms) { return int64_t(ms) * OUTPUT_RATE / 1000; };
+    const FadeOut& fade = FMixer->fade();
+    if (lengthMs == 0 && fade.length() == 0)
+        return true;
+    FMixer->fade().set(heard + frames(leftMs), frames(lengthMs));
+    refresh(Change::Mix);
+    return true;
+}
+
+int64_t SoundLibrary::GetFadeLeft() const
+{
+    const FadeOut& fade = FMixer->fade();
+    if (fade.length() == 0)
+        return -1;
+    const int64_t heard = FMixer->renderedFrames() - latency();
+    return std::max<int64_t>(0, fade.end() - heard) * 1000 / OUTPUT_RATE;
+}
+
 uint32_t SoundLibrary::addChannel(std::unique_ptr<Channel> channel, uint32_t)
 {
     for (auto it = FChannels.begin(); it != FChannels.end();) {

@@ -45,6 +45,16 @@ public:
     std::string GetConfigString(uint32_t option) const;
     uint32_t GetVolume() const;
     bool SetVolume(uint32_t volume);
+    // A fade of the whole output to silence, a gain of its own ahead of the
+    // master volume, which it leaves as it is: from the sound heard next,
+    // silence comes after leftMs of sound, and over the last lengthMs
+    // before it the gain follows fadeGain (effects/FadeOut.h). Whatever
+    // plays meanwhile fades, track after track; the silence holds until the
+    // fade is set again. A lengthMs of 0 ends the fade. Heard at once.
+    bool SetFade(uint32_t leftMs, uint32_t lengthMs);
+    // Ms of sound until the fade's silence, as heard now (0 once silent);
+    // -1 with no fade.
+    int64_t GetFadeLeft() const;
 
     // Opening and freeing channels. Addresses (http, https, ftp) given to
     // StreamCreateURL, MusicLoad or WMA_StreamCreateFile are downloaded; the

@@ -10,8 +10,8 @@ Mixer::Mixer() : FScratch(size_t(kBlock) * 2) {}
 
 // The whole output chain, block by block: each playing channel runs its own
 // chain (decoded frames -> effects -> pan and volume -> level and spectrum
-// tap) and is summed into the block; then the master volume and the clip
-// guard.
+// tap) and is summed into the block; then the fade, the master volume and
+// the clip guard.
 void Mixer::render(float* out, int frames, float* dry)
 {
     std::fill(out, out + size_t(frames) * 2, 0.0f);
@@ -26,6 +26,8 @@ void Mixer::render(float* out, int frames, float* dry)
         FRendered += n;
         done += n;
     }
+    FRenderedNow.store(FRendered, std::memory_order_relaxed);
+    FFade.apply(out, frames, FRendered - frames);
     if (dry)
         std::copy(out, out + size_t(frames) * 2, dry);
     applyMasterGain(out, frames);
@@ -34,6 +36,7 @@ void Mixer::render(float* out, int frames, float* dry)
 void Mixer::rewind(int frames)
 {
     FRendered -= frames;
+    FRenderedNow.store(FRendered, std::memory_order_relaxed);
     const auto channels = FChannels.read();
     for (const auto& channel : *channels)
         channel->rewind(FRendered);

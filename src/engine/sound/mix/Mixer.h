@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/sound/effects/FadeOut.h"
 #include "engine/sound/effects/Glide.h"
 #include "engine/sound/mix/Snapshot.h"
 
@@ -28,7 +29,7 @@ public:
     // Audio thread, one render at a time: the next `frames` interleaved
     // stereo frames. Takes no lock the control thread holds for longer than
     // a copy, and allocates nothing. When dry is given it receives the same
-    // frames before the master volume.
+    // frames before the master volume (the fade already on them).
     void render(float* out, int frames, float* dry = nullptr);
     // Audio thread, between renders: the output dropped the last `frames`
     // it was given, unplayed, and will render them again; the channels take
@@ -55,6 +56,12 @@ public:
     // 0..100 on a perceptual curve: 100 is unity, 0 silence.
     void setVolume(uint32_t volume);
     uint32_t volume() const { return FVolume.load(); }
+    // The fade over the whole mix, ahead of the master volume; its frames
+    // are those of renderedFrames.
+    FadeOut& fade() { return FFade; }
+    const FadeOut& fade() const { return FFade; }
+    // Any thread: the frames rendered so far, less those taken back.
+    int64_t renderedFrames() const { return FRenderedNow.load(std::memory_order_relaxed); }
 
 private:
     void applyMasterGain(float* out, int frames);
@@ -62,6 +69,8 @@ private:
     Snapshot<ChannelList> FChannels;
     std::vector<float> FScratch;    // audio thread
     int64_t FRendered = 0;          // audio thread: frames rendered, less those taken back
+    std::atomic<int64_t> FRenderedNow{0};  // the same, for the control thread
+    FadeOut FFade;
     Glide<float> FHeardGain{1.0f};  // audio thread
     std::atomic<uint32_t> FVolume{100};
     std::atomic<float> FGain{1.0f};
