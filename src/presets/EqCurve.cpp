@@ -8,7 +8,8 @@ SampledCurve SampleCurve(std::vector<CurvePoint> points)
     SampledCurve sampled;
     if (points.empty())
         return sampled;
-    std::stable_sort(points.begin(), points.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.hz < b.hz; });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const CurvePoint& a, const CurvePoint& b) { return a.hz < b.hz; });
     for (size_t n = 0; n < kEqBandCentresHz.size(); ++n) {
         const double hz = kEqBandCentresHz[n];
         double db;

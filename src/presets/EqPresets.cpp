@@ -91,9 +91,8 @@ EqPresetStore::EqPresetStore(QString fileName) : FFileName(std::move(fileName))
 
 const EqPreset* EqPresetStore::find(const QString& name) const
 {
-    const auto it = std::find_if(FPresets.begin(), FPresets.end(), [&](const EqPreset& p) {
-        return p.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto it = std::find_if(FPresets.begin(), FPresets.end(),
+                                 [&](const EqPreset& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
     return it == FPresets.end() ? nullptr : &*it;
 }
 
@@ -142,9 +141,8 @@ EqPresetStore::Saved EqPresetStore::save(const QString& name, const EqGainArray&
 bool EqPresetStore::remove(const QString& name)
 {
     std::vector<EqPreset> next = FPresets;
-    const auto gone = std::remove_if(next.begin(), next.end(), [&](const EqPreset& p) {
-        return p.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto gone = std::remove_if(next.begin(), next.end(),
+                                     [&](const EqPreset& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
     if (gone == next.end())
         return false;
     next.erase(gone, next.end());

@@ -62,7 +62,8 @@ EqFileRead ParseFoobarFeq(QByteArrayView bytes)
     if (count != kFeqBandCount) {
         const QString lineCount = count > kFeqBandCount ? QStringLiteral("%1 行より多い").arg(kFeqBandCount)
                                                         : QStringLiteral("%1 行").arg(count);
-        return EqFileRead::failed(EqFileFault::WrongKind, QStringLiteral("%1 バンドのはずが %2").arg(kFeqBandCount).arg(lineCount));
+        return EqFileRead::failed(EqFileFault::WrongKind,
+                                  QStringLiteral("%1 バンドのはずが %2").arg(kFeqBandCount).arg(lineCount));
     }
     EqFileRead read;
     read.curves.push_back(std::move(curve));

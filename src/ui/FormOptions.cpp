@@ -64,6 +64,7 @@ void TForm1::createOptionsMenu()
         steps->addAction(pmPreampDb[n]);
     }
     pmClipGuard = checkItem(pmReplayGain, "pmClipGuard", "クリップ防止");
+    createEqPresetMenu();
 }
 
 void TForm1::connectOptions()

@@ -127,6 +127,8 @@ void TForm1::Timer_StatTimer()
     QString hint = FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle;
     if (!FSkippedNotice.isEmpty())
         hint = hint.isEmpty() ? FSkippedNotice : hint + QLatin1Char('\n') + FSkippedNotice;
+    if (!FPresetNotice.isEmpty())
+        hint = hint.isEmpty() ? FPresetNotice : hint + QLatin1Char('\n') + FPresetNotice;
     Panel_Stat->setToolTip(hint);
     drawTrackPos(position, length, FStripTitle);
     lblTime->setText(minutesSeconds(FPlayer->GetPosition()) + QLatin1Char('/') + minutesSeconds(FPlayer->GetLength()));

@@ -26,12 +26,13 @@ TEST(BuiltInEqPresets, AreWholeDecibelsWithinTheSlidersFlatFirst)
         EXPECT_TRUE(names.insert(p.name.toLower()).second) << p.name.toStdString() << " twice";
         for (const int g : p.gains)
             EXPECT_LE(std::abs(g), kEqMaxGainDb) << p.name.toStdString();
-        if (&p != &presets[0])
+        if (&p != &presets[0]) {
             EXPECT_NE(p.gains, EqGainArray{}) << p.name.toStdString() << " is flat";
+        }
     }
-    for (const char* known : {"Rock", "Pop", "Classical", "Dance", "Full Bass", "Full Treble", "Full Bass & Treble",
-                              "Club", "Live", "Party", "Reggae", "Ska", "Soft", "Soft Rock", "Techno",
-                              "Laptop Speakers/Headphones", "Large Hall"})
+    for (const char* known :
+         {"Rock", "Pop", "Classical", "Dance", "Full Bass", "Full Treble", "Full Bass & Treble", "Club", "Live",
+          "Party", "Reggae", "Ska", "Soft", "Soft Rock", "Techno", "Laptop Speakers/Headphones", "Large Hall"})
         EXPECT_TRUE(names.count(QString::fromUtf8(known).toLower())) << known;
 }
 
@@ -46,10 +47,12 @@ TEST_F(PresetStoreTest, SavedPresetsComeBackInANewStore)
     {
         EqPresetStore store(path());
         EXPECT_TRUE(store.presets().empty());
-        EXPECT_EQ(store.save(QStringLiteral("夜のロック"), {5, 4, 2, -2, -3, -1, 2, 4, 5, 6}), EqPresetStore::Saved::Added);
+        EXPECT_EQ(store.save(QStringLiteral("夜のロック"), {5, 4, 2, -2, -3, -1, 2, 4, 5, 6}),
+                  EqPresetStore::Saved::Added);
         EXPECT_EQ(store.save(QStringLiteral("Quiet = soft; [x]"), {-1, 0, 0, 0, 0, 0, 0, 0, 0, -15}),
                   EqPresetStore::Saved::Added);
-        EXPECT_EQ(store.save(QStringLiteral("夜のロック"), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), EqPresetStore::Saved::Replaced);
+        EXPECT_EQ(store.save(QStringLiteral("夜のロック"), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+                  EqPresetStore::Saved::Replaced);
     }
     const EqPresetStore again(path());
     ASSERT_EQ(again.presets().size(), 2u);
@@ -101,15 +104,14 @@ TEST_F(PresetStoreTest, FullStoreRefusesANewNameButReplacesAnOldOne)
 
 TEST_F(PresetStoreTest, NonsenseInTheFileIsPassedOverAndOtherSectionsKept)
 {
-    writeFile(FDir.file("quavix-presets.ini"),
-              "[mine]\nkeep=this\n[presets]\n"
-              "name1=good\ngains1=1 2 3 4 5 6 7 8 9 10\n"
-              "name2=short\ngains2=1 2 3\n"
-              "name3=loud\ngains3=99 0 0 0 0 0 0 0 0 0\n"
-              "name4=words\ngains4=a b c d e f g h i j\n"
-              "name5=GOOD\ngains5=0 0 0 0 0 0 0 0 0 0\n"
-              "name6=\ngains6=0 0 0 0 0 0 0 0 0 0\n"
-              "name7=last\ngains7=-15 0 0 0 0 0 0 0 0 15\n");
+    writeFile(FDir.file("quavix-presets.ini"), "[mine]\nkeep=this\n[presets]\n"
+                                               "name1=good\ngains1=1 2 3 4 5 6 7 8 9 10\n"
+                                               "name2=short\ngains2=1 2 3\n"
+                                               "name3=loud\ngains3=99 0 0 0 0 0 0 0 0 0\n"
+                                               "name4=words\ngains4=a b c d e f g h i j\n"
+                                               "name5=GOOD\ngains5=0 0 0 0 0 0 0 0 0 0\n"
+                                               "name6=\ngains6=0 0 0 0 0 0 0 0 0 0\n"
+                                               "name7=last\ngains7=-15 0 0 0 0 0 0 0 0 15\n");
     EqPresetStore store(path());
     ASSERT_EQ(store.presets().size(), 2u);
     EXPECT_EQ(store.presets()[0].name, QStringLiteral("good"));
@@ -131,7 +133,8 @@ TEST(EqPresetsFile, LiesBesideTheSettingsNamedAfterThem)
 {
     EXPECT_EQ(EqPresetsFileFor(QStringLiteral("/home/u/.config/quavix/quavix.ini")),
               QStringLiteral("/home/u/.config/quavix/quavix-presets.ini"));
-    EXPECT_EQ(EqPresetsFileFor(QStringLiteral("/opt/player/player.ini")), QStringLiteral("/opt/player/player-presets.ini"));
+    EXPECT_EQ(EqPresetsFileFor(QStringLiteral("/opt/player/player.ini")),
+              QStringLiteral("/opt/player/player-presets.ini"));
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, GraphicEqLines,
     ::testing::Values(GoodCase{"without a preamp", "GraphicEQ: 20 1; 20000 -1", 2, std::nullopt},
                       GoodCase{"a trailing semicolon and CR LF", "GraphicEQ: 20 1; 20000 -1;\r\n", 2, std::nullopt},
-                      GoodCase{"comments, blanks, any case", "# made for my headphones\n\n  graphiceq:  20\t1 ;;  40 2\n", 2,
-                               std::nullopt},
+                      GoodCase{"comments, blanks, any case",
+                               "# made for my headphones\n\n  graphiceq:  20\t1 ;;  40 2\n", 2, std::nullopt},
                       GoodCase{"a preamp without its unit", "Preamp: -3\nGraphicEQ: 20 1", 1, -3.0},
                       GoodCase{"a preamp after the curve", "GraphicEQ: 20 1\nPreamp: +2.5dB\n", 1, 2.5},
                       GoodCase{"two preamps add up", "Preamp: -3 dB\nPreamp: -2 dB\nGraphicEQ: 20 1", 1, -5.0}));
@@ -80,23 +80,23 @@ TEST_P(BadGraphicEq, IsRefusedWithItsFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadGraphicEq,
-    ::testing::Values(
-        BadCase{"no curve", "Preamp: -6 dB\n", EqFileFault::WrongKind},
-        BadCase{"a curve without points", "GraphicEQ: ;", EqFileFault::Empty},
-        BadCase{"a parametric filter beside it", "GraphicEQ: 20 1\nFilter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\n",
-                EqFileFault::WrongKind},
-        BadCase{"two curves", "GraphicEQ: 20 1\nGraphicEQ: 20 2\n", EqFileFault::WrongKind},
-        BadCase{"a point without a gain", "GraphicEQ: 20 1; 40", EqFileFault::WrongKind},
-        BadCase{"a word for a gain", "GraphicEQ: 20 loud", EqFileFault::WrongKind},
-        BadCase{"a gain of 1e308", "GraphicEQ: 20 1e308; 1000 0", EqFileFault::BadValue},
-        BadCase{"a NaN gain", "GraphicEQ: 20 nan; 1000 0", EqFileFault::BadValue},
-        BadCase{"a NaN frequency", "GraphicEQ: nan 1; 1000 0", EqFileFault::BadValue},
-        BadCase{"a frequency of 0", "GraphicEQ: 0 1; 1000 0", EqFileFault::BadValue},
-        BadCase{"a negative frequency", "GraphicEQ: -20 1; 1000 0", EqFileFault::BadValue},
-        BadCase{"a frequency of 1e308", "GraphicEQ: 1e308 1", EqFileFault::BadValue},
-        BadCase{"a preamp of 1e308", "Preamp: 1e308 dB\nGraphicEQ: 20 1", EqFileFault::BadValue},
-        BadCase{"a NaN preamp", "Preamp: nan dB\nGraphicEQ: 20 1", EqFileFault::BadValue},
-        BadCase{"preamps adding up past sense", "Preamp: -40 dB\nPreamp: -40 dB\nGraphicEQ: 20 1", EqFileFault::BadValue},
-        BadCase{"a preamp of words", "Preamp: quiet\nGraphicEQ: 20 1", EqFileFault::WrongKind}));
+    ::testing::Values(BadCase{"no curve", "Preamp: -6 dB\n", EqFileFault::WrongKind},
+                      BadCase{"a curve without points", "GraphicEQ: ;", EqFileFault::Empty},
+                      BadCase{"a parametric filter beside it",
+                              "GraphicEQ: 20 1\nFilter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\n", EqFileFault::WrongKind},
+                      BadCase{"two curves", "GraphicEQ: 20 1\nGraphicEQ: 20 2\n", EqFileFault::WrongKind},
+                      BadCase{"a point without a gain", "GraphicEQ: 20 1; 40", EqFileFault::WrongKind},
+                      BadCase{"a word for a gain", "GraphicEQ: 20 loud", EqFileFault::WrongKind},
+                      BadCase{"a gain of 1e308", "GraphicEQ: 20 1e308; 1000 0", EqFileFault::BadValue},
+                      BadCase{"a NaN gain", "GraphicEQ: 20 nan; 1000 0", EqFileFault::BadValue},
+                      BadCase{"a NaN frequency", "GraphicEQ: nan 1; 1000 0", EqFileFault::BadValue},
+                      BadCase{"a frequency of 0", "GraphicEQ: 0 1; 1000 0", EqFileFault::BadValue},
+                      BadCase{"a negative frequency", "GraphicEQ: -20 1; 1000 0", EqFileFault::BadValue},
+                      BadCase{"a frequency of 1e308", "GraphicEQ: 1e308 1", EqFileFault::BadValue},
+                      BadCase{"a preamp of 1e308", "Preamp: 1e308 dB\nGraphicEQ: 20 1", EqFileFault::BadValue},
+                      BadCase{"a NaN preamp", "Preamp: nan dB\nGraphicEQ: 20 1", EqFileFault::BadValue},
+                      BadCase{"preamps adding up past sense", "Preamp: -40 dB\nPreamp: -40 dB\nGraphicEQ: 20 1",
+                              EqFileFault::BadValue},
+                      BadCase{"a preamp of words", "Preamp: quiet\nGraphicEQ: 20 1", EqFileFault::WrongKind}));
 
 }  // namespace

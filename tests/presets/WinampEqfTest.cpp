@@ -90,10 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadEqf{"cut in the values", kRock.substr(0, 290), EqFileFault::Cut},
                       BadEqf{"a byte too many", kRock + '\x1f', EqFileFault::Cut},
                       BadEqf{"half a second entry", kRock + kRock.substr(31, 100), EqFileFault::Cut},
-                      BadEqf{"a band beyond the scale", winampEqf({{"x", {31, 31, 64, 31, 31, 31, 31, 31, 31, 31}, 31}}),
-                             EqFileFault::BadValue},
-                      BadEqf{"a preamp beyond the scale", winampEqf({{"x", {31, 31, 31, 31, 31, 31, 31, 31, 31, 31}, 255}}),
-                             EqFileFault::BadValue},
-                      BadEqf{"another header", "Winamp EQ library file v1.0" + kRock.substr(27), EqFileFault::WrongKind}));
+                      BadEqf{"a band beyond the scale",
+                             winampEqf({{"x", {31, 31, 64, 31, 31, 31, 31, 31, 31, 31}, 31}}), EqFileFault::BadValue},
+                      BadEqf{"a preamp beyond the scale",
+                             winampEqf({{"x", {31, 31, 31, 31, 31, 31, 31, 31, 31, 31}, 255}}), EqFileFault::BadValue},
+                      BadEqf{"another header", "Winamp EQ library file v1.0" + kRock.substr(27),
+                             EqFileFault::WrongKind}));
 
 }  // namespace

@@ -41,7 +41,8 @@ inline EqfEntry winampRock()
 inline constexpr std::array<int, 10> kWinampRockGains = {4, 3, -1, -5, -4, -2, 1, 4, 6, 7};
 
 // foobar2000's eighteen bands, 55 Hz to 20 kHz.
-inline const char* const kFeqText = "6\r\n6\r\n5\r\n4\r\n2\r\n0\r\n-1\r\n-2\r\n-3\r\n-3\r\n-2\r\n0\r\n2\r\n4\r\n6\r\n7\r\n8\r\n9\r\n";
+inline const char* const kFeqText =
+    "6\r\n6\r\n5\r\n4\r\n2\r\n0\r\n-1\r\n-2\r\n-3\r\n-3\r\n-2\r\n0\r\n2\r\n4\r\n6\r\n7\r\n8\r\n9\r\n";
 inline constexpr std::array<int, 10> kFeqGains = {6, 5, 1, -1, -3, -3, -1, 3, 6, 8};
 
 // An AutoEq headphone correction: 20 Hz to 20 kHz in a few points.
