@@ -31,6 +31,9 @@ EqFileRead ParseEqFile(QByteArrayView bytes, const QString& fileName)
         return EqFileRead::failed(EqFileFault::Huge);
     if (LooksLikeWinampEqf(bytes))
         return ParseWinampEqf(bytes);
+    // Text saved by an editor that marks UTF-8.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
     const std::string_view text(bytes.data(), size_t(bytes.size()));
     if (eqtext::looksBinary(text))
         return EqFileRead::failed(EqFileFault::Binary);

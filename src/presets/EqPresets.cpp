@@ -113,29 +113,47 @@ QString EqPresetStore::keptName(const QString& name)
     return kept;
 }
 
-EqPresetStore::Saved EqPresetStore::save(const QString& name, const EqGainArray& gains)
+EqPresetStore::Saved EqPresetStore::put(std::vector<EqPreset>& presets, const EqPreset& given)
 {
     EqPreset preset;
-    preset.name = keptName(name);
+    preset.name = keptName(given.name);
     if (preset.name.isEmpty())
         return Saved::NoName;
-    for (size_t n = 0; n < gains.size(); ++n)
-        preset.gains[n] = std::clamp(gains[n], -kEqMaxGainDb, kEqMaxGainDb);
-    std::vector<EqPreset> next = FPresets;
-    const auto same = std::find_if(next.begin(), next.end(), [&](const EqPreset& p) {
+    for (size_t n = 0; n < given.gains.size(); ++n)
+        preset.gains[n] = std::clamp(given.gains[n], -kEqMaxGainDb, kEqMaxGainDb);
+    const auto same = std::find_if(presets.begin(), presets.end(), [&](const EqPreset& p) {
         return p.name.compare(preset.name, Qt::CaseInsensitive) == 0;
     });
-    const bool replaced = same != next.end();
-    if (replaced)
+    if (same != presets.end()) {
         *same = preset;
-    else if (next.size() >= size_t(kMaxPresets))
+        return Saved::Replaced;
+    }
+    if (presets.size() >= size_t(kMaxPresets))
         return Saved::Full;
-    else
-        next.push_back(preset);
+    presets.push_back(preset);
+    return Saved::Added;
+}
+
+EqPresetStore::Saved EqPresetStore::save(const QString& name, const EqGainArray& gains)
+{
+    return save(std::vector<EqPreset>{{name, gains}}).front();
+}
+
+std::vector<EqPresetStore::Saved> EqPresetStore::save(const std::vector<EqPreset>& presets)
+{
+    std::vector<EqPreset> next = FPresets;
+    std::vector<Saved> saved;
+    bool changed = false;
+    for (const EqPreset& preset : presets) {
+        saved.push_back(put(next, preset));
+        changed = changed || saved.back() == Saved::Added || saved.back() == Saved::Replaced;
+    }
+    if (!changed)
+        return saved;
     if (!write(next))
-        return Saved::WriteFailed;
+        return std::vector<Saved>(presets.size(), Saved::WriteFailed);
     FPresets = std::move(next);
-    return replaced ? Saved::Replaced : Saved::Added;
+    return saved;
 }
 
 bool EqPresetStore::remove(const QString& name)

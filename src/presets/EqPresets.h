@@ -41,11 +41,16 @@ public:
     enum class Saved { Added, Replaced, Full, NoName, WriteFailed };
     // Gains beyond the sliders are clamped. On WriteFailed nothing changed.
     Saved save(const QString& name, const EqGainArray& gains);
+    // The same for many at once, written once: a library of thousands of
+    // curves costs one write. Says for each what became of it; on a failed
+    // write every one is WriteFailed and nothing changed.
+    std::vector<Saved> save(const std::vector<EqPreset>& presets);
     // false when there is no such preset or the file could not be written
     // (then it stays).
     bool remove(const QString& name);
 
 private:
+    static Saved put(std::vector<EqPreset>& presets, const EqPreset& preset);
     bool write(const std::vector<EqPreset>& presets) const;
 
     QString FFileName;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/TextFile.h"
+
 namespace {
 
 constexpr qsizetype kHeaderBytes = 31;
@@ -23,9 +25,9 @@ QString entryName(QByteArrayView field)
 {
     const qsizetype end = field.indexOf('\0');
     QByteArrayView name = end < 0 ? field : field.first(end);
-    // Written by a Windows program: its own code page, unknown here; text
-    // that is not UTF-8 reads as Latin-1, which reads any byte.
-    QString text = name.isValidUtf8() ? QString::fromUtf8(name) : QString::fromLatin1(name);
+    // Written by a Windows program in its code page, which the file does
+    // not name: read as the other texts of a Japanese desktop are.
+    QString text = DecodeSentText(name.toByteArray());
     for (QChar& c : text)
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');

@@ -222,29 +222,25 @@ void TForm1::eqPresetImported(quint64 serial, const QString& path, const EqFileR
     // One curve takes the file's name, as the user chose it; a library's
     // curves take their own.
     const QString base = QFileInfo(path).completeBaseName();
-    QStringList notes;
+    std::vector<EqPreset> curves;
     bool clamped = false;
-    int kept = 0;
-    std::optional<EqGainArray> first;
-    QString firstName;
     for (size_t n = 0; n < read.curves.size(); ++n) {
         const ImportedCurve& curve = read.curves[n];
         QString name = read.curves.size() == 1 ? base : EqPresetStore::keptName(curve.name);
-        if (name.isEmpty())
+        if (EqPresetStore::keptName(name).isEmpty())
             name = QStringLiteral("%1 (%2)").arg(base).arg(n + 1);
         const SampledCurve sampled = SampleCurve(curve.points);
         clamped = clamped || sampled.clamped;
-        const EqPresetStore::Saved saved = eqPresets().save(name, sampled.gains);
-        if (saved == EqPresetStore::Saved::Added || saved == EqPresetStore::Saved::Replaced)
-            ++kept;
-        if (!first) {
-            first = sampled.gains;
-            firstName = EqPresetStore::keptName(name);
-        }
+        curves.push_back({EqPresetStore::keptName(name), sampled.gains});
     }
-    ApplyEqPreset(*first);
+    const std::vector<EqPresetStore::Saved> saved = eqPresets().save(curves);
+    const auto kept = std::count_if(saved.begin(), saved.end(), [](EqPresetStore::Saved s) {
+        return s == EqPresetStore::Saved::Added || s == EqPresetStore::Saved::Replaced;
+    });
+    ApplyEqPreset(curves.front().gains);
 
-    QString text = QStringLiteral("イコライザープリセット「%1」を読み込みました").arg(firstName);
+    QStringList notes;
+    QString text = QStringLiteral("イコライザープリセット「%1」を読み込みました").arg(curves.front().name);
     if (read.curves.size() > 1)
         notes << QStringLiteral("%1 個のうち %2 個をプリセットに追加").arg(read.curves.size()).arg(kept);
     else if (kept == 0)

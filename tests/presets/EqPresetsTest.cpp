@@ -120,6 +120,20 @@ TEST_F(PresetStoreTest, NonsenseInTheFileIsPassedOverAndOtherSectionsKept)
     EXPECT_NE(readFile(FDir.file("quavix-presets.ini")).find("[mine]\nkeep=this\n"), std::string::npos);
 }
 
+TEST_F(PresetStoreTest, ManySavedAtOnceSayEachWhatBecameOfIt)
+{
+    EqPresetStore store(path());
+    store.save(QStringLiteral("old"), {1});
+    const std::vector<EqPresetStore::Saved> saved =
+        store.save({{QStringLiteral("new"), {2}}, {QStringLiteral("OLD"), {3}}, {QStringLiteral(" "), {4}}});
+    EXPECT_EQ(saved, (std::vector<EqPresetStore::Saved>{EqPresetStore::Saved::Added, EqPresetStore::Saved::Replaced,
+                                                        EqPresetStore::Saved::NoName}));
+    const EqPresetStore again(path());
+    ASSERT_EQ(again.presets().size(), 2u);
+    EXPECT_EQ(again.presets()[0], (EqPreset{QStringLiteral("OLD"), {3}}));
+    EXPECT_EQ(again.presets()[1], (EqPreset{QStringLiteral("new"), {2}}));
+}
+
 TEST_F(PresetStoreTest, FailedWriteChangesNothing)
 {
     EqPresetStore store(QString::fromStdString(FDir.file("no/such/folder/presets.ini")));

@@ -52,13 +52,15 @@ TEST(WinampEqf, LibraryGivesEveryEntryInOrder)
 {
     const std::string bytes = winampEqf({testing_support::winampRock(),
                                          {"Kräftig", {31, 31, 31, 31, 31, 31, 31, 31, 31, 31}, 40},
+                                         {"\x83\x8d\x83\x62\x83\x4e", {31, 31, 31, 31, 31, 31, 31, 31, 31, 31}, 31},
                                          {std::string(300, 'x'), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 31}});
     const EqFileRead read = ParseWinampEqf(view(bytes));
     ASSERT_EQ(read.fault, EqFileFault::None);
-    ASSERT_EQ(read.curves.size(), 3u);
+    ASSERT_EQ(read.curves.size(), 4u);
     EXPECT_EQ(read.curves[1].name, QStringLiteral("Kräftig"));
     EXPECT_LT(*read.curves[1].preampDb, -3.0);
-    EXPECT_EQ(read.curves[2].name.size(), 257) << "a name filling its field has no end byte";
+    EXPECT_EQ(read.curves[2].name, QStringLiteral("ロック")) << "a Japanese desktop's code page";
+    EXPECT_EQ(read.curves[3].name.size(), 257) << "a name filling its field has no end byte";
 }
 
 struct BadEqf {

@@ -179,6 +179,22 @@ TEST_F(PresetTest, ImportedCurveBecomesAUserPresetNamedAfterItsFile)
     EXPECT_TRUE(hint().contains(QStringLiteral("2 個のうち 2 個")));
 }
 
+// A library as large as the size cap lets through: one write, and the
+// store's limit kept.
+TEST_F(PresetTest, LibraryOfThousandsKeepsTheStoreWithinItsLimit)
+{
+    TForm1& f = shown();
+    std::vector<testing_support::EqfEntry> entries;
+    while (31 + (entries.size() + 1) * 268 <= size_t(1) << 20)
+        entries.push_back({"curve " + std::to_string(entries.size()), {0, 31, 31, 31, 31, 31, 31, 31, 31, 31}, 31});
+    import(file("huge.q1", testing_support::winampEqf(entries)));
+    EXPECT_EQ(f.EqPresetNames().size(), size_t(EqPresetStore::kMaxPresets));
+    EXPECT_EQ(f.player().EqGains()[0], 9) << "60 Hz +12 dB and 170 Hz flat";
+    EXPECT_TRUE(
+        hint().contains(QStringLiteral("%1 個のうち %2 個").arg(entries.size()).arg(EqPresetStore::kMaxPresets)))
+        << hint().toStdString();
+}
+
 TEST_F(PresetTest, BuiltInPresetsSetTheSliders)
 {
     TForm1& f = shown();
