@@ -33,8 +33,10 @@ set(layer_engine/sound/output engine/sound engine/sound/mix)
 set(layer_engine base tags engine "engine/sound/*")
 set(layer_playlist base tags engine playlist engine/sound/SoundLibrary.h engine/sound/bytes)
 set(layer_search base search)
+# Equaliser presets and other players' curve files: plain code on base.
+set(layer_presets base presets)
 set(layer_visual base visual)
-set(layer_ui base engine playlist search visual ui)
+set(layer_ui base engine playlist presets search visual ui)
 set(layer_app base tags engine ui app)
 # The window's code: no sound header may reach it even through the
 # headers it includes, and nothing of Qt may reach the sound library.

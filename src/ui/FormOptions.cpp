@@ -65,6 +65,7 @@ void TForm1::createOptionsMenu()
     }
     pmClipGuard = checkItem(pmReplayGain, "pmClipGuard", "クリップ防止");
     createSleepMenu();
+    createEqPresetMenu();
 }
 
 void TForm1::connectOptions()

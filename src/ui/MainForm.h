@@ -6,7 +6,8 @@
 // controls), FormTransport (buttons and status ticks), FormSound (equaliser,
 // reverb, knobs), FormLayout (panel layouts and window options), FormKeys
 // (the key table), FormPlaylist (the playlist panel), FormCommands (the
-// player's commands as other controllers see them).
+// player's commands as other controllers see them), FormPresets (the
+// equaliser presets of the options submenu).
 
 #include <array>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include "base/NameKind.h"
 #include "base/PlayerOptions.h"
+#include "presets/EqPresets.h"
 #include "ui/PlayerCommands.h"
 
 class QAction;
@@ -33,6 +35,7 @@ class QMenu;
 class QProgressBar;
 class QSlider;
 class QTimer;
+struct EqFileRead;
 class TAnalogMeter;
 class TAudioObject;
 class TGaugePaintBox;
@@ -146,6 +149,19 @@ public:
     // The sleep timer of the options submenu (FormSleep); tests give it a
     // clock and a fade of their own.
     TSleepTimer& SleepTimer();
+
+    // Equaliser presets, a submenu of the options (FormPresets).
+    void ApplyEqPreset(const std::array<int, 10>& gains);
+    void pmSaveEqPresetClick();
+    // Keeps the sliders' gains under the name (the dialog's text as typed).
+    void SaveEqPreset(const QString& typed);
+    void DeleteEqPreset(const QString& name);
+    void pmImportEqPresetClick();
+    // Reads the file in the background; its curve reaches the sliders, and
+    // its word the state panel's hint, through the event loop.
+    void ImportEqPreset(const QString& path);
+    bool ImportingEqPreset() const { return FImportsRunning > 0; }
+    std::vector<QString> EqPresetNames();
 
     // The player's commands for other controllers, each through the
     // handler its button or control calls.
@@ -273,6 +289,10 @@ public:
     QAction* pmSleepTrackEnd = nullptr;
     QAction* pmSleepListEnd = nullptr;
     QAction* pmSleepOff = nullptr;
+    QMenu* pmEqPresets = nullptr;
+    QAction* pmSaveEqPreset = nullptr;
+    QMenu* pmDeleteEqPreset = nullptr;
+    QAction* pmImportEqPreset = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -319,6 +339,12 @@ private:
     bool sleepStopsHere();
     bool sleepEndsThisTrack() const;
     QString sleepHint();
+    void createEqPresetMenu();
+    EqPresetStore& eqPresets();  // read at its first use
+    void refreshUserPresets();
+    void eqPresetImported(quint64 serial, const QString& path, const EqFileRead& read);
+    QString importPreamp(double db);
+    void notePreset(const QString& text, bool popUp = true);
     void createTimers();
     void connectHandlers();
     void connectTransport();
@@ -340,12 +366,12 @@ private:
     void searchFolder(const QString& folder);
     void addGathered(const QStringList& names, std::optional<TrackFormats> formats = std::nullopt);
     void noteSkippedFormats();
-    enum class FileDialogKind { Files, Folder, Save };
+    enum class FileDialogKind { Files, Folder, Save, EqPreset };
     QFileDialog& fileDialog(FileDialogKind kind, const std::function<void(QFileDialog&)>& setUp);
 
     TFormOptions FOptions;
     PlayerOptions FPlayerOptions;
-    std::array<QFileDialog*, 3> FFileDialogs{};  // children, each made at its first use
+    std::array<QFileDialog*, 4> FFileDialogs{};  // children, each made at its first use
     std::unique_ptr<TAudioObject> FPlayer;
     std::unique_ptr<TTagShelf> FTags;  // what the list shows and the desktop is told of tags
     void tagsArrived(const std::vector<QString>& titles, bool now);
@@ -362,6 +388,12 @@ private:
     QString FStripTitle;  // that title as shown
     QString FSkippedNotice;             // what the last add left out for want of more formats
     bool FSkippedNoticeShown = false;   // popped up once this run; later adds only set the hint
+    std::unique_ptr<EqPresetStore> FEqPresets;
+    std::vector<QAction*> FUserPresetItems;  // in pmEqPresets, made anew when it shows
+    QAction* FUserPresetsMark = nullptr;     // the separator they follow
+    QString FPresetNotice;                   // what the last preset action did, for the hint
+    quint64 FImportSerial = 0;               // the latest import; earlier ones are given up
+    int FImportsRunning = 0;
     bool FShown = false;
     bool FQuitting = false;
     bool FWriteSettings = true;
