@@ -9,7 +9,9 @@
 class QLabel;
 
 // Rotary knob. The pointer sweeps 300 degrees, from lower left at Min to lower
-// right at Max; the left mouse button turns it, every button is reported.
+// right at Max; the left mouse button turns it, every button is reported. A
+// drag follows the pointer round the face and stops at either end: it never
+// jumps across the gap at the bottom.
 class TKnob : public QWidget {
     Q_OBJECT
 
@@ -68,7 +70,11 @@ protected:
 private:
     QPointF Centre() const;
     double FaceRadius() const;
-    void TurnToPointer(const QPointF& point, bool always);
+    // The pointer's direction in degrees clockwise from up, -180..180; false
+    // at the very centre, where it has none.
+    bool PointerAngle(const QPointF& point, double& degrees) const;
+    void StartDrag(double degrees, bool always);
+    void DragTo(double degrees);
     void Step(long long delta);
     void ShowPosition();
 
@@ -80,5 +86,11 @@ private:
     QColor FLineColor;
     QPointer<QLabel> FPositionLabel;
     QString FCaption;
+    // While the left button turns the knob: where the pointer was last, and
+    // the end it is held at after passing it (none while it follows).
+    enum class Held { None, AtMin, AtMax };
     bool FDragging = false;
+    double FDragAngle = 0.0;
+    bool FHasDragAngle = false;
+    Held FHeld = Held::None;
 };

@@ -1,0 +1,157 @@
+// The volume and pan knobs under a real hand, in the real window: a drag
+// follows the pointer and stops at either end, never jumping across the gap
+// at the bottom.
+
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FormFixture.h"
+#include "ui/Knob.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Degrees clockwise from straight up, as the knob reads the pointer.
+double angleAt(const TKnob* knob, QPoint p)
+{
+    return std::atan2(p.x() - knob->width() / 2.0, knob->height() / 2.0 - p.y()) * 180.0 / kPi;
+}
+
+// From one angle to another in steps, both ends included; angles beyond
+// +-180 go on round the knob.
+std::vector<double> arc(double from, double to, double step)
+{
+    std::vector<double> out;
+    const int n = int(std::ceil(std::abs(to - from) / step));
+    for (int i = 0; i <= n; ++i)
+        out.push_back(from + (to - from) * std::min(1.0, double(i) * step / std::abs(to - from)));
+    return out;
+}
+
+std::vector<double> join(std::vector<double> a, const std::vector<double>& b)
+{
+    a.insert(a.end(), b.begin() + 1, b.end());
+    return a;
+}
+
+struct DragCase {
+    const char* name;
+    bool pan;
+    std::vector<double> angles;  // the press, then each move, on 0.8 of the face
+    std::vector<QPoint> points;  // or these, when given
+    int final;
+    int lowest;  // of every position from the press on
+    int highest;
+};
+
+void PrintTo(const DragCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string testName(const ::testing::TestParamInfo<DragCase>& info)
+{
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
+
+class KnobDrag : public FormTest, public ::testing::WithParamInterface<DragCase> {};
+
+// Every move changes the knob by no more than the pointer turned (the short
+// way), plus one for rounding: a few pixels across the gap cannot carry it
+// from one end to the other.
+TEST_P(KnobDrag, FollowsThePointerAndStopsAtTheEnds)
+{
+    const DragCase& c = GetParam();
+    TForm1& f = shown();
+    TKnob* knob = c.pan ? f.KnobPan : f.KnobVol;
+    knob->SetPosition(c.pan ? 0 : 50);
+    std::vector<QPoint> points = c.points;
+    const double r = 0.8 * knob->width() / 2.0;
+    for (double a : c.angles) {
+        const double rad = a * kPi / 180.0;
+        points.emplace_back(int(std::lround(knob->width() / 2.0 + r * std::sin(rad))),
+                            int(std::lround(knob->height() / 2.0 - r * std::cos(rad))));
+    }
+    ASSERT_GE(points.size(), 2u);
+    const double perDegree = double(knob->Max() - knob->Min()) / 300.0;
+
+    QTest::mousePress(knob, Qt::LeftButton, {}, points[0]);
+    int lowest = knob->Position();
+    int highest = knob->Position();
+    for (size_t i = 1; i < points.size(); ++i) {
+        const int before = knob->Position();
+        QTest::mouseMove(knob, points[i]);
+        const double turned = std::abs(std::remainder(angleAt(knob, points[i]) - angleAt(knob, points[i - 1]), 360.0));
+        ASSERT_LE(std::abs(knob->Position() - before), turned * perDegree + 1.0)
+            << "move " << i << " to (" << points[i].x() << "," << points[i].y() << ") took the knob from " << before
+            << " to " << knob->Position() << " for a turn of " << turned << " degrees";
+        lowest = std::min(lowest, knob->Position());
+        highest = std::max(highest, knob->Position());
+    }
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, points.back());
+    EXPECT_EQ(knob->Position(), c.final);
+    EXPECT_EQ(lowest, c.lowest);
+    EXPECT_EQ(highest, c.highest);
+    if (!c.pan) {
+        EXPECT_EQ(f.player().GetVolume(), c.final);
+    }
+}
+
+// The 44-pixel volume knob (centre 22,22): 15,34 is the Min end, 29,34 the
+// Max end, 20,40 and 24,40 lie in the gap between them.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, KnobDrag,
+    ::testing::Values(
+        DragCase{"a few pixels across the gap from Min", false, {}, {{15, 34}, {20, 40}, {24, 40}, {29, 34}}, 0, 0, 0},
+        DragCase{"a few pixels across the gap from Max", false, {}, {{29, 34}, {24, 40}, {20, 40}, {15, 34}}, 100, 100,
+                 100},
+        DragCase{"slowly from Min anticlockwise through the gap to the top", false, arc(-149, -360, 1), {}, 0, 0, 0},
+        DragCase{"slowly from Max clockwise through the gap to the top", false, arc(149, 360, 1), {}, 100, 100, 100},
+        DragCase{"one move from the Min end to the Max end", false, {-148, 148}, {}, 0, 0, 0},
+        DragCase{"one jump over the gap from the Max side", false, {120, -120}, {}, 100, 90, 100},
+        DragCase{"one jump over the gap from the Min side", false, {-120, 120}, {}, 0, 0, 10},
+        DragCase{"three turns anticlockwise from Min", false, arc(-149, -149 - 3 * 360, 15), {}, 0, 0, 0},
+        DragCase{"three turns anticlockwise in big jumps", false, arc(-149, -149 - 3 * 360, 100), {}, 0, 0, 0},
+        DragCase{"three turns clockwise from Min", false, arc(-149, -149 + 3 * 360, 15), {}, 100, 0, 100},
+        DragCase{"three turns clockwise and three back", false,
+                 join(arc(-149, -149 + 3 * 360, 15), arc(-149 + 3 * 360, -149, 15)), {}, 0, 0, 100},
+        DragCase{"pressed in the gap near Min, then right and up", false, {}, {{20, 40}, {24, 40}, {29, 34}, {40, 22}},
+                 0, 0, 0},
+        DragCase{"pressed in the gap near Max, then left and up", false, {}, {{24, 40}, {20, 40}, {15, 34}, {4, 22}},
+                 100, 100, 100},
+        DragCase{"past Min and back in across it", false, join(arc(-120, -170, 5), arc(-170, -90, 5)), {}, 20, 0, 20},
+        DragCase{"past Max, round through the gap, back in across Max", false,
+                 join(join(arc(120, 200, 5), arc(200, 165, 5)), arc(165, 90, 5)), {}, 80, 80, 100},
+        DragCase{"inside the sweep, as before", false, {-90, 0, 90}, {}, 80, 20, 80},
+        DragCase{"pan: a few pixels across the gap from full left", true, {}, {{14, 27}, {16, 27}, {21, 25}}, -100,
+                 -100, -100},
+        DragCase{"pan: three turns anticlockwise from full left", true, arc(-160, -160 - 3 * 360, 20), {}, -100, -100,
+                 -100},
+        DragCase{"pan: three turns clockwise from full right", true, arc(160, 160 + 3 * 360, 20), {}, 100, 100, 100}),
+    testName);
+
+// The knob as it is: a press anywhere on the face, also in the gap, turns it
+// to the pointer at once, and a drag within the sweep lands where it points.
+TEST_F(FormTest, APressInTheGapStillTakesTheNearerEnd)
+{
+    TForm1& f = shown();
+    QTest::mousePress(f.KnobVol, Qt::LeftButton, {}, QPoint(24, 40));
+    EXPECT_EQ(f.player().GetVolume(), 100);
+    QTest::mouseRelease(f.KnobVol, Qt::LeftButton, {}, QPoint(24, 40));
+    QTest::mousePress(f.KnobVol, Qt::LeftButton, {}, QPoint(20, 40));
+    EXPECT_EQ(f.player().GetVolume(), 0);
+    QTest::mouseMove(f.KnobVol, QPoint(22, 4));  // straight up, the short way round through Min
+    EXPECT_EQ(f.player().GetVolume(), 50);
+    QTest::mouseRelease(f.KnobVol, Qt::LeftButton, {}, QPoint(22, 4));
+}
+
+}  // namespace
