@@ -12,6 +12,7 @@ const QString kReplayGain = QStringLiteral("replaygain");
 const QString kPreamp = QStringLiteral("preamp");
 const QString kClipGuard = QStringLiteral("clipguard");
 const QString kShuffle = QStringLiteral("shuffle");
+const QString kWheelKnobs = QStringLiteral("wheelknobs");
 
 bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
 {
@@ -39,6 +40,7 @@ PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
         options.replayGainPreampDb = preamp;
     options.replayGainClipGuard = readFlag(settings, kClipGuard, options.replayGainClipGuard);
     options.shuffle = readFlag(settings, kShuffle, options.shuffle);
+    options.wheelKnobs = readFlag(settings, kWheelKnobs, options.wheelKnobs);
     return options;
 }
 
@@ -53,4 +55,5 @@ void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
     settings.writeInteger(section, kPreamp, std::clamp(options.replayGainPreampDb, -15, 15));
     settings.writeInteger(section, kClipGuard, options.replayGainClipGuard ? 1 : 0);
     settings.writeInteger(section, kShuffle, options.shuffle ? 1 : 0);
+    settings.writeInteger(section, kWheelKnobs, options.wheelKnobs ? 1 : 0);
 }

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr double kHalfSweep = 150.0;  // degrees either side of straight up
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kWheelNotch = 120;  // eighths of a degree
 
 int ToInt(long long value)
 {
@@ -263,6 +265,39 @@ void TKnob::mouseReleaseEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (OnMouseUp)
         OnMouseUp(this, event->button(), event->modifiers(), point.x(), point.y());
+}
+
+void TKnob::SetWheelStep(int value)
+{
+    FWheelStep = value;
+    FWheelRest = 0;
+}
+
+// Notch by notch, so every change is one step from the last; fine-grained
+// wheels add up their small turns first. A turn back starts afresh.
+void TKnob::wheelEvent(QWheelEvent* event)
+{
+    int delta = event->angleDelta().y();
+    if (FWheelStep == 0 || delta == 0) {
+        event->ignore();
+        return;
+    }
+    if (event->inverted())
+        delta = -delta;
+    if ((delta > 0) != (FWheelRest > 0) && FWheelRest != 0)
+        FWheelRest = 0;
+    long long rest = static_cast<long long>(FWheelRest) + delta;
+    const int sign = rest < 0 ? -1 : 1;
+    for (; rest * sign >= kWheelNotch; rest -= sign * kWheelNotch) {
+        const int limit = sign > 0 ? FMax : FMin;
+        Step(static_cast<long long>(sign) * FWheelStep);
+        if (FMax >= FMin && FPosition == limit) {
+            rest = 0;  // what is left of a long turn is spent against the end
+            break;
+        }
+    }
+    FWheelRest = static_cast<int>(rest);
+    event->accept();
 }
 
 void TKnob::keyPressEvent(QKeyEvent* event)

@@ -44,6 +44,10 @@ public:
     // Not drawn (the knob is too small for text); serves as its accessible name.
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& value);
+    // What one notch of the mouse wheel (120 eighths of a degree) turns the
+    // knob by; 0, the default, leaves the wheel to the parent.
+    int WheelStep() const { return FWheelStep; }
+    void SetWheelStep(int value);
 
     ChangeHandler OnChange;
     MouseHandler OnMouseDown;
@@ -63,6 +67,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -86,6 +91,8 @@ private:
     QColor FLineColor;
     QPointer<QLabel> FPositionLabel;
     QString FCaption;
+    int FWheelStep = 0;
+    int FWheelRest = 0;  // eighths of a degree not yet worth a notch
     // While the left button turns the knob: where the pointer was last, and
     // the end it is held at after passing it (none while it follows).
     enum class Held { None, AtMin, AtMax };

@@ -127,6 +127,8 @@ public:
     void IncTrackBar(QSlider* bar);
     void IncKnob(TKnob* knob, int step);
     void DecKnob(TKnob* knob, int step);
+    static constexpr int kVolumeKeyStep = 2;  // Page Up, Page Down
+    static constexpr int kPanKeyStep = 4;     // X, Z
 
     // Layouts and window options.
     void pnlhyoj(unsigned n);
@@ -263,6 +265,7 @@ public:
     std::array<QAction*, 11> pmPreampDb{};  // +15 dB down to -15 dB, 3 dB apart
     QAction* pmClipGuard = nullptr;
     QAction* pmShuffle = nullptr;
+    QAction* pmWheelKnobs = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 

@@ -1,8 +1,10 @@
 // The volume and pan knobs under a real hand, in the real window: a drag
 // follows the pointer and stops at either end, never jumping across the gap
-// at the bottom.
+// at the bottom; with the wheel chosen, a notch turns a knob by its key step.
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,119 @@ TEST_F(FormTest, APressInTheGapStillTakesTheNearerEnd)
     QTest::mouseMove(f.KnobVol, QPoint(22, 4));  // straight up, the short way round through Min
     EXPECT_EQ(f.player().GetVolume(), 50);
     QTest::mouseRelease(f.KnobVol, Qt::LeftButton, {}, QPoint(22, 4));
+}
+
+void wheel(QWidget* target, int delta, bool inverted = false)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, inverted);
+    QApplication::sendEvent(target, &event);
+}
+
+struct WheelCase {
+    const char* name;
+    bool pan;
+    int start;
+    std::vector<int> deltas;
+    std::vector<int> changes;  // the knob's position at each change, in order
+    bool inverted = false;
+};
+
+void PrintTo(const WheelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KnobWheel : public FormTest, public ::testing::WithParamInterface<WheelCase> {
+protected:
+    // The window's own change handler still runs; the test only looks on.
+    void watch(TKnob* knob)
+    {
+        auto own = knob->OnChange;
+        knob->OnChange = [this, own](TKnob* k) {
+            seen.push_back(k->Position());
+            own(k);
+        };
+    }
+    std::vector<int> seen;
+};
+
+TEST_P(KnobWheel, TurnsOneKeyStepPerNotch)
+{
+    const WheelCase& c = GetParam();
+    TForm1& f = shown();
+    f.pmWheelKnobs->trigger();
+    ASSERT_TRUE(f.Options().wheelKnobs);
+    TKnob* knob = c.pan ? f.KnobPan : f.KnobVol;
+    const int step = c.pan ? TForm1::kPanKeyStep : TForm1::kVolumeKeyStep;
+    knob->SetPosition(c.start);
+    watch(knob);
+    for (int delta : c.deltas)
+        wheel(knob, delta, c.inverted);
+    EXPECT_EQ(seen, c.changes);
+    int last = c.start;
+    for (int value : seen) {
+        EXPECT_LE(std::abs(value - last), step) << "a change of more than one step";
+        last = value;
+    }
+    if (!c.pan) {
+        EXPECT_EQ(f.player().GetVolume(), knob->Position());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notches, KnobWheel,
+    ::testing::Values(WheelCase{"volume up", false, 50, {120}, {52}},
+                      WheelCase{"volume down", false, 50, {-120}, {48}},
+                      WheelCase{"two notches at once", false, 50, {240}, {52, 54}},
+                      WheelCase{"fine wheel adds up to a notch", false, 50, {30, 30, 30, 30, 30}, {52}},
+                      WheelCase{"a turn back starts afresh", false, 50, {90, -30, 90, 30}, {52}},
+                      WheelCase{"held at silence", false, 0, {-120, -120}, {0, 0}},
+                      WheelCase{"from silence, under a notch does nothing", false, 0, {119}, {}},
+                      WheelCase{"from silence, one notch is one step", false, 0, {119, 1}, {2}},
+                      WheelCase{"a long turn from silence, step by step", false, 0, {600}, {2, 4, 6, 8, 10}},
+                      WheelCase{"a long turn stops at full", false, 97, {1200, 120}, {99, 100, 100}},
+                      WheelCase{"an absurd turn", false, 50, {2147483647}, {52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72,
+                                                                           74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94,
+                                                                           96, 98, 100}},
+                      WheelCase{"inverted wheel", false, 50, {120}, {48}, true},
+                      WheelCase{"pan right", true, 0, {120}, {4}}, WheelCase{"pan left", true, 0, {-120}, {-4}},
+                      WheelCase{"pan held at full right", true, 98, {120, 120}, {100, 100}},
+                      WheelCase{"pan fine wheel", true, -100, {-40, -40, -40}, {-100}}));
+
+TEST_F(FormTest, WheelLeavesTheKnobsAloneUnlessChosen)
+{
+    TForm1& f = shown();
+    ASSERT_FALSE(f.Options().wheelKnobs);
+    f.KnobVol->SetPosition(50);
+    f.KnobPan->SetPosition(0);
+    for (int delta : {120, -120, 1200, 30})
+        for (TKnob* knob : {f.KnobVol, f.KnobPan})
+            wheel(knob, delta);
+    EXPECT_EQ(f.KnobVol->Position(), 50);
+    EXPECT_EQ(f.player().GetVolume(), 50);
+    EXPECT_EQ(f.KnobPan->Position(), 0);
+
+    // Chosen and then given up again: the wheel does nothing once more.
+    f.pmWheelKnobs->trigger();
+    wheel(f.KnobVol, 120);
+    EXPECT_EQ(f.KnobVol->Position(), 52);
+    f.pmWheelKnobs->trigger();
+    wheel(f.KnobVol, 120);
+    EXPECT_EQ(f.KnobVol->Position(), 52);
+}
+
+TEST_F(FormTest, WheelChoiceComesBackAtTheNextStart)
+{
+    TForm1& f = shown();
+    f.pmWheelKnobs->trigger();
+    closeWindow();
+    TForm1& again = shown();
+    EXPECT_TRUE(again.pmWheelKnobs->isChecked());
+    again.KnobPan->SetPosition(0);
+    wheel(again.KnobPan, -120);
+    EXPECT_EQ(again.KnobPan->Position(), -4);
 }
 
 }  // namespace
