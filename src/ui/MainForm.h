@@ -103,6 +103,9 @@ public:
     void btnNextClick();
     void cbTanRipClick();
     void ImageTrackPosMouseDown(int x);
+    // With drags on the strip chosen: a drag shows its target, its release seeks there.
+    void ImageTrackPosDrag(int x);
+    void ImageTrackPosDragEnd(std::optional<int> x);
     void Timer_StatTimer();
     void Timer_NextTimer();
     QString followingTrack() const;
@@ -266,6 +269,7 @@ public:
     QAction* pmClipGuard = nullptr;
     QAction* pmShuffle = nullptr;
     QAction* pmWheelKnobs = nullptr;
+    QAction* pmStripDrag = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -316,6 +320,9 @@ private:
     // Runs a timer handler; a failure stops that timer only.
     void guardedTick(QTimer* timer, void (TForm1::*handler)());
     void drawTrackPos(int position, int length, const QString& title);
+    // The strip and the time label for a position, as the status tick shows them.
+    void showStatus(int position, int length);
+    int stripTarget(int x) const;  // the strip's pixel x as milliseconds of the track
     int selectedIndex() const;
     void selectIndex(int index);
     bool listShown() const;
@@ -343,6 +350,7 @@ private:
     QString FStripStation;              // and what its stream said of itself then
     QString FStripSong;
     QString FStripTitle;  // that title as shown
+    std::optional<int> FStripDragX;     // where a drag on the strip would seek to
     QString FSkippedNotice;             // what the last add left out for want of more formats
     bool FSkippedNoticeShown = false;   // popped up once this run; later adds only set the hint
     bool FShown = false;

@@ -45,6 +45,7 @@ TEST_F(PlayerOptionsTest, ChoicesComeBackAndForeignKeysStay)
     chosen.replayGainClipGuard = false;
     chosen.shuffle = true;
     chosen.wheelKnobs = true;
+    chosen.stripDrag = true;
     save(chosen);
     EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())), chosen);
     const std::string saved = text();
