@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,26 @@ std::vector<double> join(std::vector<double> a, const std::vector<double>& b)
     return a;
 }
 
+// The press, then each move: pixels of the knob, or angles on 0.8 of its face.
+struct Path {
+    std::vector<QPoint> points;
+    std::vector<double> angles;
+};
+
+Path pixels(std::vector<QPoint> points)
+{
+    return {std::move(points), {}};
+}
+
+Path turns(std::vector<double> angles)
+{
+    return {{}, std::move(angles)};
+}
+
 struct DragCase {
     const char* name;
     bool pan;
-    std::vector<double> angles;  // the press, then each move, on 0.8 of the face
-    std::vector<QPoint> points;  // or these, when given
+    Path path;
     int final;
     int lowest;  // of every position from the press on
     int highest;
@@ -76,9 +92,9 @@ TEST_P(KnobDrag, FollowsThePointerAndStopsAtTheEnds)
     TForm1& f = shown();
     TKnob* knob = c.pan ? f.KnobPan : f.KnobVol;
     knob->SetPosition(c.pan ? 0 : 50);
-    std::vector<QPoint> points = c.points;
+    std::vector<QPoint> points = c.path.points;
     const double r = 0.8 * knob->width() / 2.0;
-    for (double a : c.angles) {
+    for (double a : c.path.angles) {
         const double rad = a * kPi / 180.0;
         points.emplace_back(int(std::lround(knob->width() / 2.0 + r * std::sin(rad))),
                             int(std::lround(knob->height() / 2.0 - r * std::cos(rad))));
@@ -113,33 +129,74 @@ TEST_P(KnobDrag, FollowsThePointerAndStopsAtTheEnds)
 INSTANTIATE_TEST_SUITE_P(
     Paths, KnobDrag,
     ::testing::Values(
-        DragCase{"a few pixels across the gap from Min", false, {}, {{15, 34}, {20, 40}, {24, 40}, {29, 34}}, 0, 0, 0},
-        DragCase{"a few pixels across the gap from Max", false, {}, {{29, 34}, {24, 40}, {20, 40}, {15, 34}}, 100, 100,
-                 100},
-        DragCase{"slowly from Min anticlockwise through the gap to the top", false, arc(-149, -360, 1), {}, 0, 0, 0},
-        DragCase{"slowly from Max clockwise through the gap to the top", false, arc(149, 360, 1), {}, 100, 100, 100},
-        DragCase{"one move from the Min end to the Max end", false, {-148, 148}, {}, 0, 0, 0},
-        DragCase{"one jump over the gap from the Max side", false, {120, -120}, {}, 100, 90, 100},
-        DragCase{"one jump over the gap from the Min side", false, {-120, 120}, {}, 0, 0, 10},
-        DragCase{"three turns anticlockwise from Min", false, arc(-149, -149 - 3 * 360, 15), {}, 0, 0, 0},
-        DragCase{"three turns anticlockwise in big jumps", false, arc(-149, -149 - 3 * 360, 100), {}, 0, 0, 0},
-        DragCase{"three turns clockwise from Min", false, arc(-149, -149 + 3 * 360, 15), {}, 100, 0, 100},
-        DragCase{"three turns clockwise and three back", false,
-                 join(arc(-149, -149 + 3 * 360, 15), arc(-149 + 3 * 360, -149, 15)), {}, 0, 0, 100},
-        DragCase{"pressed in the gap near Min, then right and up", false, {}, {{20, 40}, {24, 40}, {29, 34}, {40, 22}},
-                 0, 0, 0},
-        DragCase{"pressed in the gap near Max, then left and up", false, {}, {{24, 40}, {20, 40}, {15, 34}, {4, 22}},
-                 100, 100, 100},
-        DragCase{"past Min and back in across it", false, join(arc(-120, -170, 5), arc(-170, -90, 5)), {}, 20, 0, 20},
-        DragCase{"past Max, round through the gap, back in across Max", false,
-                 join(join(arc(120, 200, 5), arc(200, 165, 5)), arc(165, 90, 5)), {}, 80, 80, 100},
-        DragCase{"inside the sweep, as before", false, {-90, 0, 90}, {}, 80, 20, 80},
-        DragCase{"pan: a few pixels across the gap from full left", true, {}, {{14, 27}, {16, 27}, {21, 25}}, -100,
+        DragCase{"a few pixels across the gap from Min", false, pixels({{15, 34}, {20, 40}, {24, 40}, {29, 34}}), 0, 0,
+                 0},
+        DragCase{"a few pixels across the gap from Max", false, pixels({{29, 34}, {24, 40}, {20, 40}, {15, 34}}), 100,
+                 100, 100},
+        DragCase{"slowly from Min anticlockwise through the gap to the top", false, turns(arc(-149, -360, 1)), 0, 0, 0},
+        DragCase{"slowly from Max clockwise through the gap to the top", false, turns(arc(149, 360, 1)), 100, 100, 100},
+        DragCase{"one move from the Min end to the Max end", false, turns({-148, 148}), 0, 0, 0},
+        DragCase{"one jump over the gap from the Max side", false, turns({120, -120}), 100, 90, 100},
+        DragCase{"one jump over the gap from the Min side", false, turns({-120, 120}), 0, 0, 10},
+        DragCase{"three turns anticlockwise from Min", false, turns(arc(-149, -149 - 3 * 360, 15)), 0, 0, 0},
+        DragCase{"three turns anticlockwise in big jumps", false, turns(arc(-149, -149 - 3 * 360, 100)), 0, 0, 0},
+        DragCase{"three turns clockwise from Min", false, turns(arc(-149, -149 + 3 * 360, 15)), 100, 0, 100},
+        DragCase{"three turns clockwise and three back", false, turns(join(arc(-149, 931, 15), arc(931, -149, 15))), 0,
+                 0, 100},
+        DragCase{"pressed in the gap near Min, then right and up", false,
+                 pixels({{20, 40}, {24, 40}, {29, 34}, {40, 22}}), 0, 0, 0},
+        DragCase{"pressed in the gap near Max, then left and up", false,
+                 pixels({{24, 40}, {20, 40}, {15, 34}, {4, 22}}), 100, 100, 100},
+        DragCase{"past Min and back in across it", false, turns(join(arc(-120, -170, 5), arc(-170, -90, 5))), 20, 0,
+                 20},
+        DragCase{"past Max, on into the gap, back in across Max", false, turns(join(arc(120, 200, 5), arc(200, 90, 5))),
+                 80, 80, 100},
+        DragCase{"inside the sweep, as before", false, turns({-90, 0, 90}), 80, 20, 80},
+        DragCase{"pan: a few pixels across the gap from full left", true, pixels({{14, 27}, {16, 27}, {21, 25}}), -100,
                  -100, -100},
-        DragCase{"pan: three turns anticlockwise from full left", true, arc(-160, -160 - 3 * 360, 20), {}, -100, -100,
-                 -100},
-        DragCase{"pan: three turns clockwise from full right", true, arc(160, 160 + 3 * 360, 20), {}, 100, 100, 100}),
+        DragCase{"pan: three turns anticlockwise from full left", true, turns(arc(-160, -160 - 3 * 360, 20)), -100,
+                 -100, -100},
+        DragCase{"pan: three turns clockwise from full right", true, turns(arc(160, 160 + 3 * 360, 20)), 100, 100,
+                 100}),
     testName);
+
+// Wandering hands, seeded: small steps and wild jumps, in and far outside the
+// face, across the gap and through the centre. Not one move may turn the
+// knob further than the pointer turned.
+TEST_F(FormTest, RandomDragsNeverTurnTheKnobFurtherThanThePointer)
+{
+    TForm1& f = shown();
+    std::mt19937 random(30);
+    std::uniform_int_distribution<int> anywhere(-30, 74);
+    std::uniform_int_distribution<int> nudge(-3, 3);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (TKnob* knob : {f.KnobVol, f.KnobPan}) {
+        const double perDegree = double(knob->Max() - knob->Min()) / 300.0;
+        const int side = knob->width();
+        for (int drag = 0; drag < 40; ++drag) {
+            QPoint p(std::uniform_int_distribution<int>(0, side - 1)(random),
+                     std::uniform_int_distribution<int>(0, side - 1)(random));
+            QTest::mousePress(knob, Qt::LeftButton, {}, p);
+            for (int move = 0; move < 60; ++move) {
+                const QPoint next = kind(random) < 8 ? p + QPoint(nudge(random), nudge(random))
+                                                     : QPoint(anywhere(random), anywhere(random));
+                const int before = knob->Position();
+                QTest::mouseMove(knob, next);
+                const QPoint c(side / 2, side / 2);
+                const bool hadDirection = p != c && next != c;
+                const double turned = std::abs(std::remainder(angleAt(knob, next) - angleAt(knob, p), 360.0));
+                if (hadDirection) {
+                    ASSERT_LE(std::abs(knob->Position() - before), turned * perDegree + 1.0)
+                        << "drag " << drag << ", move " << move << " from (" << p.x() << "," << p.y() << ") to ("
+                        << next.x() << "," << next.y() << ")";
+                }
+                p = next;
+            }
+            QTest::mouseRelease(knob, Qt::LeftButton, {}, p);
+        }
+    }
+    EXPECT_EQ(f.player().GetVolume(), f.KnobVol->Position());
+}
 
 // The knob as it is: a press anywhere on the face, also in the gap, turns it
 // to the pointer at once, and a drag within the sweep lands where it points.
@@ -217,8 +274,7 @@ TEST_P(KnobWheel, TurnsOneKeyStepPerNotch)
 
 INSTANTIATE_TEST_SUITE_P(
     Notches, KnobWheel,
-    ::testing::Values(WheelCase{"volume up", false, 50, {120}, {52}},
-                      WheelCase{"volume down", false, 50, {-120}, {48}},
+    ::testing::Values(WheelCase{"volume up", false, 50, {120}, {52}}, WheelCase{"volume down", false, 50, {-120}, {48}},
                       WheelCase{"two notches at once", false, 50, {240}, {52, 54}},
                       WheelCase{"fine wheel adds up to a notch", false, 50, {30, 30, 30, 30, 30}, {52}},
                       WheelCase{"a turn back starts afresh", false, 50, {90, -30, 90, 30}, {52}},
@@ -227,9 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{"from silence, one notch is one step", false, 0, {119, 1}, {2}},
                       WheelCase{"a long turn from silence, step by step", false, 0, {600}, {2, 4, 6, 8, 10}},
                       WheelCase{"a long turn stops at full", false, 97, {1200, 120}, {99, 100, 100}},
-                      WheelCase{"an absurd turn", false, 50, {2147483647}, {52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72,
-                                                                           74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94,
-                                                                           96, 98, 100}},
+                      WheelCase{"an absurd turn", false, 50, {2147483647}, {52, 54, 56, 58, 60, 62, 64, 66, 68,
+                                                                            70, 72, 74, 76, 78, 80, 82, 84, 86,
+                                                                            88, 90, 92, 94, 96, 98, 100}},
                       WheelCase{"inverted wheel", false, 50, {120}, {48}, true},
                       WheelCase{"pan right", true, 0, {120}, {4}}, WheelCase{"pan left", true, 0, {-120}, {-4}},
                       WheelCase{"pan held at full right", true, 98, {120, 120}, {100, 100}},

@@ -156,8 +156,8 @@ TEST_F(StripDrag, DragWithoutItsButtonIsGivenUp)
     QTest::mouseMove(f.ImageTrackPos, at(100));
     ASSERT_TRUE(f.ImageTrackPos->dragging());
     render(200);
-    QMouseEvent loose(QEvent::MouseMove, QPointF(at(110)), f.ImageTrackPos->mapToGlobal(QPointF(at(110))),
-                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent loose(QEvent::MouseMove, QPointF(at(110)), f.ImageTrackPos->mapToGlobal(QPointF(at(110))), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.ImageTrackPos, &loose);
     EXPECT_FALSE(f.ImageTrackPos->dragging());
     EXPECT_EQ(label(), "00:02/00:20");
