@@ -12,6 +12,8 @@ const QString kReplayGain = QStringLiteral("replaygain");
 const QString kPreamp = QStringLiteral("preamp");
 const QString kClipGuard = QStringLiteral("clipguard");
 const QString kShuffle = QStringLiteral("shuffle");
+const QString kWheelKnobs = QStringLiteral("wheelknobs");
+const QString kStripDrag = QStringLiteral("stripdrag");
 
 bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
 {
@@ -39,6 +41,8 @@ PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
         options.replayGainPreampDb = preamp;
     options.replayGainClipGuard = readFlag(settings, kClipGuard, options.replayGainClipGuard);
     options.shuffle = readFlag(settings, kShuffle, options.shuffle);
+    options.wheelKnobs = readFlag(settings, kWheelKnobs, options.wheelKnobs);
+    options.stripDrag = readFlag(settings, kStripDrag, options.stripDrag);
     return options;
 }
 
@@ -53,4 +57,6 @@ void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
     settings.writeInteger(section, kPreamp, std::clamp(options.replayGainPreampDb, -15, 15));
     settings.writeInteger(section, kClipGuard, options.replayGainClipGuard ? 1 : 0);
     settings.writeInteger(section, kShuffle, options.shuffle ? 1 : 0);
+    settings.writeInteger(section, kWheelKnobs, options.wheelKnobs ? 1 : 0);
+    settings.writeInteger(section, kStripDrag, options.stripDrag ? 1 : 0);
 }

@@ -16,6 +16,8 @@ struct PlayerOptions {
     int replayGainPreampDb = 0;  // -15..+15
     bool replayGainClipGuard = true;  // the stored peak keeps the gain below clipping
     bool shuffle = false;
+    bool wheelKnobs = false;  // the wheel turns the volume and pan knobs by their key steps
+    bool stripDrag = false;   // a drag on the position strip shows its target and seeks on release
 
     bool operator==(const PlayerOptions&) const = default;
 };

@@ -36,10 +36,10 @@ bool TForm1::KeyCommand(int virtualKey)
         KnobVol->SetPosition(0);
         break;
     case 33:  // Page Up
-        IncKnob(KnobVol, 2);
+        IncKnob(KnobVol, kVolumeKeyStep);
         break;
     case 34:  // Page Down
-        DecKnob(KnobVol, 2);
+        DecKnob(KnobVol, kVolumeKeyStep);
         break;
     case 36:  // Home
         if (list) {
@@ -122,10 +122,10 @@ bool TForm1::KeyCommand(int virtualKey)
         btnFormSize->click();
         break;
     case 'X':
-        IncKnob(KnobPan, 4);
+        IncKnob(KnobPan, kPanKeyStep);
         break;
     case 'Z':
-        DecKnob(KnobPan, 4);
+        DecKnob(KnobPan, kPanKeyStep);
         break;
     default:
         return false;

@@ -9,7 +9,9 @@
 
 #include "playlist/AudioObject.h"
 #include "playlist/TagShelf.h"
+#include "ui/Knob.h"
 #include "ui/MainForm.h"
+#include "ui/TrackPosImage.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ void TForm1::createOptionsMenu()
     pmMoreFormats = checkItem(pmOptions, "pmMoreFormats", "FLAC・Opus・AAC なども再生");
     pmTagTitles = checkItem(pmOptions, "pmTagTitles", "タグの曲名を表示");
     pmShuffle = checkItem(pmOptions, "pmShuffle", "シャッフル再生");
+    pmWheelKnobs = checkItem(pmOptions, "pmWheelKnobs", "マウスホイールでつまみを回す");
+    pmStripDrag = checkItem(pmOptions, "pmStripDrag", "位置バーのドラッグでシーク");
 
     pmReplayGain = pmOptions->addMenu(QStringLiteral("リプレイゲイン"));
     pmReplayGain->setObjectName(QStringLiteral("pmReplayGain"));
@@ -80,6 +84,8 @@ void TForm1::connectOptions()
     flag(pmMoreFormats, &PlayerOptions::moreFormats);
     flag(pmTagTitles, &PlayerOptions::tagTitles);
     flag(pmShuffle, &PlayerOptions::shuffle);
+    flag(pmWheelKnobs, &PlayerOptions::wheelKnobs);
+    flag(pmStripDrag, &PlayerOptions::stripDrag);
     for (size_t n = 0; n < pmReplayGainMode.size(); ++n) {
         connect(pmReplayGainMode[n], &QAction::triggered, this, [this, n] {
             PlayerOptions options = FPlayerOptions;
@@ -113,6 +119,12 @@ void TForm1::applyOptions()
     pmTagTitles->setChecked(o.tagTitles);
     pmShuffle->setChecked(o.shuffle);
     FPlayer->SetShuffle(o.shuffle);
+    pmWheelKnobs->setChecked(o.wheelKnobs);
+    // One notch is one press of the keys that step the knob.
+    KnobVol->SetWheelStep(o.wheelKnobs ? kVolumeKeyStep : 0);
+    KnobPan->SetWheelStep(o.wheelKnobs ? kPanKeyStep : 0);
+    pmStripDrag->setChecked(o.stripDrag);
+    ImageTrackPos->setDragTaken(o.stripDrag);
     pmReplayGainMode[size_t(o.replayGain)]->setChecked(true);
     FPlayer->Playlist->ExtInfTitles = o.tagTitles;
     if (FTags->ListTags() != o.tagTitles) {

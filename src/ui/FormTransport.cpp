@@ -40,6 +40,8 @@ void TForm1::connectTransport()
     connect(btnNext, &TSpeedButton::clicked, this, [this] { btnNextClick(); });
     connect(cbTanRip, &QCheckBox::clicked, this, [this] { cbTanRipClick(); });
     ImageTrackPos->OnMouseDown = [this](int x) { ImageTrackPosMouseDown(x); };
+    ImageTrackPos->OnDrag = [this](int x) { ImageTrackPosDrag(x); };
+    ImageTrackPos->OnDragEnd = [this](std::optional<int> x) { ImageTrackPosDragEnd(x); };
 }
 
 void TForm1::btnPlayClick()
@@ -79,11 +81,31 @@ void TForm1::cbTanRipClick()
     SingleRepeat = cbTanRip->isChecked();
 }
 
-void TForm1::ImageTrackPosMouseDown(int x)
+int TForm1::stripTarget(int x) const
 {
     const double target = double(x) / double(ImageTrackPos->width()) * double(FPlayer->GetLength());
-    FPlayer->SetPosition(int(std::trunc(target)));
+    return int(std::trunc(target));
+}
+
+void TForm1::ImageTrackPosMouseDown(int x)
+{
+    FPlayer->SetPosition(stripTarget(x));
     setTickPace(kTickInterval);  // show the new place soon, stopped or not
+}
+
+// A drag only shows where it would land; the track plays on meanwhile.
+void TForm1::ImageTrackPosDrag(int x)
+{
+    FStripDragX = x;
+    showStatus(stripTarget(x), FPlayer->GetLength());
+}
+
+void TForm1::ImageTrackPosDragEnd(std::optional<int> x)
+{
+    FStripDragX.reset();
+    if (x)
+        ImageTrackPosMouseDown(*x);
+    showStatus(FPlayer->GetPosition(), FPlayer->GetLength());
 }
 
 namespace {
@@ -130,8 +152,18 @@ void TForm1::Timer_StatTimer()
             hint = hint.isEmpty() ? more : hint + QLatin1Char('\n') + more;
     }
     Panel_Stat->setToolTip(hint);
+    if (FStripDragX) {
+        showStatus(stripTarget(*FStripDragX), length);
+        return;
+    }
     drawTrackPos(position, length, FStripTitle);
     lblTime->setText(minutesSeconds(FPlayer->GetPosition()) + QLatin1Char('/') + minutesSeconds(FPlayer->GetLength()));
+}
+
+void TForm1::showStatus(int position, int length)
+{
+    drawTrackPos(position, length, FStripTitle);
+    lblTime->setText(minutesSeconds(position) + QLatin1Char('/') + minutesSeconds(length));
 }
 
 // The strip: the bar's share of the width filled in the bar colour, the

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr double kHalfSweep = 150.0;  // degrees either side of straight up
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kWheelNotch = 120;  // eighths of a degree
 
 int ToInt(long long value)
 {
@@ -142,14 +144,73 @@ double TKnob::FaceRadius() const
     return std::min(width(), height()) / 2.0;
 }
 
-void TKnob::TurnToPointer(const QPointF& point, bool always)
+bool TKnob::PointerAngle(const QPointF& point, double& degrees) const
 {
     const QPointF d = point - Centre();
     if (std::hypot(d.x(), d.y()) < 0.5)
-        return;  // no direction at the very centre
-    const double degrees = std::atan2(d.x(), -d.y()) * 180.0 / kPi;
+        return false;
+    degrees = std::atan2(d.x(), -d.y()) * 180.0 / kPi;
+    return true;
+}
+
+// A press turns to the pointer at once, also in the gap (to the nearer
+// end), and is then held there as if it had been dragged past that end.
+void TKnob::StartDrag(double degrees, bool always)
+{
+    FHasDragAngle = true;
+    FDragAngle = degrees;
+    FHeld = degrees > kHalfSweep ? Held::AtMax : degrees < -kHalfSweep ? Held::AtMin : Held::None;
     const int target = PositionAtAngle(degrees);
     if (always || target != FPosition)
+        SetPosition(target);
+}
+
+// Each move is taken as the shorter way round from the last one. Passing an
+// end holds the knob there; it follows again only once the pointer comes
+// back into the sweep across that same end, so going on round through the
+// gap, or jumping over it, never reaches the other end.
+void TKnob::DragTo(double degrees)
+{
+    const double from = FDragAngle;
+    const double turn = std::remainder(degrees - from, 360.0);
+    FDragAngle = degrees;
+    int target = FPosition;
+    switch (FHeld) {
+    case Held::None:
+        if (from + turn > kHalfSweep) {
+            FHeld = Held::AtMax;
+            target = FMax;
+        } else if (from + turn < -kHalfSweep) {
+            FHeld = Held::AtMin;
+            target = FMin;
+        } else {
+            target = PositionAtAngle(degrees);
+        }
+        break;
+    case Held::AtMax: {
+        const double beyond = std::remainder(from - kHalfSweep, 360.0);  // > 0: past the end, clockwise
+        if (beyond > 0.0 && beyond + turn <= 0.0) {
+            FHeld = Held::None;
+            target = PositionAtAngle(degrees);
+        } else {
+            target = FMax;
+        }
+        break;
+    }
+    case Held::AtMin: {
+        const double beyond = std::remainder(from + kHalfSweep, 360.0);  // < 0: past the end, anticlockwise
+        if (beyond < 0.0 && beyond + turn >= 0.0) {
+            FHeld = Held::None;
+            target = PositionAtAngle(degrees);
+        } else {
+            target = FMin;
+        }
+        break;
+    }
+    }
+    if (FMax >= FMin)
+        target = std::clamp(target, FMin, FMax);
+    if (target != FPosition)
         SetPosition(target);
 }
 
@@ -171,7 +232,9 @@ void TKnob::mousePressEvent(QMouseEvent* event)
         const QPointF d = point - Centre();
         if (std::hypot(d.x(), d.y()) <= FaceRadius()) {
             FDragging = true;
-            TurnToPointer(point, true);
+            FHasDragAngle = false;
+            if (double degrees = 0.0; PointerAngle(point, degrees))
+                StartDrag(degrees, true);
         }
     }
     event->accept();
@@ -181,19 +244,60 @@ void TKnob::mousePressEvent(QMouseEvent* event)
 
 void TKnob::mouseMoveEvent(QMouseEvent* event)
 {
-    if (FDragging && (event->buttons() & Qt::LeftButton))
-        TurnToPointer(event->position(), false);
+    double degrees = 0.0;
+    if (FDragging && (event->buttons() & Qt::LeftButton) && PointerAngle(event->position(), degrees)) {
+        if (FHasDragAngle)
+            DragTo(degrees);
+        else
+            StartDrag(degrees, false);  // pressed at the very centre: the first direction places it
+    }
     event->accept();
 }
 
 void TKnob::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         FDragging = false;
+        FHasDragAngle = false;
+        FHeld = Held::None;
+    }
     event->accept();
     const QPoint point = event->position().toPoint();
     if (OnMouseUp)
         OnMouseUp(this, event->button(), event->modifiers(), point.x(), point.y());
+}
+
+void TKnob::SetWheelStep(int value)
+{
+    FWheelStep = value;
+    FWheelRest = 0;
+}
+
+// Notch by notch, so every change is one step from the last; fine-grained
+// wheels add up their small turns first. A turn back starts afresh.
+void TKnob::wheelEvent(QWheelEvent* event)
+{
+    int delta = event->angleDelta().y();
+    if (FWheelStep == 0 || delta == 0) {
+        event->ignore();
+        return;
+    }
+    if (event->inverted())
+        delta = -delta;
+    if ((delta > 0) != (FWheelRest > 0) && FWheelRest != 0)
+        FWheelRest = 0;
+    long long rest = static_cast<long long>(FWheelRest) + delta;
+    const int sign = rest < 0 ? -1 : 1;
+    for (; rest * sign >= kWheelNotch; rest -= sign * kWheelNotch) {
+        const int limit = sign > 0 ? FMax : FMin;
+        Step(static_cast<long long>(sign) * FWheelStep);
+        if (FMax >= FMin && FPosition == limit) {
+            rest = 0;  // what is left of a long turn is spent against the end
+            break;
+        }
+    }
+    FWheelRest = static_cast<int>(rest);
+    event->accept();
 }
 
 void TKnob::keyPressEvent(QKeyEvent* event)

@@ -9,7 +9,9 @@
 class QLabel;
 
 // Rotary knob. The pointer sweeps 300 degrees, from lower left at Min to lower
-// right at Max; the left mouse button turns it, every button is reported.
+// right at Max; the left mouse button turns it, every button is reported. A
+// drag follows the pointer round the face and stops at either end: it never
+// jumps across the gap at the bottom.
 class TKnob : public QWidget {
     Q_OBJECT
 
@@ -42,6 +44,10 @@ public:
     // Not drawn (the knob is too small for text); serves as its accessible name.
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& value);
+    // What one notch of the mouse wheel (120 eighths of a degree) turns the
+    // knob by; 0, the default, leaves the wheel to the parent.
+    int WheelStep() const { return FWheelStep; }
+    void SetWheelStep(int value);
 
     ChangeHandler OnChange;
     MouseHandler OnMouseDown;
@@ -61,6 +67,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -68,7 +75,11 @@ protected:
 private:
     QPointF Centre() const;
     double FaceRadius() const;
-    void TurnToPointer(const QPointF& point, bool always);
+    // The pointer's direction in degrees clockwise from up, -180..180; false
+    // at the very centre, where it has none.
+    bool PointerAngle(const QPointF& point, double& degrees) const;
+    void StartDrag(double degrees, bool always);
+    void DragTo(double degrees);
     void Step(long long delta);
     void ShowPosition();
 
@@ -80,5 +91,13 @@ private:
     QColor FLineColor;
     QPointer<QLabel> FPositionLabel;
     QString FCaption;
+    int FWheelStep = 0;
+    int FWheelRest = 0;  // eighths of a degree not yet worth a notch
+    // While the left button turns the knob: where the pointer was last, and
+    // the end it is held at after passing it (none while it follows).
+    enum class Held { None, AtMin, AtMax };
     bool FDragging = false;
+    double FDragAngle = 0.0;
+    bool FHasDragAngle = false;
+    Held FHeld = Held::None;
 };

@@ -108,6 +108,9 @@ public:
     void btnNextClick();
     void cbTanRipClick();
     void ImageTrackPosMouseDown(int x);
+    // With drags on the strip chosen: a drag shows its target, its release seeks there.
+    void ImageTrackPosDrag(int x);
+    void ImageTrackPosDragEnd(std::optional<int> x);
     void Timer_StatTimer();
     void Timer_NextTimer();
     QString followingTrack() const;
@@ -132,6 +135,8 @@ public:
     void IncTrackBar(QSlider* bar);
     void IncKnob(TKnob* knob, int step);
     void DecKnob(TKnob* knob, int step);
+    static constexpr int kVolumeKeyStep = 2;  // Page Up, Page Down
+    static constexpr int kPanKeyStep = 4;     // X, Z
 
     // Layouts and window options.
     void pnlhyoj(unsigned n);
@@ -293,6 +298,8 @@ public:
     QAction* pmSaveEqPreset = nullptr;
     QMenu* pmDeleteEqPreset = nullptr;
     QAction* pmImportEqPreset = nullptr;
+    QAction* pmWheelKnobs = nullptr;
+    QAction* pmStripDrag = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -359,6 +366,9 @@ private:
     // Runs a timer handler; a failure stops that timer only.
     void guardedTick(QTimer* timer, void (TForm1::*handler)());
     void drawTrackPos(int position, int length, const QString& title);
+    // The strip and the time label for a position, as the status tick shows them.
+    void showStatus(int position, int length);
+    int stripTarget(int x) const;  // the strip's pixel x as milliseconds of the track
     int selectedIndex() const;
     void selectIndex(int index);
     bool listShown() const;
@@ -386,6 +396,7 @@ private:
     QString FStripStation;              // and what its stream said of itself then
     QString FStripSong;
     QString FStripTitle;  // that title as shown
+    std::optional<int> FStripDragX;     // where a drag on the strip would seek to
     QString FSkippedNotice;             // what the last add left out for want of more formats
     bool FSkippedNoticeShown = false;   // popped up once this run; later adds only set the hint
     std::unique_ptr<EqPresetStore> FEqPresets;

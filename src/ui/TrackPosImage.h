@@ -1,8 +1,11 @@
 #pragma once
 // The position strip: shows the image the status tick drew, and reports a
-// press of any mouse button with its x so the window can seek.
+// press of any mouse button with its x so the window can seek. With drags
+// taken, a press that then moves further than a click's wobble becomes a
+// drag: its moves and its release are reported too.
 
 #include <functional>
+#include <optional>
 
 #include <QImage>
 #include <QWidget>
@@ -15,12 +18,33 @@ public:
     void setImage(const QImage& image);
     const QImage& image() const { return FImage; }
 
+    // Off by default: every move is left alone, as for a plain image.
+    void setDragTaken(bool taken);
+    bool dragTaken() const { return FDragTaken; }
+    bool dragging() const { return FDragging; }
+
     std::function<void(int x)> OnMouseDown;
+    // x within the strip, 0..width - 1, wherever the pointer is.
+    std::function<void(int x)> OnDrag;
+    // The drag ended: released at x, or given up (no x) when the button
+    // was found no longer held.
+    std::function<void(std::optional<int> x)> OnDragEnd;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    int stripX(double x) const;
+    // Ends the press being followed; a drag it became ends released at x,
+    // or given up without one.
+    void forgetPress(std::optional<int> releasedAt = std::nullopt);
+
     QImage FImage;
+    bool FDragTaken = false;
+    Qt::MouseButton FPressed = Qt::NoButton;  // the button of the press being followed
+    int FPressX = 0;
+    bool FDragging = false;
 };

@@ -44,6 +44,8 @@ TEST_F(PlayerOptionsTest, ChoicesComeBackAndForeignKeysStay)
     chosen.replayGainPreampDb = -6;
     chosen.replayGainClipGuard = false;
     chosen.shuffle = true;
+    chosen.wheelKnobs = true;
+    chosen.stripDrag = true;
     save(chosen);
     EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())), chosen);
     const std::string saved = text();

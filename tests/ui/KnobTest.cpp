@@ -1,8 +1,10 @@
 #include "ui/Knob.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <climits>
 #include <gtest/gtest.h>
@@ -296,6 +298,30 @@ TEST_F(KnobTest, UpAtTheLargestIntegerDoesNotOverflow)
     knob->SetPosition(INT_MIN);
     QTest::keyClick(knob, Qt::Key_Down);
     EXPECT_EQ(knob->Position(), INT_MIN);
+}
+
+TEST_F(KnobTest, WheelIsLeftToTheParentUntilGivenAStep)
+{
+    // Whether the knob took the turn; one it ignores goes on to its parent.
+    const auto turn = [this](int delta) {
+        const QPointF at(22, 22);
+        QWheelEvent event(at, knob->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(knob, &event);
+        return event.isAccepted();
+    };
+    EXPECT_EQ(knob->WheelStep(), 0);
+    changes.clear();
+    EXPECT_FALSE(turn(120));
+    EXPECT_TRUE(changes.empty());
+
+    knob->SetWheelStep(3);
+    EXPECT_TRUE(turn(60));
+    knob->SetWheelStep(3);  // a new step forgets half a notch
+    EXPECT_TRUE(turn(60));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(turn(-120));
+    EXPECT_EQ(changes, std::vector<int>{47});
 }
 
 TEST_F(KnobTest, PositionLabelShowsThePosition)
