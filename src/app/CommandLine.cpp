@@ -1,6 +1,13 @@
 #include "app/CommandLine.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
+#include <climits>
 #include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 #include "base/FileNameCodec.h"
 
@@ -16,4 +23,27 @@ TCommandLine ParseCommandLine(int argc, char** argv)
             line.names << DecodeFileName(argv[i]);
     }
     return line;
+}
+
+QStringList HandedOverNames(const QStringList& names, const QString& folder)
+{
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    QStringList out;
+    for (const QString& name : names) {
+        if (name.trimmed().isEmpty())
+            continue;
+        if (address.match(name).hasMatch())
+            out << name;
+        else if (name.startsWith(QLatin1Char('/')))
+            out << QDir::cleanPath(name);
+        else
+            out << QDir::cleanPath(folder + QLatin1Char('/') + name);
+    }
+    return out;
+}
+
+QString CurrentFolder()
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    return ::getcwd(buffer.data(), buffer.size()) ? DecodeFileName(buffer.data()) : QString();
 }

@@ -19,6 +19,14 @@ struct TCommandLine {
 // still opens.
 TCommandLine ParseCommandLine(int argc, char** argv);
 
+// The names a start from the desktop hands to the running player: files
+// made absolute against folder (the start's own working folder), "." and
+// ".." taken out by their text; addresses (a scheme and "://") as they
+// are. Empty names are left out.
+QStringList HandedOverNames(const QStringList& names, const QString& folder);
+// The working folder, its bytes kept as DecodeFileName keeps them.
+QString CurrentFolder();
+
 // The rules --log sets: every category of the player, at every level.
 // QT_LOGGING_RULES still has the last word.
 inline constexpr const char* kLogSwitchRules = "quavix.*=true";

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,12 +19,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "base/FileNameCodec.h"
 #include "base/UniqueFd.h"
 
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+// Then the body's size, and in the body each name's size and its bytes;
+// every size four bytes, most significant first.
+const QByteArray kOpen = QByteArrayLiteral("open\n");
+constexpr qsizetype kSizeBytes = 4;
+// More later starts than this talking at once are not heard.
+constexpr size_t kMaxPeers = 32;
+// What one wake-up of the window's thread reads at most.
+constexpr qsizetype kReadPerWake = 64 * 1024;
 // A start writes its lock's details straight after making the file; a
 // lock still without them after this long belongs to a start that died
 // in between.
@@ -104,15 +115,77 @@ bool socketAddress(const QString& name, sockaddr_un& address)
     return true;
 }
 
+void appendSize(QByteArray& out, quint32 size)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((size >> shift) & 0xff));
+}
+
+quint32 sizeAt(const QByteArray& bytes, qsizetype at)
+{
+    quint32 size = 0;
+    for (qsizetype i = 0; i < kSizeBytes; ++i)
+        size = (size << 8) | quint8(bytes.at(at + i));
+    return size;
+}
+
+// The names of a whole body; nothing when any part breaks the bounds.
+std::optional<QStringList> namesOf(const QByteArray& body)
+{
+    QStringList names;
+    qsizetype at = 0;
+    while (at < body.size()) {
+        if (body.size() - at < kSizeBytes || names.size() == SingleInstance::kMaxNames)
+            return std::nullopt;
+        const quint32 size = sizeAt(body, at);
+        at += kSizeBytes;
+        if (size == 0 || size > quint32(SingleInstance::kMaxNameBytes) || size > quint32(body.size() - at))
+            return std::nullopt;
+        names << DecodeFileName(QByteArrayView(body).sliced(at, qsizetype(size)));
+        at += qsizetype(size);
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    return names;
+}
+
 }  // namespace
 
-// A later start's connection, read until its one line is in.
+// A later start's connection, read until its request is in, for a short
+// while at most.
 struct SingleInstance::Peer {
     explicit Peer(int socket) : fd(socket) {}
     UniqueFd fd;
     std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QTimer> deadline;
     QByteArray received;
 };
+
+namespace {
+
+QByteArray openRequest(const QStringList& names, int* left)
+{
+    QByteArray body;
+    int taken = 0;
+    for (const QString& name : names) {
+        const QByteArray bytes = EncodeFileName(name);
+        if (bytes.isEmpty() || bytes.size() > SingleInstance::kMaxNameBytes || taken == SingleInstance::kMaxNames
+            || kOpen.size() + kSizeBytes + body.size() + kSizeBytes + bytes.size() > SingleInstance::kMaxMessageBytes)
+            continue;
+        appendSize(body, quint32(bytes.size()));
+        body += bytes;
+        ++taken;
+    }
+    if (left)
+        *left = int(names.size()) - taken;
+    if (taken == 0)
+        return {};
+    QByteArray request = kOpen;
+    appendSize(request, quint32(body.size()));
+    return request + body;
+}
+
+}  // namespace
 
 // The session's runtime folder, else a folder of our own in the temporary
 // folder. Whoever controls the names in a folder could keep the player
@@ -176,37 +249,90 @@ void SingleInstance::acceptPeers()
         const int fd = ::accept4(FListener->get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;  // none left, or a peer that gave up
+        if (FPeers.size() >= kMaxPeers) {
+            ::close(fd);  // a flood: those already talking are heard first
+            continue;
+        }
         auto peer = std::make_unique<Peer>(fd);
         peer->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(peer->readable.get(), &QSocketNotifier::activated, this, [this, fd] { readPeer(fd); });
+        peer->deadline = std::make_unique<QTimer>();
+        peer->deadline->setSingleShot(true);
+        connect(peer->deadline.get(), &QTimer::timeout, this, [this, fd] { dropPeer(fd); });
+        peer->deadline->start(kPeerMs);
         FPeers.push_back(std::move(peer));
     }
 }
 
-// Only the one request is understood; anything else, or more than a line's
-// worth, is dropped with the connection.
+// Two requests are understood: the activation line, and the names of a
+// hand-over within their bounds. Anything else, more than was announced,
+// or a request cut short is dropped with the connection. The bytes are
+// read as they come, so a slow or silent peer never holds the window.
 void SingleInstance::readPeer(int fd)
 {
     const auto found = std::find_if(FPeers.begin(), FPeers.end(), [fd](const auto& p) { return p->fd.get() == fd; });
     if (found == FPeers.end())
         return;
     Peer& peer = **found;
-    char buffer[64];
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    if (got > 0)
+    std::optional<QStringList> names;
+    bool activate = false;
+    bool judged = false;
+    for (qsizetype read = 0; read < kReadPerWake && !judged;) {
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return;  // more to come
+        if (got <= 0) {
+            judged = true;  // closed or failed before the request was whole
+            break;
+        }
+        read += got;
         peer.received.append(buffer, got);
-    const bool lineIn = peer.received.contains('\n');
-    if (!lineIn && got > 0 && peer.received.size() < kActivate.size())
-        return;  // more to come
-    const bool activate = peer.received == kActivate;
-    // The notifier is the sender of this call: it goes once the call is over.
-    peer.readable->setEnabled(false);
-    peer.readable.release()->deleteLater();
-    FPeers.erase(found);  // closing tells the later start it was heard
+        const QByteArray& in = peer.received;
+        if (in.startsWith(kOpen)) {
+            const qsizetype header = kOpen.size() + kSizeBytes;
+            if (in.size() < header)
+                continue;
+            const quint32 body = sizeAt(in, kOpen.size());
+            if (body > quint32(kMaxMessageBytes - header) || in.size() > header + qsizetype(body)) {
+                judged = true;
+            } else if (in.size() == header + qsizetype(body)) {
+                names = namesOf(in.sliced(header));
+                judged = true;
+            }
+        } else if (in == kActivate) {
+            activate = true;
+            judged = true;
+        } else if (kOpen.startsWith(in) || kActivate.startsWith(in)) {
+            continue;
+        } else {
+            judged = true;
+        }
+    }
+    if (!judged)
+        return;  // the rest at the next wake-up
+    dropPeer(fd);  // closing tells the later start it was heard
     if (activate && OnActivate)
         OnActivate();
+    if (names && OnOpen)
+        OnOpen(*names);
+}
+
+void SingleInstance::dropPeer(int fd)
+{
+    const auto found = std::find_if(FPeers.begin(), FPeers.end(), [fd](const auto& p) { return p->fd.get() == fd; });
+    if (found == FPeers.end())
+        return;
+    // The notifier or the timer may be the sender of this call: each goes
+    // once the call is over.
+    Peer& peer = **found;
+    peer.readable->setEnabled(false);
+    peer.readable.release()->deleteLater();
+    peer.deadline->stop();
+    peer.deadline.release()->deleteLater();
+    FPeers.erase(found);
 }
 
 // A lock file without its owner's details cannot be judged by QLockFile,
@@ -230,6 +356,17 @@ bool SingleInstance::takeOverHalfWrittenLock()
 // again until the time is up. Never blocking, so no state of the first
 // can hold this start.
 bool SingleInstance::activateRunning()
+{
+    return sendRequest(kActivate);
+}
+
+bool SingleInstance::handOver(const QStringList& names, int* left)
+{
+    const QByteArray request = openRequest(names, left);
+    return sendRequest(request.isEmpty() ? kActivate : request);
+}
+
+bool SingleInstance::sendRequest(const QByteArray& request)
 {
     FError = QStringLiteral("the running player did not answer within %1 s").arg(kAnswerMs / 1000);
     sockaddr_un address;
@@ -268,9 +405,20 @@ bool SingleInstance::activateRunning()
         FError = QStringLiteral("%1 belongs to user %2").arg(FServerName).arg(peer.uid);
         return false;
     }
-    if (::send(socket->get(), kActivate.constData(), size_t(kActivate.size()), MSG_NOSIGNAL) != kActivate.size())
-        return false;
-    // The first closes once it has read the line.
+    // A request larger than the socket's buffer goes out as the first reads it.
+    for (qsizetype sent = 0; sent < request.size();) {
+        const ssize_t put = ::send(socket->get(), request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (put > 0) {
+            sent += put;
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd writable{socket->get(), POLLOUT, 0};
+        if (left() == 0 || (::poll(&writable, 1, left()) < 0 && errno != EINTR))
+            return false;
+    }
+    // The first closes once it has read the request.
     for (;;) {
         pollfd closed{socket->get(), POLLIN, 0};
         const int ready = ::poll(&closed, 1, left());

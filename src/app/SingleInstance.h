@@ -15,6 +15,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QSocketNotifier;
 class UniqueFd;
@@ -31,15 +32,29 @@ public:
     // it did not answer within about two seconds (busy, stopped, starting
     // or closing); errorString() then says what went wrong.
     bool activateRunning();
+    // A later start from the desktop: hands its names to the running one,
+    // which adds them. The names that fit the message's bounds go, in
+    // order; *left then counts those that did not. False as above.
+    bool handOver(const QStringList& names, int* left = nullptr);
     QString errorString() const { return FError; }
 
     // Called in the first instance when a later start asks.
     std::function<void()> OnActivate;
+    std::function<void(const QStringList&)> OnOpen;
+
+    // What one hand-over may carry; anything more is refused whole.
+    static constexpr qsizetype kMaxMessageBytes = 1 << 20;
+    static constexpr qsizetype kMaxNames = 10000;
+    static constexpr qsizetype kMaxNameBytes = 64 * 1024;
+    // A later start that has not said all it has to say by then is cut off.
+    static constexpr int kPeerMs = 2000;
 
 private:
     bool takeOverHalfWrittenLock();
     void acceptPeers();
     void readPeer(int fd);
+    void dropPeer(int fd);
+    bool sendRequest(const QByteArray& request);
 
     QString FServerName;
     QString FError;

@@ -103,7 +103,15 @@ int main(int argc, char** argv)
     } else {
         instance = std::make_unique<SingleInstance>(QStringLiteral("quavix"), instanceFolder);
         if (!instance->claim()) {
-            if (instance->activateRunning())  // the command line is not passed on
+            // A plain start's command line is not passed on; the desktop's
+            // files and addresses are.
+            int left = 0;
+            const bool heard = commandLine.fromDesktop && !commandLine.names.isEmpty()
+                ? instance->handOver(HandedOverNames(commandLine.names, CurrentFolder()), &left)
+                : instance->activateRunning();
+            if (left > 0)
+                std::fprintf(stderr, "quavix: %d names too many or too long to hand over were left out\n", left);
+            if (heard)
                 return 0;
             std::fprintf(stderr, "quavix: %s\n", qPrintable(instance->errorString()));
             return 1;
@@ -119,6 +127,10 @@ int main(int argc, char** argv)
     TForm1 form(options);
     if (instance) {
         instance->OnActivate = [&form] { form.Raise(); };
+        // After the socket's handler, as adding a folder runs the event loop.
+        instance->OnOpen = [&form](const QStringList& names) {
+            QMetaObject::invokeMethod(&form, [&form, names] { form.OpenHandedOver(names); }, Qt::QueuedConnection);
+        };
     }
     // Ends the main loop and every nested one at once; none can start
     // afterwards. Before the main loop runs, main ends instead (below).

@@ -18,6 +18,7 @@ struct PlayerOptions {
     bool shuffle = false;
     bool wheelKnobs = false;  // the wheel turns the volume and pan knobs by their key steps
     bool stripDrag = false;   // a drag on the position strip shows its target and seeks on release
+    bool urlPanel = false;    // a click on "Drop URL" asks for an address; a paste adds the clipboard's
 
     bool operator==(const PlayerOptions&) const = default;
 };

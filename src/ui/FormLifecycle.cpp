@@ -9,6 +9,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QListView>
 #include <QScreen>
 #include <QSlider>
@@ -295,10 +298,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // Every key aimed at a widget of this window comes here before that
     // widget sees it; a key the table takes never reaches the widget.
     if (type == QEvent::KeyPress) {
-        const int code = VirtualKeyOf(*static_cast<QKeyEvent*>(event));
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        const int code = VirtualKeyOf(key);
         if (code != 0 && KeyCommand(code))
             return true;
+        if (FPlayerOptions.urlPanel && key.matches(QKeySequence::Paste)) {
+            PasteAddresses(QClipboard::Clipboard);
+            return true;
+        }
     }
+    if (type == QEvent::MouseButtonPress && watched == pnlUrl && urlPanelPressed(*static_cast<QMouseEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QAction>
+#include <QLabel>
 #include <QActionGroup>
 #include <QMenu>
 
@@ -43,6 +44,11 @@ void TForm1::createOptionsMenu()
     pmShuffle = checkItem(pmOptions, "pmShuffle", "シャッフル再生");
     pmWheelKnobs = checkItem(pmOptions, "pmWheelKnobs", "マウスホイールでつまみを回す");
     pmStripDrag = checkItem(pmOptions, "pmStripDrag", "位置バーのドラッグでシーク");
+    pmUrlPanel = pmOptions->addAction(tr("「Drop URL」のクリックと貼り付けでアドレスを追加"));
+    pmUrlPanel->setObjectName(QStringLiteral("pmUrlPanel"));
+    pmUrlPanel->setCheckable(true);
+    pmOpenAddress = pmOptions->addAction(tr("アドレスを開く…"));
+    pmOpenAddress->setObjectName(QStringLiteral("pmOpenAddress"));
 
     pmReplayGain = pmOptions->addMenu(QStringLiteral("リプレイゲイン"));
     pmReplayGain->setObjectName(QStringLiteral("pmReplayGain"));
@@ -86,6 +92,8 @@ void TForm1::connectOptions()
     flag(pmShuffle, &PlayerOptions::shuffle);
     flag(pmWheelKnobs, &PlayerOptions::wheelKnobs);
     flag(pmStripDrag, &PlayerOptions::stripDrag);
+    flag(pmUrlPanel, &PlayerOptions::urlPanel);
+    connect(pmOpenAddress, &QAction::triggered, this, [this] { pmOpenAddressClick(); });
     for (size_t n = 0; n < pmReplayGainMode.size(); ++n) {
         connect(pmReplayGainMode[n], &QAction::triggered, this, [this, n] {
             PlayerOptions options = FPlayerOptions;
@@ -125,6 +133,9 @@ void TForm1::applyOptions()
     KnobPan->SetWheelStep(o.wheelKnobs ? kPanKeyStep : 0);
     pmStripDrag->setChecked(o.stripDrag);
     ImageTrackPos->setDragTaken(o.stripDrag);
+    pmUrlPanel->setChecked(o.urlPanel);
+    // The panel's own events are taken in the window's event filter.
+    pnlUrl->setCursor(o.urlPanel ? Qt::PointingHandCursor : Qt::ArrowCursor);
     pmReplayGainMode[size_t(o.replayGain)]->setChecked(true);
     FPlayer->Playlist->ExtInfTitles = o.tagTitles;
     if (FTags->ListTags() != o.tagTitles) {

@@ -26,6 +26,7 @@
 #include "playlist/TagShelf.h"
 #include "search/FindF.h"
 #include "search/Sinkouwide.h"
+#include "ui/DroppedNames.h"
 #include "ui/MainForm.h"
 #include "ui/PlaylistDelegate.h"
 #include "ui/PlaylistModel.h"
@@ -102,46 +103,6 @@ bool exists(const QString& name)
 {
     struct stat st {};
     return ::stat(EncodeFileName(absoluteName(name)).constData(), &st) == 0;
-}
-
-bool isStreamScheme(const QString& scheme)
-{
-    const QString lower = scheme.toLower();
-    return lower == QLatin1String("http") || lower == QLatin1String("https") || lower == QLatin1String("ftp");
-}
-
-// What a drop names, in order: local files and folders from file managers,
-// http, https and ftp links from browsers (as URLs or as plain text), and
-// CDs and their tracks (cdda:// addresses, also as file managers name the
-// tracks of a disc). Other kinds of link are left out.
-QStringList droppedNames(const QMimeData& mime)
-{
-    QStringList names;
-    const QList<QUrl> urls = mime.urls();
-    for (const QUrl& url : urls) {
-        if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
-            // A file on another host is not one of ours.
-            if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-                continue;
-            // From the encoded form, so bytes that are not UTF-8 survive.
-            names << DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-        } else if (isStreamScheme(url.scheme()) && !url.host().isEmpty()) {
-            names << url.toString(QUrl::FullyEncoded);
-        } else if (IsCdAddress(url.toString(QUrl::FullyEncoded))) {
-            names << url.toString(QUrl::FullyEncoded);
-        }
-    }
-    if (urls.isEmpty() && mime.hasText()) {
-        for (const QString& line : mime.text().split(QLatin1Char('\n'))) {
-            const QString text = TrimControl(line);
-            const QUrl url(text);
-            if (url.isValid() && isStreamScheme(url.scheme()) && !url.host().isEmpty())
-                names << url.toString(QUrl::FullyEncoded);
-            else if (IsCdAddress(text))
-                names << text;
-        }
-    }
-    return names;
 }
 
 }  // namespace
@@ -351,7 +312,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
 void TForm1::dragMoveEvent(QDragMoveEvent* event)
 {
     // Only ever a copy: a move would let the source delete the files.
-    if (!Searching() && (event->possibleActions() & Qt::CopyAction) && !droppedNames(*event->mimeData()).isEmpty()) {
+    if (!Searching() && (event->possibleActions() & Qt::CopyAction) && !DroppedNames(*event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -361,7 +322,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event)
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const QStringList names = droppedNames(*event->mimeData());
+    const QStringList names = DroppedNames(*event->mimeData());
     if (Searching() || names.isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
         event->ignore();
         return;
@@ -376,6 +337,21 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::WMDropFiles(const QStringList& names)
 {
+    addDropped(names, std::nullopt);
+}
+
+// The desktop opens these with the player, which the user chose: every
+// format joins, as on a first start from the desktop.
+void TForm1::OpenHandedOver(const QStringList& names)
+{
+    if (FQuitting)
+        return;
+    Raise();
+    addDropped(names, TrackFormats::More);
+}
+
+void TForm1::addDropped(const QStringList& names, std::optional<TrackFormats> formats)
+{
     if (Searching()) {
         QApplication::beep();
         return;
@@ -389,7 +365,7 @@ void TForm1::WMDropFiles(const QStringList& names)
             FoundFiles->append(name);  // whole: names are never cut short
     }
     CloseProgress();
-    addGathered(*FoundFiles);
+    addGathered(*FoundFiles, formats);
 }
 
 void TForm1::AddCommandLine(const QStringList& paths)

@@ -147,7 +147,7 @@ void TForm1::Timer_StatTimer()
     }
     // A player that plays to no one says why; one that left files out, too.
     QString hint = FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle;
-    for (const QString& more : {FSkippedNotice, FPresetNotice, sleepHint()}) {
+    for (const QString& more : {FSkippedNotice, FAddressNotice, FPresetNotice, sleepHint()}) {
         if (!more.isEmpty())
             hint = hint.isEmpty() ? more : hint + QLatin1Char('\n') + more;
     }

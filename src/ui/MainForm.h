@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include <QClipboard>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "base/NameKind.h"
 #include "base/PlayerOptions.h"
 #include "presets/EqPresets.h"
+#include "ui/DroppedNames.h"
 #include "ui/PlayerCommands.h"
 
 class QAction;
@@ -32,6 +34,7 @@ class QFrame;
 class QLabel;
 class QListView;
 class QMenu;
+class QMouseEvent;
 class QProgressBar;
 class QSlider;
 class QTimer;
@@ -211,6 +214,16 @@ public:
     void AddCommandLine(const QStringList& paths, TrackFormats formats);
     // The dropped names in order: files are added, folders searched.
     void WMDropFiles(const QStringList& names);
+    // Files and addresses a later start from the desktop handed over: the
+    // window comes forward and they are added as dropped ones, in every
+    // format.
+    void OpenHandedOver(const QStringList& names);
+    // Addresses typed into the dialog of pmOpenAddress.
+    void pmOpenAddressClick();
+    // What the clipboard (or the selection) names, added as a drop.
+    void PasteAddresses(QClipboard::Mode mode);
+    // What a text names, added as a drop; what it refused goes to the hint.
+    void AddAddresses(const TypedAddresses& read);
     void FindFile1Find(TFindFile& sender, const TFindData& data, const QString& currentDir, bool& cancel);
     static bool IsFolder(const QString& name);
     // An add action is gathering names; a second one is refused meanwhile.
@@ -300,6 +313,8 @@ public:
     QAction* pmImportEqPreset = nullptr;
     QAction* pmWheelKnobs = nullptr;
     QAction* pmStripDrag = nullptr;
+    QAction* pmUrlPanel = nullptr;
+    QAction* pmOpenAddress = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -375,6 +390,9 @@ private:
     void setUpPlaylistPanel();
     void searchFolder(const QString& folder);
     void addGathered(const QStringList& names, std::optional<TrackFormats> formats = std::nullopt);
+    void addDropped(const QStringList& names, std::optional<TrackFormats> formats);
+    // A press on "Drop URL" with its option chosen; true when it was taken.
+    bool urlPanelPressed(const QMouseEvent& event);
     void noteSkippedFormats();
     enum class FileDialogKind { Files, Folder, Save, EqPreset };
     QFileDialog& fileDialog(FileDialogKind kind, const std::function<void(QFileDialog&)>& setUp);
@@ -398,6 +416,7 @@ private:
     QString FStripTitle;  // that title as shown
     std::optional<int> FStripDragX;     // where a drag on the strip would seek to
     QString FSkippedNotice;             // what the last add left out for want of more formats
+    QString FAddressNotice;             // what the last typed or pasted text left out
     bool FSkippedNoticeShown = false;   // popped up once this run; later adds only set the hint
     std::unique_ptr<EqPresetStore> FEqPresets;
     std::vector<QAction*> FUserPresetItems;  // in pmEqPresets, made anew when it shows
