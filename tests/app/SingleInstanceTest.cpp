@@ -22,10 +22,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 
 #include "TestFiles.h"
 #include "app/SingleInstance.h"
+#include "base/FileNameCodec.h"
 #include "base/UniqueFd.h"
 
 namespace {
@@ -167,6 +169,230 @@ TEST_F(ClaimedFirst, OnlyTheActivateLineIsHeard)
     EXPECT_EQ(activations, 0);
     send(QByteArrayLiteral("activate\n"));
     EXPECT_EQ(activations, 1);
+}
+
+// A later start's side of the socket, written by hand: what it sends, and
+// whether the first closed the connection (its sign that it judged it).
+class RawPeer {
+public:
+    explicit RawPeer(const QString& folder)
+        : FSocket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    {
+        const QByteArray path =
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("quavix-test-%1.socket").arg(getuid())));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        connected = ::connect(FSocket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    // Never blocking: a full queue leaves it unconnected.
+    // As much as the socket takes while the first reads in the meantime;
+    // false once the first has closed it.
+    bool send(const QByteArray& bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t put =
+                ::send(FSocket.get(), bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put > 0) {
+                sent += put;
+            } else if (errno == EAGAIN) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Pumps the first's events until it closes the connection.
+    bool closedWithin(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            char c;
+            const ssize_t got = ::recv(FSocket.get(), &c, 1, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN))
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return false;
+    }
+
+    bool connected = false;
+
+private:
+    UniqueFd FSocket;
+};
+
+QByteArray sizeBytes(quint32 size)
+{
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((size >> shift) & 0xff));
+    return out;
+}
+
+// A hand-over message as the protocol lays it out, names given as bytes.
+QByteArray openMessage(const QList<QByteArray>& names)
+{
+    QByteArray body;
+    for (const QByteArray& name : names)
+        body += sizeBytes(quint32(name.size())) + name;
+    return QByteArrayLiteral("open\n") + sizeBytes(quint32(body.size())) + body;
+}
+
+class HandOverFirst : public ClaimedFirst {
+protected:
+    void SetUp() override
+    {
+        ClaimedFirst::SetUp();
+        first.OnOpen = [this](const QStringList& names) { opened.push_back(names); };
+    }
+
+    // A later start of this process's, answered from this thread's events.
+    bool handOver(const QStringList& names, int* left = nullptr)
+    {
+        SingleInstance second(QStringLiteral("quavix-test"), folder);
+        EXPECT_FALSE(second.claim());
+        auto asked = std::async(std::launch::async, [&] { return second.handOver(names, left); });
+        QElapsedTimer waited;
+        waited.start();
+        while (asked.wait_for(std::chrono::seconds(0)) != std::future_status::ready && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const bool heard = asked.get();
+        EXPECT_TRUE(heard) << second.errorString().toStdString();
+        return heard;
+    }
+
+    std::vector<QStringList> opened;
+};
+
+TEST_F(HandOverFirst, NamesArriveWholeAndInOrder)
+{
+    const QStringList names{QStringLiteral("/music/a b.wav"), DecodeFileName("/music/\xff\xfe raw.mp3"),
+                            QStringLiteral("http://127.0.0.1:9/live"), QStringLiteral("/音楽/曲.ogg")};
+    ASSERT_TRUE(handOver(names));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), names);
+    EXPECT_EQ(EncodeFileName(opened.front().at(1)), QByteArray("/music/\xff\xfe raw.mp3"));
+    EXPECT_EQ(activations, 0);
+}
+
+// The sender keeps to the bounds: what does not fit is left out and
+// counted, the rest goes.
+TEST_F(HandOverFirst, WhatDoesNotFitIsLeftOutAndCounted)
+{
+    QStringList names;
+    for (int i = 0; i <= SingleInstance::kMaxNames; ++i)
+        names << QStringLiteral("/m/%1.wav").arg(i);
+    names.insert(3, QStringLiteral("/") + QString(SingleInstance::kMaxNameBytes, QLatin1Char('x')));
+    int left = 0;
+    ASSERT_TRUE(handOver(names, &left));
+    EXPECT_EQ(left, 2);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().size(), SingleInstance::kMaxNames);
+    EXPECT_EQ(opened.front().at(3), QStringLiteral("/m/3.wav"));
+}
+
+// Whatever breaks the bounds or the layout is refused whole and the
+// connection closed; the first goes on hearing the next start.
+struct HostileCase {
+    const char* name;
+    std::function<QByteArray()> message;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostileHandOver : public HandOverFirst, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileHandOver, IsRefusedAndTheFirstHearsOn)
+{
+    RawPeer peer(folder);
+    ASSERT_TRUE(peer.connected);
+    QElapsedTimer took;
+    took.start();
+    peer.send(GetParam().message());  // the first may close before all is sent
+    EXPECT_TRUE(peer.closedWithin(SingleInstance::kPeerMs + 3000));
+    EXPECT_TRUE(opened.empty()) << "took " << opened.front().size() << " names";
+    EXPECT_EQ(activations, 0);
+    ASSERT_TRUE(handOver({QStringLiteral("/after.wav")}));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QStringList{QStringLiteral("/after.wav")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, HostileHandOver,
+    ::testing::Values(
+        HostileCase{"HugeLength", [] { return QByteArrayLiteral("open\n") + sizeBytes(0xffffffffu) + "abc"; }},
+        HostileCase{"JustOverAMegabyte",
+                    [] { return QByteArrayLiteral("open\n") + sizeBytes(SingleInstance::kMaxMessageBytes); }},
+        HostileCase{"MillionNames",
+                    [] {
+                        QByteArray body;
+                        body.reserve(5 * 1000000);
+                        for (int i = 0; i < 1000000; ++i)
+                            body += sizeBytes(1) + "a";
+                        return QByteArrayLiteral("open\n") + sizeBytes(quint32(body.size())) + body;
+                    }},
+        HostileCase{"MoreNamesThanAllowedWithinTheSize",
+                    [] { return openMessage(QList<QByteArray>(SingleInstance::kMaxNames + 1, "a")); }},
+        HostileCase{"NameTooLong",
+                    [] { return openMessage({QByteArray(SingleInstance::kMaxNameBytes + 1, 'a')}); }},
+        HostileCase{"NameLongerThanTheBody",
+                    [] { return QByteArrayLiteral("open\n") + sizeBytes(8) + sizeBytes(100) + "abcd"; }},
+        HostileCase{"EmptyName", [] { return openMessage({"a", ""}); }},
+        HostileCase{"NoNames", [] { return openMessage({}); }},
+        HostileCase{"MoreThanAnnounced", [] { return openMessage({"/a.wav"}) + "trailing"; }},
+        HostileCase{"CutShort", [] { return openMessage({"/a.wav"}).chopped(2); }},
+        HostileCase{"Garbage",
+                    [] {
+                        QByteArray junk(70000, '\0');
+                        for (qsizetype i = 0; i < junk.size(); ++i)
+                            junk[i] = char((i * 7919) & 0xff);
+                        return junk;
+                    }},
+        HostileCase{"OpenWithoutItsLine", [] { return QByteArrayLiteral("open") + sizeBytes(4); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that starts a request and never finishes it is cut off after a
+// short while; meanwhile, and afterwards, other starts are heard.
+TEST_F(HandOverFirst, PeerThatNeverFinishesIsCutOff)
+{
+    RawPeer stalled(folder);
+    ASSERT_TRUE(stalled.connected);
+    ASSERT_TRUE(stalled.send(QByteArrayLiteral("open\n") + sizeBytes(1000) + sizeBytes(10) + "abc"));
+    RawPeer silent(folder);
+    ASSERT_TRUE(silent.connected);
+    ASSERT_TRUE(handOver({QStringLiteral("/meanwhile.wav")}));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(stalled.closedWithin(0)) << "judged before it was whole";
+    EXPECT_TRUE(stalled.closedWithin(SingleInstance::kPeerMs + 3000));
+    EXPECT_TRUE(silent.closedWithin(1000));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(activations, 0);
+}
+
+// A flood of connections that say nothing does not keep a real start out
+// once they are cut off, and never holds the first's events.
+TEST_F(HandOverFirst, FloodOfSilentPeersIsCutOff)
+{
+    std::vector<std::unique_ptr<RawPeer>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(std::make_unique<RawPeer>(folder));
+        QCoreApplication::processEvents();
+    }
+    for (auto& peer : flood) {
+        if (peer->connected) {
+            EXPECT_TRUE(peer->closedWithin(SingleInstance::kPeerMs + 3000));
+        }
+    }
+    ASSERT_TRUE(handOver({QStringLiteral("/after.wav")}));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 // A start that died between making its lock file and writing its details
