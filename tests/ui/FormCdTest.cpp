@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +22,7 @@
 #include "PlaylistPanelFixture.h"
 #include "RunEventsUntil.h"
 #include "base/CdAddress.h"
+#include "ui/AddressDlg.h"
 
 namespace {
 
@@ -132,6 +135,18 @@ TEST_F(CdTest, TrackTypedOnDropUrlAddsThatTrack)
 {
     shown();
     ASSERT_TRUE(dropText(CdAddressOf(cue, 2)));
+    ASSERT_TRUE(waitForAdds());
+    EXPECT_EQ(files(), QStringList({tracks().at(1)}));
+}
+
+TEST_F(CdTest, TrackTypedInTheAddressDialogAddsThatTrack)
+{
+    shown();
+    whenModal<TAddressDlg>([this](TAddressDlg& dialog) {
+        dialog.edAddress->setPlainText(QStringLiteral("  ") + CdAddressOf(cue, 2) + QStringLiteral("\n"));
+        dialog.OKBtn->click();
+    });
+    form->pmOpenAddress->trigger();
     ASSERT_TRUE(waitForAdds());
     EXPECT_EQ(files(), QStringList({tracks().at(1)}));
 }
