@@ -49,7 +49,9 @@ QString nameOfLine(const QString& text, bool fileAddresses)
         return url.toString(QUrl::FullyEncoded);
     if (IsCdAddress(text))
         return text;
-    if (fileAddresses && url.isValid() && isFileScheme(url) && !url.path().isEmpty())
+    // Only a whole path: a relative one would be read against wherever the
+    // player happens to run.
+    if (fileAddresses && url.isValid() && isFileScheme(url) && url.path().startsWith(QLatin1Char('/')))
         return localFile(url);
     return {};
 }

@@ -249,11 +249,12 @@ TEST(AddressText, LimitAndSchemes)
     EXPECT_TRUE(AddressesInText(QString(kAddressTextLimit, QLatin1Char(' '))).tooLong);
     EXPECT_FALSE(AddressesInText(QString(kAddressTextLimit - 1, QLatin1Char(' '))).tooLong);
     const TypedAddresses read = AddressesInText(
-        QStringLiteral("HTTP://127.0.0.1:9/x\ncdda://\ncdda://sr0/2\nFILE:///tmp/a.wav\nfile:/tmp/b.wav\nftp://\n"));
+        QStringLiteral("HTTP://127.0.0.1:9/x\ncdda://\ncdda://sr0/2\nFILE:///tmp/a.wav\nfile:/tmp/b.wav\nftp://\n"
+                       "file:relative.wav\n"));
     EXPECT_EQ(read.names, QStringList({QStringLiteral("http://127.0.0.1:9/x"), QStringLiteral("cdda://"),
                                        QStringLiteral("cdda://sr0/2"), QStringLiteral("/tmp/a.wav"),
                                        QStringLiteral("/tmp/b.wav")}));
-    EXPECT_EQ(read.refused, 1) << "an ftp address without a host";
+    EXPECT_EQ(read.refused, 2) << "an ftp address without a host, a file address without a whole path";
 }
 
 }  // namespace
