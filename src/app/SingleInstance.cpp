@@ -31,6 +31,8 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 // every size four bytes, most significant first.
 const QByteArray kOpen = QByteArrayLiteral("open\n");
 constexpr qsizetype kSizeBytes = 4;
+// The first's answer to a request it took, before it closes.
+const QByteArray kHeard = QByteArrayLiteral("ok\n");
 // More later starts than this talking at once are not heard.
 constexpr size_t kMaxPeers = 32;
 // What one wake-up of the window's thread reads at most.
@@ -313,7 +315,11 @@ void SingleInstance::readPeer(int fd)
     }
     if (!judged)
         return;  // the rest at the next wake-up
-    dropPeer(fd);  // closing tells the later start it was heard
+    // The later start learns that it was heard, or by the close alone that
+    // it was refused. The answer fits the empty send buffer: it never waits.
+    if (activate || names)
+        (void)::send(fd, kHeard.constData(), size_t(kHeard.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    dropPeer(fd);
     if (activate && OnActivate)
         OnActivate();
     if (names && OnOpen)
@@ -412,13 +418,18 @@ bool SingleInstance::sendRequest(const QByteArray& request)
             sent += put;
             continue;
         }
+        if (put < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+            FError = QStringLiteral("the running player refused the request");
+            return false;
+        }
         if (put < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         pollfd writable{socket->get(), POLLOUT, 0};
         if (left() == 0 || (::poll(&writable, 1, left()) < 0 && errno != EINTR))
             return false;
     }
-    // The first closes once it has read the request.
+    // The first answers and closes once it has read the request.
+    QByteArray answer;
     for (;;) {
         pollfd closed{socket->get(), POLLIN, 0};
         const int ready = ::poll(&closed, 1, left());
@@ -426,9 +437,16 @@ bool SingleInstance::sendRequest(const QByteArray& request)
             continue;
         if (ready <= 0)
             return false;
-        char byte;
-        const ssize_t got = ::recv(socket->get(), &byte, 1, 0);
-        if (got == 0) {
+        char buffer[16];
+        const ssize_t got = ::recv(socket->get(), buffer, sizeof buffer, 0);
+        if (got > 0 && answer.size() < kHeard.size())
+            answer.append(buffer, got);
+        // Closed with the request unread, the connection is reset.
+        if (got == 0 || (got < 0 && errno == ECONNRESET)) {
+            if (answer != kHeard) {
+                FError = QStringLiteral("the running player refused the request");
+                return false;
+            }
             FError.clear();
             return true;
         }

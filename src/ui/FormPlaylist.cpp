@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr int kLineHeight = 12;
+constexpr int kHandOverRetryMs = 250;
 
 // "desc|*.a;*.b|desc|..." as the dialog's filters, each pattern matching
 // in any letter case ("*.mp3" -> "*.[mM][pP]3"), "*.*" matching every name.
@@ -347,6 +349,12 @@ void TForm1::OpenHandedOver(const QStringList& names)
     if (FQuitting)
         return;
     Raise();
+    // Nobody is at the window to hear a beep: the names wait for the
+    // search under way to end.
+    if (Searching()) {
+        QTimer::singleShot(kHandOverRetryMs, this, [this, names] { OpenHandedOver(names); });
+        return;
+    }
     addDropped(names, TrackFormats::More);
 }
 

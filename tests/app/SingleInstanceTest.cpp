@@ -377,6 +377,28 @@ TEST_F(HandOverFirst, PeerThatNeverFinishesIsCutOff)
     EXPECT_EQ(activations, 0);
 }
 
+// Past the starts it hears at once, a later one is refused, and told so
+// rather than left to think it was heard.
+TEST_F(HandOverFirst, FullHouseRefusesAndSaysSo)
+{
+    std::vector<std::unique_ptr<RawPeer>> talking;
+    for (int tries = 0; talking.size() < 32 && tries < 1000; ++tries) {
+        auto peer = std::make_unique<RawPeer>(folder);
+        if (peer->connected)
+            talking.push_back(std::move(peer));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_EQ(talking.size(), 32u);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    SingleInstance second(QStringLiteral("quavix-test"), folder);
+    auto asked = std::async(std::launch::async, [&] { return second.handOver({QStringLiteral("/a.wav")}); });
+    while (asked.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(asked.get());
+    EXPECT_TRUE(second.errorString().contains(QStringLiteral("refused"))) << second.errorString().toStdString();
+    EXPECT_TRUE(opened.empty());
+}
+
 // A flood of connections that say nothing does not keep a real start out
 // once they are cut off, and never holds the first's events.
 TEST_F(HandOverFirst, FloodOfSilentPeersIsCutOff)

@@ -13,6 +13,7 @@
 
 #include "EncodedFiles.h"
 #include "PlaylistPanelFixture.h"
+#include "RunEventsUntil.h"
 
 namespace {
 
@@ -332,6 +333,28 @@ TEST_F(MoreFormatsAdd, FilesFromTheDesktopJoinWithTheOptionOff)
     // The same names on a command line of the user's own are left out.
     form->AddCommandLine({libraryFile("03.oga")});
     EXPECT_EQ(titles(), QStringList({"01", "02", "10"}));
+}
+
+// What a later start from the desktop hands over joins the same way, as a
+// drop: a folder searched, every format; during a search it waits for the
+// search to end rather than being lost.
+TEST_F(MoreFormatsAdd, NamesHandedOverJoinInEveryFormatAndWaitForASearch)
+{
+    ASSERT_FALSE(form->Options().moreFormats);
+    form->OpenHandedOver({libraryFile("04.m4a"), library()});
+    ASSERT_GE(titles().size(), 2);
+    EXPECT_EQ(titles().first(), QStringLiteral("04"));
+    EXPECT_EQ(titles().filter(QStringLiteral("01")).size(), 1) << "the folder was searched in every format";
+    EXPECT_EQ(form->player().State, TAudioEngine::kStatePlaying);
+    EXPECT_NEAR(dominantFrequency(heard(300)), 660, 5.0);
+
+    const qsizetype before = titles().count(QStringLiteral("09"));
+    whenSearching([&] { form->OpenHandedOver({libraryFile("09.mpc")}); });
+    form->WMDropFiles({library()});
+    EXPECT_EQ(titles().count(QStringLiteral("09")), before) << "joined before the search had ended";
+    ASSERT_TRUE(testing_support::runEventsUntil(
+        [&] { return titles().count(QStringLiteral("09")) == before + 1; }, 5000));
+    EXPECT_EQ(titles().last(), QStringLiteral("09"));
 }
 
 }  // namespace
