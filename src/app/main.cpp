@@ -24,6 +24,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "ui/MainForm.h"
+#include "ui/UiLanguage.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ int main(int argc, char** argv)
     qCDebug(lcApp, "settings file: %s", qUtf8Printable(options.settingsFile));
     options.arguments = commandLine.names;
     options.fromDesktop = commandLine.fromDesktop;
+    // Every text is made in the window's constructor: the language first.
+    const auto translation = InstallUiLanguage(ChosenUiLanguage(options.settingsFile), options.exeFolder);
     TForm1 form(options);
     if (instance) {
         instance->OnActivate = [&form] { form.Raise(); };

@@ -14,6 +14,7 @@ const QString kClipGuard = QStringLiteral("clipguard");
 const QString kShuffle = QStringLiteral("shuffle");
 const QString kWheelKnobs = QStringLiteral("wheelknobs");
 const QString kStripDrag = QStringLiteral("stripdrag");
+const QString kLanguage = QStringLiteral("language");
 
 bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
 {
@@ -43,6 +44,9 @@ PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
     options.shuffle = readFlag(settings, kShuffle, options.shuffle);
     options.wheelKnobs = readFlag(settings, kWheelKnobs, options.wheelKnobs);
     options.stripDrag = readFlag(settings, kStripDrag, options.stripDrag);
+    const QString language = settings.readString(PlayerOptionsSection(), kLanguage);
+    if (language == QLatin1String("en"))
+        options.language = UiLanguage::English;
     return options;
 }
 
@@ -59,4 +63,6 @@ void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
     settings.writeInteger(section, kShuffle, options.shuffle ? 1 : 0);
     settings.writeInteger(section, kWheelKnobs, options.wheelKnobs ? 1 : 0);
     settings.writeInteger(section, kStripDrag, options.stripDrag ? 1 : 0);
+    settings.writeString(section, kLanguage,
+                         options.language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("ja"));
 }

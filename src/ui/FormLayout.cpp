@@ -133,6 +133,10 @@ void TForm1::openReadme()
     if (!FReadmeWindow->Load(file))
         return;  // a missing readme shows nothing, as with an opener
     FReadmeWindow->show();
+    // The readme has both languages, English after the Japanese. A desktop
+    // viewer opens it at the top: no opener takes a line to start at.
+    if (FStartLanguage == UiLanguage::English)
+        FReadmeWindow->ScrollTo(QStringLiteral("[English]"));
     FReadmeWindow->raise();
     FReadmeWindow->activateWindow();
 }

@@ -191,6 +191,7 @@ void TForm1::ReadSettings()
     UpDown1->SetPosition(settings.readInteger(QStringLiteral("panel"), QStringLiteral("list"), 2000));
     AlwaysOnTop = settings.readInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), 0) != 0;
     FPlayerOptions = ReadPlayerOptions(settings);
+    FStartLanguage = FPlayerOptions.language;
 
     setListHeight(kListHeightBase - UpDown1->Position());
     setClientHeight(visiblePanelsHeight() + 1);

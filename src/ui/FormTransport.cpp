@@ -146,8 +146,8 @@ void TForm1::Timer_StatTimer()
         FStripTitle = ShownText(StreamTitle(described, stream));
     }
     // A player that plays to no one says why; one that left files out, too.
-    QString hint = FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle;
-    for (const QString& more : {FSkippedNotice, FPresetNotice, sleepHint()}) {
+    QString hint = FPlayer->DeviceMissing() ? tr("サウンドサーバーに接続できません") : FStripTitle;
+    for (const QString& more : {FSkippedNotice, FPresetNotice, sleepHint(), FLanguageNotice}) {
         if (!more.isEmpty())
             hint = hint.isEmpty() ? more : hint + QLatin1Char('\n') + more;
     }

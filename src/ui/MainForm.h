@@ -300,6 +300,9 @@ public:
     QAction* pmImportEqPreset = nullptr;
     QAction* pmWheelKnobs = nullptr;
     QAction* pmStripDrag = nullptr;
+    QMenu* pmLanguage = nullptr;
+    QAction* pmLanguageJapanese = nullptr;
+    QAction* pmLanguageEnglish = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -402,6 +405,8 @@ private:
     std::unique_ptr<EqPresetStore> FEqPresets;
     std::vector<QAction*> FUserPresetItems;  // in pmEqPresets, made anew when it shows
     QAction* FUserPresetsMark = nullptr;     // the separator they follow
+    UiLanguage FStartLanguage = UiLanguage::Japanese;  // the texts' language in this run
+    QString FLanguageNotice;                 // a language chosen for the next start
     QString FPresetNotice;                   // what the last preset action did, for the hint
     quint64 FImportSerial = 0;               // the latest import; earlier ones are given up
     int FImportsRunning = 0;
