@@ -4,6 +4,8 @@
 // window could speak English; in English none has a Japanese character.
 
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QXmlStreamReader>
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -11,7 +13,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTranslator>
 
 #include <filesystem>
 #include <map>
@@ -22,6 +29,7 @@
 #include "ui/ReadmeWindow.h"
 #include "ui/SleepTimer.h"
 #include "ui/SpeedButton.h"
+#include "ui/UiLanguage.h"
 #include "ui/WordDlg.h"
 
 namespace {
@@ -235,6 +243,11 @@ protected:
         f.SetOptions(options);
         importPreset(QString::fromStdString(dir.file("off.txt")));
         note("preampTaken");
+
+        f.pmLanguageEnglish->trigger();
+        note("languageEnglish");
+        f.pmLanguageJapanese->trigger();
+        note("languageJapanese");
     }
 
     void importPreset(const QString& path)
@@ -329,6 +342,225 @@ TEST_F(VisibleTextsWithoutDevice, JapaneseServerHintIsAsItWas)
     TForm1& f = shown();
     f.Timer_StatTimer();
     EXPECT_EQ(f.Panel_Stat->toolTip(), QStringLiteral("サウンドサーバーに接続できません"));
+}
+
+// A character of the Japanese scripts: kana, kanji, the full-width forms
+// and the Japanese punctuation.
+const QRegularExpression kJapanese(QStringLiteral("[\\x{3000}-\\x{30ff}\\x{3400}-\\x{4dbf}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+
+// The one Japanese word the English window keeps: the way back, in the
+// language it leads to.
+bool isTheWayBack(const QString& where, const QString& text)
+{
+    return where.endsWith(QStringLiteral("/pmLanguageJapanese text")) && text == QStringLiteral("日本語");
+}
+
+// A start after English was chosen: the settings say so, and the
+// translation the build compiled is installed before the window is made,
+// as main does.
+template <typename Base>
+class InEnglish : public Base {
+protected:
+    void SetUp() override
+    {
+        testing_support::writeFile(this->dir.file("quavix.ini"), "[options]\nlanguage=en\n");
+        translation = InstallUiLanguage(ChosenUiLanguage(this->settingsFile()), QStringLiteral(QUAVIX_TRANSLATION_DIR));
+        ASSERT_NE(translation, nullptr) << "no " << UiTranslationFile(QStringLiteral(QUAVIX_TRANSLATION_DIR)).toStdString();
+    }
+    void TearDown() override
+    {
+        this->form.reset();
+        translation.reset();
+    }
+    std::unique_ptr<QTranslator> translation;
+};
+
+using EnglishTexts = InEnglish<VisibleTexts>;
+using EnglishTextsWithoutDevice = InEnglish<VisibleTextsWithoutDevice>;
+
+TEST_F(EnglishTexts, ShowNoJapaneseAnywhere)
+{
+    const Texts texts = walk();
+    for (const auto& [where, text] : texts) {
+        if (!isTheWayBack(where, text))
+            EXPECT_FALSE(kJapanese.match(text).hasMatch()) << "untranslated at " << where.toStdString() << ": "
+                                                           << text.toStdString();
+    }
+    // The walk reached every place the Japanese one did.
+    for (const QString& line : recorded()) {
+        const QString where = line.section(QLatin1Char('\t'), 0, 0);
+        EXPECT_TRUE(texts.count(where)) << "not reached in English: " << where.toStdString();
+    }
+    EXPECT_EQ(texts.at(QStringLiteral("PopupMenu2/pmOptionsItem text")), QStringLiteral("Options"));
+    EXPECT_EQ(texts.at(QStringLiteral("PopupMenu2/pmSaizenmen text")), QStringLiteral("Always on top"));
+    EXPECT_TRUE(texts.at(QStringLiteral("hint/languageJapanese toolTip")).endsWith(QStringLiteral("\nJapanese from the next start")));
+    EXPECT_FALSE(texts.at(QStringLiteral("hint/languageEnglish toolTip")).contains(QStringLiteral("next start")))
+        << "English is what runs";
+}
+
+TEST_F(EnglishTextsWithoutDevice, ServerHintIsEnglish)
+{
+    TForm1& f = shown();
+    f.Timer_StatTimer();
+    EXPECT_EQ(f.Panel_Stat->toolTip(), QStringLiteral("Cannot reach the sound server"));
+}
+
+// The choice waits for the next start, says so in both languages, and is
+// kept; choosing the running language again takes the word back.
+TEST_F(VisibleTexts, LanguageChosenIsKeptForTheNextStart)
+{
+    TForm1& f = shown();
+    EXPECT_EQ(f.pmLanguage->title(), QStringLiteral("言語 / Language"));
+    EXPECT_TRUE(f.pmLanguageJapanese->isChecked());
+    f.pmLanguageEnglish->trigger();
+    EXPECT_TRUE(f.pmLanguageEnglish->isChecked());
+    EXPECT_FALSE(f.pmLanguageJapanese->isChecked());
+    EXPECT_EQ(f.pmOptions->title(), QStringLiteral("オプション")) << "the texts change at the next start";
+    f.Timer_StatTimer();
+    EXPECT_EQ(f.Panel_Stat->toolTip(), QStringLiteral("次回の起動から English で表示します / English from the next start"));
+    f.pmLanguageJapanese->trigger();
+    f.Timer_StatTimer();
+    EXPECT_EQ(f.Panel_Stat->toolTip(), QString());
+    f.pmLanguageEnglish->trigger();
+    closeWindow();
+    EXPECT_NE(testing_support::readFile(dir.file("quavix.ini")).find("language=en\n"), std::string::npos);
+    EXPECT_EQ(ChosenUiLanguage(settingsFile()), UiLanguage::English);
+    EXPECT_TRUE(shown().pmLanguageEnglish->isChecked());
+}
+
+// A translation that is missing or not one leaves the texts Japanese.
+TEST_F(VisibleTexts, EnglishWithoutItsTranslationStaysJapanese)
+{
+    EXPECT_EQ(InstallUiLanguage(UiLanguage::Japanese, QStringLiteral(QUAVIX_TRANSLATION_DIR)), nullptr);
+    EXPECT_EQ(InstallUiLanguage(UiLanguage::English, QString::fromStdString(dir.path().string()) + QLatin1Char('/')),
+              nullptr);
+    testing_support::writeFile(dir.file("quavix_en.qm"), testing_support::randomBytes(5000, 7));
+    EXPECT_EQ(InstallUiLanguage(UiLanguage::English, QString::fromStdString(dir.path().string()) + QLatin1Char('/')),
+              nullptr);
+    EXPECT_EQ(shown().pmOptions->title(), QStringLiteral("オプション"));
+}
+
+// The readme has both languages; our own window opens it at the English
+// part in English, at the top in Japanese.
+class ReadmePart : public FormTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadmePart, OpensWhereTheWindowsLanguageBegins)
+{
+    const bool english = GetParam();
+    const QString built = QStringLiteral(QUAVIX_TRANSLATION_DIR "readme_quavix.txt");
+    ASSERT_TRUE(QFile::copy(built, QString::fromStdString(dir.file("readme_quavix.txt"))));
+    std::unique_ptr<QTranslator> translation;
+    if (english) {
+        testing_support::writeFile(dir.file("quavix.ini"), "[options]\nlanguage=en\n");
+        translation = InstallUiLanguage(ChosenUiLanguage(settingsFile()), QStringLiteral(QUAVIX_TRANSLATION_DIR));
+    }
+    TForm1& f = shown();
+    f.pmReadme->trigger();
+    auto* window = f.findChild<TReadmeWindow*>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    const QTextBlock heading = window->Text->document()->find(QStringLiteral("[English]")).block();
+    ASSERT_TRUE(heading.isValid());
+    ASSERT_GT(heading.blockNumber(), 50);
+    EXPECT_EQ(window->Text->verticalScrollBar()->value(), english ? heading.blockNumber() : 0);
+    EXPECT_EQ(window->Text->textCursor().blockNumber(), english ? heading.blockNumber() : 0);
+    form.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReadmePart, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "English" : "Japanese"; });
+
+// The sources' every Japanese text goes through the translation and has an
+// English one, so that texts the walk cannot reach are English too. What a
+// failure names is the file and the text: add it with tr() and run
+// `cmake --build build --target quavix_lupdate`, then write its English in
+// translations/quavix_en.ts.
+std::vector<std::pair<QString, QString>> japaneseLiterals(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString s = QString::fromUtf8(f.readAll());
+    std::vector<std::pair<QString, QString>> out;  // the text before, the literal
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.mid(i, 2) == QLatin1String("//")) {
+            i = s.indexOf(QLatin1Char('\n'), i);
+            if (i < 0)
+                break;
+        } else if (s.mid(i, 2) == QLatin1String("/*")) {
+            i = s.indexOf(QLatin1String("*/"), i);
+            if (i < 0)
+                break;
+            ++i;
+        } else if (s[i] == QLatin1Char('\'')) {
+            i += s.mid(i, 3) == QLatin1String("'\\\\") ? 3 : 2;  // a character
+            while (i < s.size() && s[i] != QLatin1Char('\''))
+                ++i;
+        } else if (s[i] == QLatin1Char('"')) {
+            const qsizetype start = i++;
+            while (i < s.size() && s[i] != QLatin1Char('"'))
+                i += s[i] == QLatin1Char('\\') ? 2 : 1;
+            const QString literal = s.mid(start + 1, i - start - 1);
+            if (kJapanese.match(literal).hasMatch())
+                out.emplace_back(s.mid(std::max<qsizetype>(0, start - 60), std::min<qsizetype>(start, 60)), literal);
+        }
+    }
+    return out;
+}
+
+struct Message {
+    QString source;
+    QString translation;
+    bool finished;
+};
+
+std::vector<Message> translationSource()
+{
+    QFile file(QStringLiteral(QUAVIX_SOURCE_DIR "/translations/quavix_en.ts"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::vector<Message> messages;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("source"))
+            messages.push_back({xml.readElementText(), QString(), true});
+        else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !messages.empty()) {
+            messages.back().finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            messages.back().translation = xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return messages;
+}
+
+TEST(TranslationSource, EveryJapaneseTextOfTheSourcesHasItsEnglish)
+{
+    std::map<QString, QString> english;
+    for (const Message& m : translationSource()) {
+        EXPECT_TRUE(m.finished && !m.translation.isEmpty()) << "no English for: " << m.source.toStdString();
+        EXPECT_FALSE(kJapanese.match(m.translation).hasMatch()) << "Japanese in the English of: " << m.source.toStdString();
+        english[m.source] = m.translation;
+    }
+    // A font's name and the language's own name are not texts to translate.
+    const QStringList kept{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("日本語")};
+    const QRegularExpression translated(
+        QStringLiteral(R"((\btr\(|translate\("\w+",\s*|QT_TRANSLATE_NOOP\("\w+",\s*)$)"));
+    int seen = 0;
+    QDirIterator files(QStringLiteral(QUAVIX_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        for (const auto& [before, literal] : japaneseLiterals(file)) {
+            if (kept.contains(literal))
+                continue;
+            ++seen;
+            const std::string where = file.mid(int(sizeof(QUAVIX_SOURCE_DIR))).toStdString();
+            EXPECT_TRUE(translated.match(before).hasMatch())
+                << where << ": not through tr(): " << literal.toStdString();
+            EXPECT_TRUE(english.count(literal)) << where << ": not in the translation source: " << literal.toStdString();
+        }
+    }
+    EXPECT_GT(seen, 90);
 }
 
 }  // namespace
