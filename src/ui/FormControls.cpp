@@ -164,8 +164,8 @@ void TForm1::createListPanel()
 {
     pnlList = panel(this, "pnlList", 0, 166, kClientWidth, kListHeightBase - 2000);
     pnlListL = panel(pnlList, "pnlListL", 0, 0, 19, pnlList->height());
-    btnOpen = pictureButton(pnlListL, "btnOpen", 0, 0,
-                            tr("音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"));
+    btnOpen =
+        pictureButton(pnlListL, "btnOpen", 0, 0, tr("音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"));
     btnClear = pictureButton(pnlListL, "btnClear", 0, 20, tr("プレイリストクリア[C]"));
     btnSave = pictureButton(pnlListL, "btnSave", 0, 40, tr("プレイリスト保存[S]"));
     cbTanRip = named(new QCheckBox(pnlListL), "cbTanRip");

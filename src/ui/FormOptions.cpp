@@ -52,7 +52,8 @@ void TForm1::createOptionsMenu()
     auto* modes = new QActionGroup(pmReplayGain);
     modes->setExclusive(true);
     static const char* const modeNames[3] = {"pmReplayGainOff", "pmReplayGainTrack", "pmReplayGainAlbum"};
-    static const char* const modeCaptions[3] = {QT_TRANSLATE_NOOP("TForm1", "使わない"), QT_TRANSLATE_NOOP("TForm1", "トラック"),
+    static const char* const modeCaptions[3] = {QT_TRANSLATE_NOOP("TForm1", "使わない"),
+                                                QT_TRANSLATE_NOOP("TForm1", "トラック"),
                                                 QT_TRANSLATE_NOOP("TForm1", "アルバム")};
     for (size_t n = 0; n < 3; ++n) {
         pmReplayGainMode[n] = checkItem(pmReplayGain, modeNames[n], tr(modeCaptions[n]));
@@ -75,7 +76,8 @@ void TForm1::createOptionsMenu()
     createSleepMenu();
     createEqPresetMenu();
 
-    // Named in both languages, so that either reader finds the way back.
+    // In Japanese named in both languages, so that a reader of either finds
+    // it; each language keeps its own name, so the way back reads the same.
     pmLanguage = pmOptions->addMenu(tr("言語 / Language"));
     pmLanguage->setObjectName(QStringLiteral("pmLanguage"));
     auto* languages = new QActionGroup(pmLanguage);
@@ -115,8 +117,8 @@ void TForm1::connectOptions()
         });
     }
     flag(pmClipGuard, &PlayerOptions::replayGainClipGuard);
-    for (auto [item, language] : {std::pair(pmLanguageJapanese, UiLanguage::Japanese),
-                                  std::pair(pmLanguageEnglish, UiLanguage::English)}) {
+    for (auto [item, language] :
+         {std::pair(pmLanguageJapanese, UiLanguage::Japanese), std::pair(pmLanguageEnglish, UiLanguage::English)}) {
         connect(item, &QAction::triggered, this, [this, language] {
             PlayerOptions options = FPlayerOptions;
             options.language = language;

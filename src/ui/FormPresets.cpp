@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -156,8 +156,7 @@ void TForm1::SaveEqPreset(const QString& typed)
         notePreset(tr("イコライザープリセットを保存できません: 名前がありません"));
         break;
     case EqPresetStore::Saved::Full:
-        notePreset(
-            tr("イコライザープリセットを保存できません: %1 個までです").arg(EqPresetStore::kMaxPresets));
+        notePreset(tr("イコライザープリセットを保存できません: %1 個までです").arg(EqPresetStore::kMaxPresets));
         break;
     case EqPresetStore::Saved::WriteFailed:
         notePreset(tr("イコライザープリセットを保存できません: 書き込めません"));

@@ -159,8 +159,7 @@ QString TForm1::sleepHint()
         const int64_t left = FSleep->LeftMs(sleepPlace());
         if (left >= 0)
             return tr("スリープまで ") + timeLeft(left);
-        return FSleep->Mode() == SleepMode::TrackEnd ? tr("この曲の終わりでスリープ")
-                                                     : tr("リストの終わりでスリープ");
+        return FSleep->Mode() == SleepMode::TrackEnd ? tr("この曲の終わりでスリープ") : tr("リストの終わりでスリープ");
     }
     }
     return {};

@@ -406,7 +406,7 @@ private:
     std::vector<QAction*> FUserPresetItems;  // in pmEqPresets, made anew when it shows
     QAction* FUserPresetsMark = nullptr;     // the separator they follow
     UiLanguage FStartLanguage = UiLanguage::Japanese;  // the texts' language in this run
-    QString FLanguageNotice;                 // a language chosen for the next start
+    QString FLanguageNotice;                           // a language chosen for the next start
     QString FPresetNotice;                   // what the last preset action did, for the hint
     quint64 FImportSerial = 0;               // the latest import; earlier ones are given up
     int FImportsRunning = 0;

@@ -4,21 +4,21 @@
 // window could speak English; in English none has a Japanese character.
 
 #include <QAbstractButton>
-#include <QDirIterator>
-#include <QXmlStreamReader>
 #include <QAction>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <filesystem>
 #include <map>
@@ -346,7 +346,8 @@ TEST_F(VisibleTextsWithoutDevice, JapaneseServerHintIsAsItWas)
 
 // A character of the Japanese scripts: kana, kanji, the full-width forms
 // and the Japanese punctuation.
-const QRegularExpression kJapanese(QStringLiteral("[\\x{3000}-\\x{30ff}\\x{3400}-\\x{4dbf}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+const QRegularExpression
+    kJapanese(QStringLiteral("[\\x{3000}-\\x{30ff}\\x{3400}-\\x{4dbf}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
 
 // The one Japanese word the English window keeps: the way back, in the
 // language it leads to.
@@ -365,7 +366,8 @@ protected:
     {
         testing_support::writeFile(this->dir.file("quavix.ini"), "[options]\nlanguage=en\n");
         translation = InstallUiLanguage(ChosenUiLanguage(this->settingsFile()), QStringLiteral(QUAVIX_TRANSLATION_DIR));
-        ASSERT_NE(translation, nullptr) << "no " << UiTranslationFile(QStringLiteral(QUAVIX_TRANSLATION_DIR)).toStdString();
+        ASSERT_NE(translation, nullptr) << "no "
+                                        << UiTranslationFile(QStringLiteral(QUAVIX_TRANSLATION_DIR)).toStdString();
     }
     void TearDown() override
     {
@@ -382,9 +384,10 @@ TEST_F(EnglishTexts, ShowNoJapaneseAnywhere)
 {
     const Texts texts = walk();
     for (const auto& [where, text] : texts) {
-        if (!isTheWayBack(where, text))
-            EXPECT_FALSE(kJapanese.match(text).hasMatch()) << "untranslated at " << where.toStdString() << ": "
-                                                           << text.toStdString();
+        if (!isTheWayBack(where, text)) {
+            EXPECT_FALSE(kJapanese.match(text).hasMatch())
+                << "untranslated at " << where.toStdString() << ": " << text.toStdString();
+        }
     }
     // The walk reached every place the Japanese one did.
     for (const QString& line : recorded()) {
@@ -393,7 +396,8 @@ TEST_F(EnglishTexts, ShowNoJapaneseAnywhere)
     }
     EXPECT_EQ(texts.at(QStringLiteral("PopupMenu2/pmOptionsItem text")), QStringLiteral("Options"));
     EXPECT_EQ(texts.at(QStringLiteral("PopupMenu2/pmSaizenmen text")), QStringLiteral("Always on top"));
-    EXPECT_TRUE(texts.at(QStringLiteral("hint/languageJapanese toolTip")).endsWith(QStringLiteral("\nJapanese from the next start")));
+    EXPECT_TRUE(texts.at(QStringLiteral("hint/languageJapanese toolTip"))
+                    .endsWith(QStringLiteral("\nJapanese from the next start")));
     EXPECT_FALSE(texts.at(QStringLiteral("hint/languageEnglish toolTip")).contains(QStringLiteral("next start")))
         << "English is what runs";
 }
@@ -417,7 +421,8 @@ TEST_F(VisibleTexts, LanguageChosenIsKeptForTheNextStart)
     EXPECT_FALSE(f.pmLanguageJapanese->isChecked());
     EXPECT_EQ(f.pmOptions->title(), QStringLiteral("オプション")) << "the texts change at the next start";
     f.Timer_StatTimer();
-    EXPECT_EQ(f.Panel_Stat->toolTip(), QStringLiteral("次回の起動から English で表示します / English from the next start"));
+    EXPECT_EQ(f.Panel_Stat->toolTip(),
+              QStringLiteral("次回の起動から English で表示します / English from the next start"));
     f.pmLanguageJapanese->trigger();
     f.Timer_StatTimer();
     EXPECT_EQ(f.Panel_Stat->toolTip(), QString());
@@ -538,7 +543,8 @@ TEST(TranslationSource, EveryJapaneseTextOfTheSourcesHasItsEnglish)
     std::map<QString, QString> english;
     for (const Message& m : translationSource()) {
         EXPECT_TRUE(m.finished && !m.translation.isEmpty()) << "no English for: " << m.source.toStdString();
-        EXPECT_FALSE(kJapanese.match(m.translation).hasMatch()) << "Japanese in the English of: " << m.source.toStdString();
+        EXPECT_FALSE(kJapanese.match(m.translation).hasMatch())
+            << "Japanese in the English of: " << m.source.toStdString();
         english[m.source] = m.translation;
     }
     // A font's name and the language's own name are not texts to translate.
@@ -557,7 +563,8 @@ TEST(TranslationSource, EveryJapaneseTextOfTheSourcesHasItsEnglish)
             const std::string where = file.mid(int(sizeof(QUAVIX_SOURCE_DIR))).toStdString();
             EXPECT_TRUE(translated.match(before).hasMatch())
                 << where << ": not through tr(): " << literal.toStdString();
-            EXPECT_TRUE(english.count(literal)) << where << ": not in the translation source: " << literal.toStdString();
+            EXPECT_TRUE(english.count(literal))
+                << where << ": not in the translation source: " << literal.toStdString();
         }
     }
     EXPECT_GT(seen, 90);
