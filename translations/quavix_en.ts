@@ -393,6 +393,11 @@
         <source>(%1)</source>
         <translation> (%1)</translation>
     </message>
+    <message>
+        <source>ja</source>
+        <comment>the language of the texts</comment>
+        <translation>en</translation>
+    </message>
 </context>
 <context>
     <name>TwordDlg</name>

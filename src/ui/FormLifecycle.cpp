@@ -191,7 +191,10 @@ void TForm1::ReadSettings()
     UpDown1->SetPosition(settings.readInteger(QStringLiteral("panel"), QStringLiteral("list"), 2000));
     AlwaysOnTop = settings.readInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), 0) != 0;
     FPlayerOptions = ReadPlayerOptions(settings);
-    FStartLanguage = FPlayerOptions.language;
+    // The texts' language is the one the translation gave them, which is
+    // Japanese also where English was chosen but its file is missing.
+    FStartLanguage =
+        tr("ja", "the language of the texts") == QLatin1String("en") ? UiLanguage::English : UiLanguage::Japanese;
 
     setListHeight(kListHeightBase - UpDown1->Position());
     setClientHeight(visiblePanelsHeight() + 1);
