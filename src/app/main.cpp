@@ -128,6 +128,8 @@ int main(int argc, char** argv)
         instance->OnActivate = [&form, &instance] {
             // Read by the platform as the window asks to come forward.
             const QByteArray token = instance->ActivationToken();
+            qCInfo(lcApp, "a later start asks to come forward, %s", token.isEmpty() ? "without an activation token"
+                                                                                    : "with an activation token");
             if (!token.isEmpty() && CompositorPlacesWindows())
                 qputenv("XDG_ACTIVATION_TOKEN", token);
             form.Raise();
