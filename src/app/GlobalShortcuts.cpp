@@ -187,8 +187,8 @@ void GlobalShortcuts::start()
     // A program outside a sandbox names its desktop entry first, where the
     // portal asks for it; older portals have no such call, which is fine.
     FStep = Step::Registering;
-    QDBusMessage message = QDBusMessage::createMethodCall(kPortal, kPortalPath, kRegistryInterface,
-                                                          QStringLiteral("Register"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kPortal, kPortalPath, kRegistryInterface, QStringLiteral("Register"));
     message << kAppId << QVariantMap();
     call(message, &GlobalShortcuts::registered);
 }
@@ -238,7 +238,8 @@ void GlobalShortcuts::call(const QDBusMessage& message, void (GlobalShortcuts::*
 
 // The Response may come before the call's reply, so it is listened for at
 // the path the portal will give, and at the one it gave if that differs.
-void GlobalShortcuts::awaitResponse(const QString& request, void (GlobalShortcuts::*responded)(uint, const QVariantMap&))
+void GlobalShortcuts::awaitResponse(const QString& request,
+                                    void (GlobalShortcuts::*responded)(uint, const QVariantMap&))
 {
     if (!FRequest.isEmpty() && FRequest != request)
         FBus.disconnect(kPortal, FRequest, kRequestInterface, QStringLiteral("Response"), this,
@@ -265,9 +266,8 @@ QString GlobalShortcuts::nextToken()
 void GlobalShortcuts::registered(const QDBusMessage&)
 {
     FStep = Step::Probing;
-    QDBusMessage message = QDBusMessage::createMethodCall(kPortal, kPortalPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << kShortcutsInterface << QStringLiteral("version");
     call(message, &GlobalShortcuts::probed);
 }
@@ -333,7 +333,8 @@ void GlobalShortcuts::sessionCreated(uint response, const QVariantMap& results)
         return;
     }
     FSession = session;
-    FBus.connect(kPortal, FSession, kSessionInterface, QStringLiteral("Closed"), this, SLOT(sessionClosed(QDBusMessage)));
+    FBus.connect(kPortal, FSession, kSessionInterface, QStringLiteral("Closed"), this,
+                 SLOT(sessionClosed(QDBusMessage)));
     // The portal may remember the keys the user confirmed in an earlier
     // run: then they are not asked for again.
     FStep = Step::Listing;

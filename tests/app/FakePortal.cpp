@@ -47,8 +47,9 @@ QVariant entriesOf(const QList<FakePortal::Shortcut>& shortcuts)
 {
     QList<FakePortalEntry> entries;
     for (const FakePortal::Shortcut& shortcut : shortcuts)
-        entries.append({shortcut.id, {{QStringLiteral("description"), shortcut.description},
-                                      {QStringLiteral("trigger_description"), shortcut.trigger}}});
+        entries.append({shortcut.id,
+                        {{QStringLiteral("description"), shortcut.description},
+                         {QStringLiteral("trigger_description"), shortcut.trigger}}});
     return QVariant::fromValue(entries);
 }
 
@@ -99,7 +100,8 @@ QString FakePortal::requestFor(const QDBusMessage& message, const QVariantMap& o
 {
     QString sender = message.service().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString token = options.value(QStringLiteral("handle_token"), QStringLiteral("t%1").arg(calls.size())).toString();
+    const QString token =
+        options.value(QStringLiteral("handle_token"), QStringLiteral("t%1").arg(calls.size())).toString();
     return Path + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
@@ -130,7 +132,8 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
         return true;
     }
     if (FAnswer == Answer::Errors) {
-        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"), QStringLiteral("no")));
+        connection.send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"), QStringLiteral("no")));
         return true;
     }
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {

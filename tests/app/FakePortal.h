@@ -15,11 +15,11 @@ class FakePortal : public QDBusVirtualObject {
 public:
     enum class Answer {
         Normal,
-        Errors,    // every call answered with an error
-        Silent,    // no call answered at all
-        Declines,  // the user says no: each Response carries 1
-        Garbled,   // Responses of the wrong form, a session handle that is no path
-        NotOffered // the desktop has no such interface
+        Errors,     // every call answered with an error
+        Silent,     // no call answered at all
+        Declines,   // the user says no: each Response carries 1
+        Garbled,    // Responses of the wrong form, a session handle that is no path
+        NotOffered  // the desktop has no such interface
     };
     struct Shortcut {
         QString id;

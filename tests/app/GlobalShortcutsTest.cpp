@@ -64,7 +64,10 @@ protected:
     }
 
     // Lets the player and the portal talk for a while.
-    static void settle(int ms) { MprisClient::waitFor([] { return false; }, ms); }
+    static void settle(int ms)
+    {
+        MprisClient::waitFor([] { return false; }, ms);
+    }
 
     // Sends the shortcut and asks the player until the change shows; the
     // time from the signal to the change in microseconds, -1 when it did
@@ -143,6 +146,11 @@ TEST_F(Shortcuts, BindsTheFourOnceAndActsOnEachAtOnce)
         std::printf("shortcut %s acted on in %.2f ms\n", step.id, double(us) / 1000.0);
         settle(150);  // past the echo window of the media interface
     }
+    // Other options changing (shuffle, here through the media interface)
+    // leave the session as it is.
+    ASSERT_TRUE(client.set(QStringLiteral("Shuffle"), true));
+    settle(300);
+    EXPECT_EQ(portal.sessions.size(), 1);
     EXPECT_EQ(portal.binds.size(), 1);
 }
 
@@ -156,8 +164,9 @@ TEST_F(Shortcuts, KeysTheDesktopKeptAreNotAskedForAgain)
     player.reset();
 
     startPlayer(true);
-    ASSERT_TRUE(MprisClient::waitFor([&] { return portal.sessions.size() == 2 && portal.calls.count("ListShortcuts") == 2; }))
-        << portal.calls.join(' ').toStdString();
+    ASSERT_TRUE(MprisClient::waitFor([&] {
+        return portal.sessions.size() == 2 && portal.calls.count("ListShortcuts") == 2;
+    })) << portal.calls.join(' ').toStdString();
     settle(500);
     EXPECT_EQ(portal.binds.size(), 1) << portal.calls.join(' ').toStdString();
     EXPECT_GE(timedActivation(portal, portal.sessions.last(), QStringLiteral("play-pause"),
@@ -199,9 +208,8 @@ TEST_F(Shortcuts, ActivatedForOthersOrFromOthersDoesNothing)
     portal.activate(ours, QStringLiteral("quit"));
     portal.activate(ours, QString());
     {
-        QDBusMessage garbled = QDBusMessage::createSignal(FakePortal::Path,
-                                                          QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
-                                                          QStringLiteral("Activated"));
+        QDBusMessage garbled = QDBusMessage::createSignal(
+            FakePortal::Path, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("Activated"));
         garbled << ours;  // a string, not a path, and nothing more
         bus.connection().send(garbled);
     }
@@ -209,15 +217,16 @@ TEST_F(Shortcuts, ActivatedForOthersOrFromOthersDoesNothing)
     const QString otherName = QStringLiteral("shortcut-spoofer");
     QDBusConnection other = QDBusConnection::connectToBus(bus.address(), otherName);
     ASSERT_TRUE(other.isConnected());
-    QDBusMessage spoofed = QDBusMessage::createSignal(FakePortal::Path, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
-                                                      QStringLiteral("Activated"));
+    QDBusMessage spoofed = QDBusMessage::createSignal(
+        FakePortal::Path, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("Activated"));
     spoofed << QVariant::fromValue(QDBusObjectPath(ours)) << QStringLiteral("stop") << quint64(1) << QVariantMap();
     other.send(spoofed);
     settle(500);
     QDBusConnection::disconnectFromBus(otherName);
     EXPECT_EQ(client.status(), QLatin1String("Playing"));
     // And the player still acts on its own.
-    EXPECT_GE(timedActivation(portal, ours, QStringLiteral("stop"), [&] { return client.status() == QLatin1String("Stopped"); }),
+    EXPECT_GE(timedActivation(portal, ours, QStringLiteral("stop"),
+                              [&] { return client.status() == QLatin1String("Stopped"); }),
               0);
 }
 
@@ -238,6 +247,16 @@ TEST_F(Shortcuts, AKeyThatComesBothWaysActsOnce)
     EXPECT_EQ(client.status(), QLatin1String("Playing"));
     ASSERT_TRUE(client.call(QStringLiteral("PlayPause")));
     EXPECT_EQ(client.status(), QLatin1String("Paused"));
+    // The other way round: the media interface first, the portal's echo after.
+    settle(150);
+    ASSERT_TRUE(client.call(QStringLiteral("PlayPause")));
+    portal.activate(portal.sessions.first(), QStringLiteral("play-pause"));
+    settle(300);
+    EXPECT_EQ(client.status(), QLatin1String("Playing"));
+    // Past the window, each acts.
+    portal.activate(portal.sessions.first(), QStringLiteral("play-pause"));
+    settle(300);
+    EXPECT_EQ(client.status(), QLatin1String("Paused"));
 }
 
 // However the portal misbehaves, the player plays on, answers at once and
@@ -248,8 +267,8 @@ TEST_F(Shortcuts, AMisbehavingPortalChangesNothing)
         const char* name;
         FakePortal::Answer answer;
     } cases[] = {
-        {"errors", FakePortal::Answer::Errors},     {"silent", FakePortal::Answer::Silent},
-        {"declines", FakePortal::Answer::Declines}, {"garbled", FakePortal::Answer::Garbled},
+        {"errors", FakePortal::Answer::Errors},          {"silent", FakePortal::Answer::Silent},
+        {"declines", FakePortal::Answer::Declines},      {"garbled", FakePortal::Answer::Garbled},
         {"not offered", FakePortal::Answer::NotOffered},
     };
     for (const auto& c : cases) {
