@@ -169,7 +169,6 @@ void GlobalShortcuts::SetEnabled(bool on)
     } else {
         closeSession();
         reset();
-        FStep = Step::Off;
     }
 }
 
@@ -186,7 +185,6 @@ void GlobalShortcuts::start()
                  SLOT(activated(QDBusMessage)));
     // A program outside a sandbox names its desktop entry first, where the
     // portal asks for it; older portals have no such call, which is fine.
-    FStep = Step::Registering;
     QDBusMessage message =
         QDBusMessage::createMethodCall(kPortal, kPortalPath, kRegistryInterface, QStringLiteral("Register"));
     message << kAppId << QVariantMap();
@@ -214,7 +212,6 @@ void GlobalShortcuts::giveUp(const char* why)
     qCDebug(lcApp, "global shortcuts: %s", why);
     closeSession();
     reset();
-    FStep = Step::Given_Up;
 }
 
 void GlobalShortcuts::closeSession()
@@ -265,7 +262,6 @@ QString GlobalShortcuts::nextToken()
 
 void GlobalShortcuts::registered(const QDBusMessage&)
 {
-    FStep = Step::Probing;
     QDBusMessage message = QDBusMessage::createMethodCall(
         kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << kShortcutsInterface << QStringLiteral("version");
@@ -277,10 +273,8 @@ void GlobalShortcuts::probed(const QDBusMessage& reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
         qCDebug(lcApp, "global shortcuts: the desktop offers none (%s)", qUtf8Printable(errorOf(reply)));
         reset();
-        FStep = Step::Given_Up;
         return;
     }
-    FStep = Step::Creating;
     const QString token = nextToken();
     QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
@@ -337,7 +331,6 @@ void GlobalShortcuts::sessionCreated(uint response, const QVariantMap& results)
                  SLOT(sessionClosed(QDBusMessage)));
     // The portal may remember the keys the user confirmed in an earlier
     // run: then they are not asked for again.
-    FStep = Step::Listing;
     const QString token = nextToken();
     QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
@@ -366,7 +359,6 @@ void GlobalShortcuts::listed(uint response, const QVariantMap& results)
     for (const Shortcut& shortcut : Shortcuts)
         all = all && ids.contains(QLatin1String(shortcut.id));
     if (all) {
-        FStep = Step::Ready;
         qCDebug(lcApp, "global shortcuts: kept by the desktop");
         return;
     }
@@ -375,7 +367,6 @@ void GlobalShortcuts::listed(uint response, const QVariantMap& results)
 
 void GlobalShortcuts::bind()
 {
-    FStep = Step::Binding;
     // The keys the desktop offers first; the user may choose others.
     const QString descriptions[4] = {tr("再生／一時停止"), tr("停止"), tr("次の曲"), tr("前の曲")};
     QList<PortalShortcut> entries;
@@ -412,7 +403,6 @@ void GlobalShortcuts::bound(uint response, const QVariantMap&)
         giveUp("the shortcuts were declined");
         return;
     }
-    FStep = Step::Ready;
     qCDebug(lcApp, "global shortcuts: bound");
 }
 
@@ -462,7 +452,6 @@ void GlobalShortcuts::sessionClosed(const QDBusMessage& signal)
         return;
     qCDebug(lcApp, "global shortcuts: the desktop closed the session");
     reset();
-    FStep = Step::Given_Up;
 }
 
 void GlobalShortcuts::portalOwnerChanged(const QString&, const QString&, const QString& newOwner)
@@ -471,7 +460,6 @@ void GlobalShortcuts::portalOwnerChanged(const QString&, const QString&, const Q
         return;
     // The old owner's session went with it.
     reset();
-    FStep = Step::Given_Up;
     if (!newOwner.isEmpty())
         start();
 }

@@ -106,8 +106,6 @@ public:
     QString Session() const { return FSession; }
 
 private:
-    enum class Step { Off, Registering, Probing, Creating, Listing, Binding, Ready, Given_Up };
-
     void start();
     void reset();
     void giveUp(const char* why);
@@ -140,7 +138,6 @@ private:
     QDBusConnection FBus;
     QDBusServiceWatcher* FWatcher = nullptr;  // owned by this object
     bool FEnabled = false;
-    Step FStep = Step::Off;
     unsigned FGeneration = 0;  // answers of an earlier start are ignored
     unsigned FTokens = 0;
     QString FRequest;  // the request whose Response is awaited
