@@ -18,6 +18,7 @@
 #include "app/AppLog.h"
 #include "app/CommandLine.h"
 #include "app/DisplayGuard.h"
+#include "app/GlobalShortcuts.h"
 #include "app/MprisService.h"
 #include "app/QuitWatchdog.h"
 #include "app/SettingsPath.h"
@@ -161,10 +162,19 @@ int main(int argc, char** argv)
 
     // Media keys and the sound menu, where a session bus runs; the player
     // is the same without one.
+    // With the desktop's shortcuts chosen too, a key the desktop sends both
+    // ways acts once.
+    CommandEcho echo;
+    EchoCheckedCommands mprisCommands(form, echo);
     std::unique_ptr<MprisService> mpris;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
     if (MprisService::SessionBusExists()) {
-        mpris = std::make_unique<MprisService>(form, QDBusConnection::sessionBus());
+        mpris = std::make_unique<MprisService>(mprisCommands, QDBusConnection::sessionBus());
         QObject::connect(&form, &TForm1::PlayerStateChanged, mpris.get(), &MprisService::PlayerStateChanged);
+        shortcuts = std::make_unique<GlobalShortcuts>(form, echo, QDBusConnection::sessionBus());
+        shortcuts->SetEnabled(form.Options().globalShortcuts);
+        QObject::connect(&form, &TForm1::OptionsApplied, shortcuts.get(),
+                         [&form, &shortcuts] { shortcuts->SetEnabled(form.Options().globalShortcuts); });
     } else {
         qCInfo(lcApp, "no session bus: media keys and the sound menu do not reach the player");
     }
