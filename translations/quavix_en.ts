@@ -17,6 +17,25 @@
     </message>
 </context>
 <context>
+    <name>GlobalShortcuts</name>
+    <message>
+        <source>再生／一時停止</source>
+        <translation>Play/Pause</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>次の曲</source>
+        <translation>Next track</translation>
+    </message>
+    <message>
+        <source>前の曲</source>
+        <translation>Previous track</translation>
+    </message>
+</context>
+<context>
     <name>TDlgSinkouwide</name>
     <message>
         <source>キャンセル</source>
@@ -397,6 +416,10 @@
         <source>ja</source>
         <comment>the language of the texts</comment>
         <translation>en</translation>
+    </message>
+    <message>
+        <source>グローバルショートカット（メディアキー）</source>
+        <translation>Global shortcuts (media keys)</translation>
     </message>
 </context>
 <context>

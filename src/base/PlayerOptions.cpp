@@ -15,6 +15,7 @@ const QString kShuffle = QStringLiteral("shuffle");
 const QString kWheelKnobs = QStringLiteral("wheelknobs");
 const QString kStripDrag = QStringLiteral("stripdrag");
 const QString kLanguage = QStringLiteral("language");
+const QString kGlobalShortcuts = QStringLiteral("globalshortcuts");
 
 bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
 {
@@ -47,6 +48,7 @@ PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
     const QString language = settings.readString(PlayerOptionsSection(), kLanguage);
     if (language == QLatin1String("en"))
         options.language = UiLanguage::English;
+    options.globalShortcuts = readFlag(settings, kGlobalShortcuts, options.globalShortcuts);
     return options;
 }
 
@@ -65,4 +67,5 @@ void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
     settings.writeInteger(section, kStripDrag, options.stripDrag ? 1 : 0);
     settings.writeString(section, kLanguage,
                          options.language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("ja"));
+    settings.writeInteger(section, kGlobalShortcuts, options.globalShortcuts ? 1 : 0);
 }

@@ -23,6 +23,7 @@ struct PlayerOptions {
     bool wheelKnobs = false;  // the wheel turns the volume and pan knobs by their key steps
     bool stripDrag = false;   // a drag on the position strip shows its target and seeks on release
     UiLanguage language = UiLanguage::Japanese;
+    bool globalShortcuts = false;  // the transport keys bound through the desktop's shortcut portal
 
     bool operator==(const PlayerOptions&) const = default;
 };

@@ -46,6 +46,9 @@ void TForm1::createOptionsMenu()
     pmShuffle = checkItem(pmOptions, "pmShuffle", tr("シャッフル再生"));
     pmWheelKnobs = checkItem(pmOptions, "pmWheelKnobs", tr("マウスホイールでつまみを回す"));
     pmStripDrag = checkItem(pmOptions, "pmStripDrag", tr("位置バーのドラッグでシーク"));
+    pmGlobalShortcuts = pmOptions->addAction(tr("グローバルショートカット（メディアキー）"));
+    pmGlobalShortcuts->setObjectName(QStringLiteral("pmGlobalShortcuts"));
+    pmGlobalShortcuts->setCheckable(true);
 
     pmReplayGain = pmOptions->addMenu(tr("リプレイゲイン"));
     pmReplayGain->setObjectName(QStringLiteral("pmReplayGain"));
@@ -102,6 +105,7 @@ void TForm1::connectOptions()
     flag(pmShuffle, &PlayerOptions::shuffle);
     flag(pmWheelKnobs, &PlayerOptions::wheelKnobs);
     flag(pmStripDrag, &PlayerOptions::stripDrag);
+    flag(pmGlobalShortcuts, &PlayerOptions::globalShortcuts);
     for (size_t n = 0; n < pmReplayGainMode.size(); ++n) {
         connect(pmReplayGainMode[n], &QAction::triggered, this, [this, n] {
             PlayerOptions options = FPlayerOptions;
@@ -153,6 +157,7 @@ void TForm1::applyOptions()
     KnobPan->SetWheelStep(o.wheelKnobs ? kPanKeyStep : 0);
     pmStripDrag->setChecked(o.stripDrag);
     ImageTrackPos->setDragTaken(o.stripDrag);
+    pmGlobalShortcuts->setChecked(o.globalShortcuts);
     pmReplayGainMode[size_t(o.replayGain)]->setChecked(true);
     FPlayer->Playlist->ExtInfTitles = o.tagTitles;
     if (FTags->ListTags() != o.tagTitles) {
@@ -173,4 +178,5 @@ void TForm1::applyOptions()
         FLanguageNotice = tr("次回の起動から English で表示します / English from the next start");
     else
         FLanguageNotice = tr("次回の起動から日本語で表示します / Japanese from the next start");
+    emit OptionsApplied();
 }

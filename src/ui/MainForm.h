@@ -83,6 +83,9 @@ signals:
     // Quit has begun, before any of its steps: every event loop is to end,
     // nested ones included (menus), and with them the process.
     void QuitRequested();
+    // The options were handed to the parts that act on them; the desktop's
+    // shortcuts, kept outside the window, follow.
+    void OptionsApplied();
 
 public:
     // Lifecycle and settings.
@@ -303,6 +306,7 @@ public:
     QMenu* pmLanguage = nullptr;
     QAction* pmLanguageJapanese = nullptr;
     QAction* pmLanguageEnglish = nullptr;
+    QAction* pmGlobalShortcuts = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 

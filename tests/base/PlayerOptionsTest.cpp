@@ -47,6 +47,7 @@ TEST_F(PlayerOptionsTest, ChoicesComeBackAndForeignKeysStay)
     chosen.wheelKnobs = true;
     chosen.stripDrag = true;
     chosen.language = UiLanguage::English;
+    chosen.globalShortcuts = true;
     save(chosen);
     EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())), chosen);
     const std::string saved = text();
