@@ -51,6 +51,7 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
     setWindowTitle(QStringLiteral("Quavix V" QUAVIX_VERSION));
     setAutoFillBackground(true);
     createControls();
+    nameControls();
     FormCreate();
     qApp->installEventFilter(this);
 }

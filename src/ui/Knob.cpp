@@ -1,5 +1,7 @@
 #include "ui/Knob.h"
 
+#include "ui/Accessibility.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -223,6 +225,7 @@ void TKnob::ShowPosition()
 {
     if (FPositionLabel)
         FPositionLabel->setText(QString::number(FPosition));
+    AccessibleValueChanged(this, FPosition);
 }
 
 void TKnob::mousePressEvent(QMouseEvent* event)

@@ -353,6 +353,7 @@ private:
     QString importPreamp(double db);
     void notePreset(const QString& text, bool popUp = true);
     void createTimers();
+    void nameControls();  // what a screen reader calls each control (FormAccess)
     void connectHandlers();
     void connectTransport();
     void connectSound();

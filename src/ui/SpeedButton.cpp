@@ -11,6 +11,13 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
     resize(20, 20);
 }
 
+void TSpeedButton::Press()
+{
+    click();
+    if (OnMouseUp)
+        OnMouseUp(Qt::LeftButton);
+}
+
 QSize TSpeedButton::sizeHint() const
 {
     return {20, 20};

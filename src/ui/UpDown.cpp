@@ -13,6 +13,8 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent), FUp(new QToolButton(this)),
         b->setAutoRepeat(true);
         b->setIconSize(QSize(7, 7));
     }
+    FUp->setAccessibleName(tr("上へ"));
+    FDown->setAccessibleName(tr("下へ"));
     connect(FUp, &QToolButton::clicked, this, [this] { ClickUp(); });
     connect(FDown, &QToolButton::clicked, this, [this] { ClickDown(); });
 }
