@@ -117,8 +117,10 @@ QAccessibleInterface* windowControls(const QString& className, QObject* object)
         return new TAccessibleSpeedButton(static_cast<TSpeedButton*>(widget));
     if (className == QLatin1String("TTrackPosImage"))
         return new TAccessibleStrip(static_cast<TTrackPosImage*>(widget));
-    if (className == QLatin1String("TUpDown"))
+    if (className == QLatin1String("TUpDown") || className == QLatin1String("TPanel"))
         return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (className == QLatin1String("TForm1"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("TAnalogMeter") || className == QLatin1String("TGaugePaintBox"))
         return new QAccessibleWidget(widget, QAccessible::Chart);
     return nullptr;

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "ui/Accessibility.h"
 #include "ui/ButtonPictures.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
@@ -30,7 +31,7 @@ T* named(T* widget, const char* name)
 
 QFrame* panel(QWidget* parent, const char* name, int x, int y, int w, int h)
 {
-    auto* p = named(new QFrame(parent), name);
+    auto* p = named(new TPanel(parent), name);
     p->setFrameShape(QFrame::NoFrame);
     p->setGeometry(x, y, w, h);
     return p;

@@ -54,6 +54,7 @@ int QtArcAngle(double knobDegrees)
 
 TKnob::TKnob(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -1,10 +1,13 @@
 #include "ui/SpeedButton.h"
 
+#include "ui/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
 {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
     setIconSize(QSize(16, 16));

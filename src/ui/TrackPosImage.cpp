@@ -12,6 +12,7 @@
 
 TTrackPosImage::TTrackPosImage(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibleFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

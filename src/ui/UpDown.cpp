@@ -1,11 +1,14 @@
 #include "ui/UpDown.h"
 
+#include "ui/Accessibility.h"
+
 #include <algorithm>
 
 #include <QToolButton>
 
 TUpDown::TUpDown(QWidget* parent) : QWidget(parent), FUp(new QToolButton(this)), FDown(new QToolButton(this))
 {
+    InstallAccessibleFactory();
     FUp->setArrowType(Qt::UpArrow);
     FDown->setArrowType(Qt::DownArrow);
     for (QToolButton* b : {FUp, FDown}) {
