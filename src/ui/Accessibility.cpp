@@ -37,8 +37,8 @@ public:
     {
         bool ok = false;
         const double v = value.toDouble(&ok);
-        if (ok && std::isfinite(v))
-            knob()->SetPosition(int(std::clamp(std::lround(v), long(knob()->Min()), long(knob()->Max()))));
+        if (ok && !std::isnan(v) && knob()->Max() >= knob()->Min())
+            knob()->SetPosition(int(std::lround(std::clamp(v, double(knob()->Min()), double(knob()->Max())))));
     }
     QVariant maximumValue() const override { return knob()->Max(); }
     QVariant minimumValue() const override { return knob()->Min(); }

@@ -170,8 +170,10 @@ TEST_F(AccessibleForm, TheVolumeKnobIsReadAndSetAsAValue)
         {-5, 0},
         {QStringLiteral("loud"), 0},  // not a number: left as it is
         {std::numeric_limits<double>::quiet_NaN(), 0},
-        {std::numeric_limits<double>::infinity(), 0},
-        {1e300, 0},
+        {std::numeric_limits<double>::infinity(), 100},
+        {-1e300, 0},
+        {1e300, 100},
+        {50, 50},
     };
     for (const auto& [set, expected] : cases) {
         value->setCurrentValue(set);
