@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/Knob.h"
 #include "ui/SpeedButton.h"
@@ -140,6 +141,24 @@ public:
     }
 };
 
+class TLanguageWatch : public QObject {
+public:
+    TLanguageWatch(QWidget* widget, std::function<void()> rename) : QObject(widget), FRename(std::move(rename))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            FRename();
+        return false;
+    }
+
+private:
+    std::function<void()> FRename;
+};
+
 }  // namespace
 
 void InstallAccessibleFactory()
@@ -167,6 +186,11 @@ void NameFromHint(QWidget* widget)
 {
     widget->setAccessibleName(HintName(widget->toolTip()));
     new THintNamer(widget);
+}
+
+void OnLanguageChange(QWidget* widget, std::function<void()> rename)
+{
+    new TLanguageWatch(widget, std::move(rename));
 }
 
 void AccessibleNameChanged(QWidget* widget)

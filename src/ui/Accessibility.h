@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // A panel of the window: a plain frame that a screen reader reads as a
@@ -29,6 +31,9 @@ QString HintName(const QString& hint);
 // The widget's accessible name follows its hint from now on (the full hint
 // stays its description), also when the hint is changed or translated.
 void NameFromHint(QWidget* widget);
+
+// Runs rename whenever the widget is told the application's language changed.
+void OnLanguageChange(QWidget* widget, std::function<void()> rename);
 
 // Tells a listening screen reader that the widget's name or value changed.
 void AccessibleNameChanged(QWidget* widget);

@@ -21,11 +21,18 @@
 void TForm1::nameControls()
 {
     InstallAccessibleFactory();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             btnPre, btnPlay, btnPause, btnStop, btnNext, btnEqFlat, btnFormSize, btnOpen, btnClear, btnSave, btnUp,
-             btnDown, btnDelete, btnNamhen, KnobVol, KnobPan, cbRev, cbTanRip, UpDown1, ImageTrackPos, pbarDL})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{btnPre,  btnPlay,  btnPause, btnStop,  btnNext, btnEqFlat,     btnFormSize,
+                                         btnOpen, btnClear, btnSave,  btnUp,    btnDown, btnDelete,     btnNamhen,
+                                         KnobVol, KnobPan,  cbRev,    cbTanRip, UpDown1, ImageTrackPos, pbarDL})
         NameFromHint(control);
+    nameByTexts();
+    // A language chosen while the window is open renames what has no hint.
+    OnLanguageChange(this, [this] { nameByTexts(); });
+}
 
+void TForm1::nameByTexts()
+{
     // The sliders share one hint; each is told by its band (the engine's centres).
     static const char* const bands[10] = {"80 Hz", "120 Hz", "250 Hz", "500 Hz", "750 Hz",
                                           "1 kHz", "2 kHz",  "4 kHz",  "8 kHz",  "16 kHz"};

@@ -127,14 +127,14 @@ protected:
             GTEST_SKIP() << a11y->whyNotStarted();
         const QString exe = QString::fromStdString(dir.file("quavix"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUAVIX_EXECUTABLE), exe));
-        player = std::make_unique<PlayerRun>(PlayerRun::Options{
-            exe,
-            {makeTrack(dir, "first.wav"), makeTrack(dir, "second.wav")},
-            QString::fromStdString(dir.file("player")),
-            session.address(),
-            false,
-            display.name(),
-            {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")}});
+        player =
+            std::make_unique<PlayerRun>(PlayerRun::Options{exe,
+                                                           {makeTrack(dir, "first.wav"), makeTrack(dir, "second.wav")},
+                                                           QString::fromStdString(dir.file("player")),
+                                                           session.address(),
+                                                           false,
+                                                           display.name(),
+                                                           {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")}});
         ASSERT_TRUE(player->started());
         ASSERT_TRUE(session.waitForName(MprisClient::Service)) << player->errorOutput().toStdString();
         ASSERT_TRUE(MprisClient::waitFor([&] { return mpris.status() == QLatin1String("Playing"); }));
@@ -142,7 +142,8 @@ protected:
         ASSERT_TRUE(MprisClient::waitFor([&] {
             const std::optional<Node> list = find(QStringLiteral("list"), QStringLiteral("プレイリスト"));
             return list && list->children == 2;
-        })) << "the player's list never reached the bus; " << lastError << player->errorOutput().toStdString();
+        })) << "the player's list never reached the bus; "
+            << lastError << player->errorOutput().toStdString();
     }
 
     void TearDown() override
@@ -249,10 +250,11 @@ TEST_F(AccessibilityTree, EveryShownControlHasANameAndARole)
 {
     // What the window's controls may be read as; a plain "filler" or an
     // unknown role says nothing to a screen reader.
-    const QSet<QString> roles{QStringLiteral("frame"),     QStringLiteral("panel"),     QStringLiteral("push button"),
-                              QStringLiteral("label"),     QStringLiteral("progress bar"), QStringLiteral("dial"),
-                              QStringLiteral("check box"), QStringLiteral("slider"),    QStringLiteral("chart"),
-                              QStringLiteral("list"),      QStringLiteral("list item")};
+    const QSet<QString> roles{
+        QStringLiteral("frame"),     QStringLiteral("panel"),        QStringLiteral("push button"),
+        QStringLiteral("label"),     QStringLiteral("progress bar"), QStringLiteral("dial"),
+        QStringLiteral("check box"), QStringLiteral("slider"),       QStringLiteral("chart"),
+        QStringLiteral("list"),      QStringLiteral("list item")};
     // The state panel shows nothing until the first status tick; read once it has run.
     std::vector<Node> nodes;
     MprisClient::waitFor([&] {
@@ -271,16 +273,17 @@ TEST_F(AccessibilityTree, EveryShownControlHasANameAndARole)
     EXPECT_GT(shownNodes, 40);
 
     // The controls a user reaches first, each as what it is.
-    for (const auto& [role, name] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("frame"), QStringLiteral("Quavix V4.2")},
-             {QStringLiteral("push button"), QStringLiteral("Play")},
-             {QStringLiteral("push button"), QStringLiteral("音声ファイルを開く")},
-             {QStringLiteral("dial"), QStringLiteral("Volume")},
-             {QStringLiteral("dial"), QStringLiteral("Pan")},
-             {QStringLiteral("slider"), QStringLiteral("イコライザー 1 kHz")},
-             {QStringLiteral("check box"), QStringLiteral("単曲リピート")},
-             {QStringLiteral("list"), QStringLiteral("プレイリスト")}}) {
-        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) { return n.role == role && n.name == name; }))
+    for (const auto& [role, name] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("frame"), QStringLiteral("Quavix V4.2")},
+                                                  {QStringLiteral("push button"), QStringLiteral("Play")},
+                                                  {QStringLiteral("push button"), QStringLiteral("音声ファイルを開く")},
+                                                  {QStringLiteral("dial"), QStringLiteral("Volume")},
+                                                  {QStringLiteral("dial"), QStringLiteral("Pan")},
+                                                  {QStringLiteral("slider"), QStringLiteral("イコライザー 1 kHz")},
+                                                  {QStringLiteral("check box"), QStringLiteral("単曲リピート")},
+                                                  {QStringLiteral("list"), QStringLiteral("プレイリスト")}}) {
+        EXPECT_TRUE(
+            std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) { return n.role == role && n.name == name; }))
             << role.toStdString() << " \"" << name.toStdString() << "\" is not on the bus";
     }
 }
@@ -295,8 +298,10 @@ TEST_F(AccessibilityTree, TheVolumeKnobIsReadAndSetThroughTheBus)
     EXPECT_NEAR(*knob->value, mpris.get(QStringLiteral("Volume")).toDouble() * 100.0, 0.5);
 
     ASSERT_TRUE(client({QStringLiteral("set"), knob->path, QStringLiteral("30")})) << lastError;
-    EXPECT_TRUE(MprisClient::waitFor([&] { return std::abs(mpris.get(QStringLiteral("Volume")).toDouble() - 0.30) < 1e-6; }))
-        << "the player's volume is " << mpris.get(QStringLiteral("Volume")).toDouble();
+    EXPECT_TRUE(MprisClient::waitFor([&] {
+        return std::abs(mpris.get(QStringLiteral("Volume")).toDouble() - 0.30) < 1e-6;
+    })) << "the player's volume is "
+        << mpris.get(QStringLiteral("Volume")).toDouble();
     knob = find(QStringLiteral("dial"), QStringLiteral("Volume"));
     ASSERT_TRUE(knob && knob->value);
     EXPECT_EQ(*knob->value, 30.0);
@@ -315,12 +320,14 @@ TEST_F(AccessibilityTree, TheTransportButtonsArePressedThroughTheBus)
         });
     };
     ASSERT_TRUE(press(QStringLiteral("Stop"))) << lastError;
-    EXPECT_TRUE(MprisClient::waitFor([&] { return mpris.status() == QLatin1String("Stopped"); })) << mpris.status().toStdString();
+    EXPECT_TRUE(MprisClient::waitFor([&] { return mpris.status() == QLatin1String("Stopped"); }))
+        << mpris.status().toStdString();
     // The state panel's new text reaches the bus as its name.
     EXPECT_TRUE(stateShown(QStringLiteral("Stop")));
 
     ASSERT_TRUE(press(QStringLiteral("Play"))) << lastError;
-    EXPECT_TRUE(MprisClient::waitFor([&] { return mpris.status() == QLatin1String("Playing"); })) << mpris.status().toStdString();
+    EXPECT_TRUE(MprisClient::waitFor([&] { return mpris.status() == QLatin1String("Playing"); }))
+        << mpris.status().toStdString();
     EXPECT_TRUE(stateShown(QStringLiteral("Play")));
 }
 
@@ -344,8 +351,8 @@ TEST_F(AccessibilityTree, TheListShowsItsEntriesAndTheSelectedOne)
     ASSERT_TRUE(press(QStringLiteral("選択した曲を下へ移動"))) << lastError;
     EXPECT_TRUE(MprisClient::waitFor([&] {
         entries = childrenOf(*list);
-        return entries.size() == 2 && entries[0].name == QLatin1String("second") && entries[1].name == QLatin1String("first")
-               && entries[1].selected && !entries[0].selected;
+        return entries.size() == 2 && entries[0].name == QLatin1String("second")
+               && entries[1].name == QLatin1String("first") && entries[1].selected && !entries[0].selected;
     })) << (entries.empty() ? std::string("no entries") : shown(entries[0]));
 }
 
@@ -355,10 +362,13 @@ TEST_F(AccessibilityTree, TheTimeAndTheStripSayWhereThePlayerIs)
     const QRegularExpression strip(QStringLiteral("^first, \\d\\d:\\d\\d / 00:30$"));
     std::optional<Node> label, bar;
     ASSERT_TRUE(MprisClient::waitFor([&] {
-        label = findWhere([&](const Node& n) { return n.role == QLatin1String("label") && time.match(n.name).hasMatch(); });
-        bar = findWhere([&](const Node& n) { return n.role == QLatin1String("progress bar") && strip.match(n.name).hasMatch(); });
+        label =
+            findWhere([&](const Node& n) { return n.role == QLatin1String("label") && time.match(n.name).hasMatch(); });
+        bar = findWhere(
+            [&](const Node& n) { return n.role == QLatin1String("progress bar") && strip.match(n.name).hasMatch(); });
         return label && bar;
-    })) << (label ? "" : "no time label; ") << (bar ? "" : "no strip naming the track");
+    })) << (label ? "" : "no time label; ")
+        << (bar ? "" : "no strip naming the track");
     ASSERT_TRUE(bar->value);
     EXPECT_EQ(*bar->maximum, 30.0);
 

@@ -54,7 +54,8 @@ TEST(HintName, IsTheHintBeforeItsKeyOrRemarks)
     const std::vector<std::pair<QString, QString>> cases{
         {QStringLiteral("Play[H]"), QStringLiteral("Play")},
         {QStringLiteral("Volume(右クリック=中程度、中ボタンクリック=0)"), QStringLiteral("Volume")},
-        {QStringLiteral("音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"), QStringLiteral("音声ファイルを開く")},
+        {QStringLiteral("音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"),
+         QStringLiteral("音声ファイルを開く")},
         {QStringLiteral("Pan（右）"), QStringLiteral("Pan")},
         {QStringLiteral("  単曲リピート  "), QStringLiteral("単曲リピート")},
         {QStringLiteral("[H]"), QStringLiteral("[H]")},  // nothing before the key: the whole hint
@@ -129,7 +130,8 @@ TEST_F(AccessibleForm, EveryControlHasANameAndARole)
             const auto* label = qobject_cast<QLabel*>(child->object());
             if (!label || !label->text().isEmpty())
                 EXPECT_FALSE(child->text(QAccessible::Name).isEmpty())
-                << (child->object() ? child->object()->objectName().toStdString() : "") << " role " << child->role();
+                    << (child->object() ? child->object()->objectName().toStdString() : "") << " role "
+                    << child->role();
             walk(child);
         }
     };
@@ -145,6 +147,11 @@ TEST_F(AccessibleForm, ANameFollowsItsHint)
     EXPECT_EQ(nameOf(f.btnPlay), QStringLiteral("Start"));
     f.KnobVol->setToolTip(QStringLiteral("Loudness(right click = middle)"));
     EXPECT_EQ(nameOf(f.KnobVol), QStringLiteral("Loudness"));
+    // What has no hint is named again when the language changes.
+    f.pnlPlay->setAccessibleName(QString());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&f, &change);
+    EXPECT_EQ(nameOf(f.pnlPlay), QStringLiteral("再生操作"));
     // A label is called by what it shows.
     f.lblTime->setText(QStringLiteral("00:05/00:10"));
     EXPECT_EQ(nameOf(f.lblTime), QStringLiteral("00:05/00:10"));
