@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -64,8 +65,10 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& actionName) override
     {
+        // After the call is answered: a press may open a modal dialog, and
+        // the screen reader that asked would wait on the bus until it closed.
         if (actionName == pressAction() && button()->isEnabled())
-            button()->Press();
+            QTimer::singleShot(0, button(), [b = button()] { b->Press(); });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 

@@ -331,6 +331,16 @@ TEST_F(AccessibilityTree, TheTransportButtonsArePressedThroughTheBus)
     EXPECT_TRUE(stateShown(QStringLiteral("Play")));
 }
 
+TEST_F(AccessibilityTree, AButtonThatOpensADialogAnswersTheBus)
+{
+    // The file dialog runs modal; the press is answered before it opens,
+    // so the screen reader is not left waiting on the bus meanwhile.
+    ASSERT_TRUE(press(QStringLiteral("音声ファイルを開く"))) << lastError;
+    EXPECT_TRUE(MprisClient::waitFor([&] { return display.windows(player->process().processId()).size() == 2; }));
+    // The dialog is on the bus too, and the window still answers.
+    EXPECT_TRUE(find(QStringLiteral("dial"), QStringLiteral("Volume"))) << lastError;
+}
+
 TEST_F(AccessibilityTree, TheListShowsItsEntriesAndTheSelectedOne)
 {
     std::optional<Node> list = find(QStringLiteral("list"), QStringLiteral("プレイリスト"));

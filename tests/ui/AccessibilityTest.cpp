@@ -45,6 +45,7 @@ void press(QObject* object)
     ASSERT_TRUE(iface && iface->actionInterface());
     ASSERT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();  // a picture button acts once the call is answered
 }
 
 class AccessibleForm : public FormTest {};
