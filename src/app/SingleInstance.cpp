@@ -24,6 +24,11 @@
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+// "activate TOKEN\n": the later start's activation token from its launcher,
+// which a Wayland compositor asks for before it lets a window come forward.
+const QByteArray kActivateWith = QByteArrayLiteral("activate ");
+constexpr qsizetype kTokenMax = 256;
+constexpr qsizetype kRequestMax = 9 + kTokenMax + 1;
 // A start writes its lock's details straight after making the file; a
 // lock still without them after this long belongs to a start that died
 // in between.
@@ -102,6 +107,27 @@ bool socketAddress(const QString& name, sockaddr_un& address)
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     return true;
+}
+
+}  // namespace
+
+bool IsActivationToken(const QByteArray& token)
+{
+    return !token.isEmpty() && token.size() <= kTokenMax
+           && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+namespace {
+
+// The request's token, empty for a plain request; false for anything else.
+bool readRequest(const QByteArray& line, QByteArray* token)
+{
+    if (line == kActivate)
+        return true;
+    if (!line.startsWith(kActivateWith) || !line.endsWith('\n'))
+        return false;
+    *token = line.mid(kActivateWith.size(), line.size() - kActivateWith.size() - 1);
+    return IsActivationToken(*token);
 }
 
 }  // namespace
@@ -198,15 +224,19 @@ void SingleInstance::readPeer(int fd)
     if (got > 0)
         peer.received.append(buffer, got);
     const bool lineIn = peer.received.contains('\n');
-    if (!lineIn && got > 0 && peer.received.size() < kActivate.size())
+    if (!lineIn && got > 0 && peer.received.size() < kRequestMax)
         return;  // more to come
-    const bool activate = peer.received == kActivate;
+    QByteArray token;
+    const bool activate = readRequest(peer.received, &token);
     // The notifier is the sender of this call: it goes once the call is over.
     peer.readable->setEnabled(false);
     peer.readable.release()->deleteLater();
     FPeers.erase(found);  // closing tells the later start it was heard
-    if (activate && OnActivate)
-        OnActivate();
+    if (activate) {
+        FActivationToken = token;
+        if (OnActivate)
+            OnActivate();
+    }
 }
 
 // A lock file without its owner's details cannot be judged by QLockFile,
@@ -229,8 +259,9 @@ bool SingleInstance::takeOverHalfWrittenLock()
 // (starting) or any more (closing), or its queue is full (busy): tried
 // again until the time is up. Never blocking, so no state of the first
 // can hold this start.
-bool SingleInstance::activateRunning()
+bool SingleInstance::activateRunning(const QByteArray& token)
 {
+    const QByteArray request = IsActivationToken(token) ? kActivateWith + token + '\n' : kActivate;
     FError = QStringLiteral("the running player did not answer within %1 s").arg(kAnswerMs / 1000);
     sockaddr_un address;
     if (!socketAddress(FServerName, address))
@@ -268,7 +299,7 @@ bool SingleInstance::activateRunning()
         FError = QStringLiteral("%1 belongs to user %2").arg(FServerName).arg(peer.uid);
         return false;
     }
-    if (::send(socket->get(), kActivate.constData(), size_t(kActivate.size()), MSG_NOSIGNAL) != kActivate.size())
+    if (::send(socket->get(), request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
         return false;
     // The first closes once it has read the line.
     for (;;) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -30,11 +31,14 @@ public:
     // A later start: asks the running one to show its window. False when
     // it did not answer within about two seconds (busy, stopped, starting
     // or closing); errorString() then says what went wrong.
-    bool activateRunning();
+    // A token (XDG_ACTIVATION_TOKEN) goes with the request where it is one.
+    bool activateRunning(const QByteArray& token = {});
     QString errorString() const { return FError; }
 
     // Called in the first instance when a later start asks.
     std::function<void()> OnActivate;
+    // The token the latest request brought; empty when it brought none.
+    QByteArray ActivationToken() const { return FActivationToken; }
 
 private:
     bool takeOverHalfWrittenLock();
@@ -43,12 +47,17 @@ private:
 
     QString FServerName;
     QString FError;
+    QByteArray FActivationToken;
     QLockFile FLock;
     std::unique_ptr<UniqueFd> FListener;
     std::unique_ptr<QSocketNotifier> FListening;
     struct Peer;
     std::vector<std::unique_ptr<Peer>> FPeers;
 };
+
+// Printable ASCII without spaces, at most 256 bytes: what a compositor
+// hands out, and nothing that could end the line early.
+bool IsActivationToken(const QByteArray& token);
 
 // Where the lock and socket of this user live: a folder only this user can
 // enter. Empty when there is none to trust; *refused then says why.

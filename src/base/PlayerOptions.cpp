@@ -14,6 +14,7 @@ const QString kClipGuard = QStringLiteral("clipguard");
 const QString kShuffle = QStringLiteral("shuffle");
 const QString kWheelKnobs = QStringLiteral("wheelknobs");
 const QString kStripDrag = QStringLiteral("stripdrag");
+const QString kGlobalShortcuts = QStringLiteral("globalshortcuts");
 
 bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
 {
@@ -43,6 +44,7 @@ PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
     options.shuffle = readFlag(settings, kShuffle, options.shuffle);
     options.wheelKnobs = readFlag(settings, kWheelKnobs, options.wheelKnobs);
     options.stripDrag = readFlag(settings, kStripDrag, options.stripDrag);
+    options.globalShortcuts = readFlag(settings, kGlobalShortcuts, options.globalShortcuts);
     return options;
 }
 
@@ -59,4 +61,5 @@ void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
     settings.writeInteger(section, kShuffle, options.shuffle ? 1 : 0);
     settings.writeInteger(section, kWheelKnobs, options.wheelKnobs ? 1 : 0);
     settings.writeInteger(section, kStripDrag, options.stripDrag ? 1 : 0);
+    settings.writeInteger(section, kGlobalShortcuts, options.globalShortcuts ? 1 : 0);
 }

@@ -18,6 +18,7 @@ struct PlayerOptions {
     bool shuffle = false;
     bool wheelKnobs = false;  // the wheel turns the volume and pan knobs by their key steps
     bool stripDrag = false;   // a drag on the position strip shows its target and seeks on release
+    bool globalShortcuts = false;  // the transport keys bound through the desktop's shortcut portal
 
     bool operator==(const PlayerOptions&) const = default;
 };

@@ -34,6 +34,7 @@
 #include "ui/UiLog.h"
 #include "ui/UpDown.h"
 #include "ui/WindowFont.h"
+#include "ui/WindowMove.h"
 #include "visual/SpectrumDisplay.h"
 
 namespace {
@@ -206,8 +207,12 @@ void TForm1::WriteSettings()
     ProfileFile settings(FOptions.settingsFile);
     if (settings.loadStatus() != TextFileStatus::Read && settings.loadStatus() != TextFileStatus::Missing)
         return;
-    settings.writeInteger(QStringLiteral("form"), QStringLiteral("left"), x());
-    settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"), y());
+    // A Wayland window never learns where it is (x() and y() are made up):
+    // the place read at the start stays as it was.
+    if (!CompositorPlacesWindows()) {
+        settings.writeInteger(QStringLiteral("form"), QStringLiteral("left"), x());
+        settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"), y());
+    }
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("bango"), PanelLayout);
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("list"), UpDown1->Position());
     settings.writeInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), AlwaysOnTop ? 1 : 0);

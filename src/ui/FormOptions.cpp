@@ -43,6 +43,9 @@ void TForm1::createOptionsMenu()
     pmShuffle = checkItem(pmOptions, "pmShuffle", "シャッフル再生");
     pmWheelKnobs = checkItem(pmOptions, "pmWheelKnobs", "マウスホイールでつまみを回す");
     pmStripDrag = checkItem(pmOptions, "pmStripDrag", "位置バーのドラッグでシーク");
+    pmGlobalShortcuts = pmOptions->addAction(tr("グローバルショートカット（メディアキー）"));
+    pmGlobalShortcuts->setObjectName(QStringLiteral("pmGlobalShortcuts"));
+    pmGlobalShortcuts->setCheckable(true);
 
     pmReplayGain = pmOptions->addMenu(QStringLiteral("リプレイゲイン"));
     pmReplayGain->setObjectName(QStringLiteral("pmReplayGain"));
@@ -86,6 +89,7 @@ void TForm1::connectOptions()
     flag(pmShuffle, &PlayerOptions::shuffle);
     flag(pmWheelKnobs, &PlayerOptions::wheelKnobs);
     flag(pmStripDrag, &PlayerOptions::stripDrag);
+    flag(pmGlobalShortcuts, &PlayerOptions::globalShortcuts);
     for (size_t n = 0; n < pmReplayGainMode.size(); ++n) {
         connect(pmReplayGainMode[n], &QAction::triggered, this, [this, n] {
             PlayerOptions options = FPlayerOptions;
@@ -125,6 +129,7 @@ void TForm1::applyOptions()
     KnobPan->SetWheelStep(o.wheelKnobs ? kPanKeyStep : 0);
     pmStripDrag->setChecked(o.stripDrag);
     ImageTrackPos->setDragTaken(o.stripDrag);
+    pmGlobalShortcuts->setChecked(o.globalShortcuts);
     pmReplayGainMode[size_t(o.replayGain)]->setChecked(true);
     FPlayer->Playlist->ExtInfTitles = o.tagTitles;
     if (FTags->ListTags() != o.tagTitles) {
@@ -136,4 +141,5 @@ void TForm1::applyOptions()
         pmPreampDb[n]->setChecked(preampStepDb(n) == o.replayGainPreampDb);
     pmClipGuard->setChecked(o.replayGainClipGuard);
     player().SetReplayGain({o.replayGain, o.replayGainPreampDb, o.replayGainClipGuard});
+    emit OptionsApplied();
 }

@@ -83,6 +83,9 @@ signals:
     // Quit has begun, before any of its steps: every event loop is to end,
     // nested ones included (menus), and with them the process.
     void QuitRequested();
+    // The options were handed to the parts that act on them; the desktop's
+    // shortcuts, kept outside the window, follow.
+    void OptionsApplied();
 
 public:
     // Lifecycle and settings.
@@ -300,6 +303,7 @@ public:
     QAction* pmImportEqPreset = nullptr;
     QAction* pmWheelKnobs = nullptr;
     QAction* pmStripDrag = nullptr;
+    QAction* pmGlobalShortcuts = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 

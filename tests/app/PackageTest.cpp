@@ -268,6 +268,16 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheProgramAndModulesLink)
     }
 }
 
+// Without the Wayland platform a Wayland session with no XWayland shows
+// no window at all.
+TEST_F(Package, RecommendsTheWaylandPlatformAndSuggestsXWayland)
+{
+    EXPECT_TRUE(dependedOn(field(QStringLiteral("Recommends"))).contains(QStringLiteral("qt6-wayland")))
+        << field(QStringLiteral("Recommends")).toStdString();
+    EXPECT_TRUE(dependedOn(field(QStringLiteral("Suggests"))).contains(QStringLiteral("xwayland")))
+        << field(QStringLiteral("Suggests")).toStdString();
+}
+
 TEST_F(Package, MetadataPassesItsValidators)
 {
     for (const char* tool : {"appstreamcli", "desktop-file-validate", "man"})

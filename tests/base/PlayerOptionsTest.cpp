@@ -46,6 +46,7 @@ TEST_F(PlayerOptionsTest, ChoicesComeBackAndForeignKeysStay)
     chosen.shuffle = true;
     chosen.wheelKnobs = true;
     chosen.stripDrag = true;
+    chosen.globalShortcuts = true;
     save(chosen);
     EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())), chosen);
     const std::string saved = text();
