@@ -4,21 +4,11 @@
 // position strip and the meters get interfaces of their own here. Nothing
 // is built or sent while no assistive technology listens.
 
-#include <QFrame>
 #include <QString>
 
 #include <functional>
 
 class QWidget;
-
-// A panel of the window: a plain frame that a screen reader reads as a
-// group of controls, not as a window of its own.
-class TPanel : public QFrame {
-    Q_OBJECT
-
-public:
-    using QFrame::QFrame;
-};
 
 // Makes the interfaces of the window's own controls known to Qt; called by
 // each of them when made (an interface, once asked for, is kept).

@@ -11,10 +11,10 @@
 #include <QSlider>
 #include <QTimer>
 
-#include "ui/Accessibility.h"
 #include "ui/ButtonPictures.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
+#include "ui/Panel.h"
 #include "ui/PlainGrooveStyle.h"
 #include "ui/SpeedButton.h"
 #include "ui/TrackPosImage.h"
