@@ -14,6 +14,7 @@
 #include "ui/ButtonPictures.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
+#include "ui/Panel.h"
 #include "ui/PlainGrooveStyle.h"
 #include "ui/SpeedButton.h"
 #include "ui/TrackPosImage.h"
@@ -30,7 +31,7 @@ T* named(T* widget, const char* name)
 
 QFrame* panel(QWidget* parent, const char* name, int x, int y, int w, int h)
 {
-    auto* p = named(new QFrame(parent), name);
+    auto* p = named(new TPanel(parent), name);
     p->setFrameShape(QFrame::NoFrame);
     p->setGeometry(x, y, w, h);
     return p;

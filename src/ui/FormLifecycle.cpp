@@ -23,6 +23,7 @@
 #include "playlist/AudioObject.h"
 #include "playlist/TagShelf.h"
 #include "search/FindF.h"
+#include "ui/Accessibility.h"
 #include "ui/KeyTable.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
@@ -48,10 +49,12 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
       FOptions(options),
       FSleep(std::make_unique<TSleepTimer>())
 {
+    InstallAccessibleFactory();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quavix V" QUAVIX_VERSION));
     setAutoFillBackground(true);
     createControls();
+    nameControls();
     FormCreate();
     qApp->installEventFilter(this);
 }

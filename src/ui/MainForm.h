@@ -360,6 +360,8 @@ private:
     QString importPreamp(double db);
     void notePreset(const QString& text, bool popUp = true);
     void createTimers();
+    void nameControls();  // what a screen reader calls each control (FormAccess)
+    void nameByTexts();
     void connectHandlers();
     void connectTransport();
     void connectSound();

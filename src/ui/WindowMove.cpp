@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "ui/Panel.h"
+
 bool CompositorPlacesWindows()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -25,13 +27,14 @@ TWindowMove::~TWindowMove()
     qApp->removeEventFilter(this);
 }
 
-// The window itself and its plain panels; every subclass of QFrame (a
-// label, the list, the progress bar) is a control or shows something.
+// The window itself and its plain panels; every other subclass of QFrame
+// (a label, the list, the progress bar) is a control or shows something.
 bool TWindowMove::IsBackground(const QWidget* widget) const
 {
     if (!widget || !FWindow || widget->window() != FWindow)
         return false;
-    return widget == FWindow || widget->metaObject() == &QFrame::staticMetaObject;
+    const QMetaObject* kind = widget->metaObject();
+    return widget == FWindow || kind == &QFrame::staticMetaObject || kind == &TPanel::staticMetaObject;
 }
 
 bool TWindowMove::eventFilter(QObject* watched, QEvent* event)
