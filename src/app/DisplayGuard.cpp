@@ -34,6 +34,15 @@ QString firstLine(const QString& text)
 // ("could not connect to display :9"), else the first line of its last.
 QString reason(const QString& fatal)
 {
+    // Qt names the plugin it lacks, not the package that brings it.
+    for (const HeldMessage& m : heldMessages()) {
+        if (m.text.contains(QLatin1String("Could not find the Qt platform plugin \"wayland")))
+            return QStringLiteral("the Wayland platform plugin is not installed (install qt6-wayland, or run it "
+                                  "under X11 or XWayland)");
+        if (m.text.contains(QLatin1String("Could not load the Qt platform plugin \"wayland")))
+            return QStringLiteral("no Wayland compositor answers on WAYLAND_DISPLAY=%1")
+                .arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
+    }
     for (const HeldMessage& m : heldMessages()) {
         if (m.category.startsWith("qt.qpa") && !firstLine(m.text).isEmpty())
             return firstLine(m.text);

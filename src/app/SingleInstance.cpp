@@ -27,6 +27,11 @@
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+// "activate TOKEN\n": the later start's activation token from its launcher,
+// which a Wayland compositor asks for before it lets a window come forward.
+const QByteArray kActivateWith = QByteArrayLiteral("activate ");
+constexpr qsizetype kTokenMax = 256;
+constexpr qsizetype kRequestMax = 9 + kTokenMax + 1;
 // Then the body's size, and in the body each name's size and its bytes;
 // every size four bytes, most significant first.
 const QByteArray kOpen = QByteArrayLiteral("open\n");
@@ -149,6 +154,33 @@ std::optional<QStringList> namesOf(const QByteArray& body)
     if (names.isEmpty())
         return std::nullopt;
     return names;
+}
+
+}  // namespace
+
+bool IsActivationToken(const QByteArray& token)
+{
+    return !token.isEmpty() && token.size() <= kTokenMax
+           && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+namespace {
+
+// The request's token, empty for a plain request; false for anything else.
+bool readRequest(const QByteArray& line, QByteArray* token)
+{
+    if (line == kActivate)
+        return true;
+    if (!line.startsWith(kActivateWith) || !line.endsWith('\n'))
+        return false;
+    *token = line.mid(kActivateWith.size(), line.size() - kActivateWith.size() - 1);
+    return IsActivationToken(*token);
+}
+
+// Could still become an activation line.
+bool activationSoFar(const QByteArray& in)
+{
+    return in.size() < kRequestMax && (kActivate.startsWith(in) || kActivateWith.startsWith(in) || in.startsWith(kActivateWith));
 }
 
 }  // namespace
@@ -278,6 +310,7 @@ void SingleInstance::readPeer(int fd)
     Peer& peer = **found;
     std::optional<QStringList> names;
     bool activate = false;
+    QByteArray token;
     bool judged = false;
     for (qsizetype read = 0; read < kReadPerWake && !judged;) {
         char buffer[4096];
@@ -304,10 +337,10 @@ void SingleInstance::readPeer(int fd)
                 names = namesOf(in.sliced(header));
                 judged = true;
             }
-        } else if (in == kActivate) {
-            activate = true;
+        } else if (in.contains('\n')) {
+            activate = readRequest(in, &token);
             judged = true;
-        } else if (kOpen.startsWith(in) || kActivate.startsWith(in)) {
+        } else if (kOpen.startsWith(in) || activationSoFar(in)) {
             continue;
         } else {
             judged = true;
@@ -320,8 +353,11 @@ void SingleInstance::readPeer(int fd)
     if (activate || names)
         (void)::send(fd, kHeard.constData(), size_t(kHeard.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     dropPeer(fd);
-    if (activate && OnActivate)
-        OnActivate();
+    if (activate) {
+        FActivationToken = token;
+        if (OnActivate)
+            OnActivate();
+    }
     if (names && OnOpen)
         OnOpen(*names);
 }
@@ -361,9 +397,9 @@ bool SingleInstance::takeOverHalfWrittenLock()
 // (starting) or any more (closing), or its queue is full (busy): tried
 // again until the time is up. Never blocking, so no state of the first
 // can hold this start.
-bool SingleInstance::activateRunning()
+bool SingleInstance::activateRunning(const QByteArray& token)
 {
-    return sendRequest(kActivate);
+    return sendRequest(IsActivationToken(token) ? kActivateWith + token + '\n' : kActivate);
 }
 
 bool SingleInstance::handOver(const QStringList& names, int* left)

@@ -31,7 +31,8 @@ public:
     // A later start: asks the running one to show its window. False when
     // it did not answer within about two seconds (busy, stopped, starting
     // or closing); errorString() then says what went wrong.
-    bool activateRunning();
+    // A token (XDG_ACTIVATION_TOKEN) goes with the request where it is one.
+    bool activateRunning(const QByteArray& token = {});
     // A later start from the desktop: hands its names to the running one,
     // which adds them. The names that fit the message's bounds go, in
     // order; *left then counts those that did not. False as above.
@@ -41,6 +42,8 @@ public:
     // Called in the first instance when a later start asks.
     std::function<void()> OnActivate;
     std::function<void(const QStringList&)> OnOpen;
+    // The token the latest request brought; empty when it brought none.
+    QByteArray ActivationToken() const { return FActivationToken; }
 
     // What one hand-over may carry; anything more is refused whole.
     static constexpr qsizetype kMaxMessageBytes = 1 << 20;
@@ -58,12 +61,17 @@ private:
 
     QString FServerName;
     QString FError;
+    QByteArray FActivationToken;
     QLockFile FLock;
     std::unique_ptr<UniqueFd> FListener;
     std::unique_ptr<QSocketNotifier> FListening;
     struct Peer;
     std::vector<std::unique_ptr<Peer>> FPeers;
 };
+
+// Printable ASCII without spaces, at most 256 bytes: what a compositor
+// hands out, and nothing that could end the line early.
+bool IsActivationToken(const QByteArray& token);
 
 // Where the lock and socket of this user live: a folder only this user can
 // enter. Empty when there is none to trust; *refused then says why.

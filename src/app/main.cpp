@@ -18,17 +18,21 @@
 #include "app/AppLog.h"
 #include "app/CommandLine.h"
 #include "app/DisplayGuard.h"
+#include "app/GlobalShortcuts.h"
 #include "app/MprisService.h"
 #include "app/QuitWatchdog.h"
 #include "app/SettingsPath.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "ui/MainForm.h"
+#include "ui/UiLanguage.h"
+#include "ui/WindowMove.h"
 
 namespace {
 
 // Window position and always-on-top need X11: under Wayland run through
-// XWayland unless the user chose a platform.
+// XWayland (which sets DISPLAY) unless the user chose a platform. Without
+// XWayland Qt takes Wayland itself, as WAYLAND_DISPLAY is set.
 void preferXcbUnderWayland()
 {
     if (std::getenv("QT_QPA_PLATFORM"))
@@ -77,7 +81,8 @@ int main(int argc, char** argv)
     preferXcbUnderWayland();
     preferSocketPaintingOnX();
     if (!haveDisplay()) {
-        std::fprintf(stderr, "quavix: no display to show the window on (DISPLAY is not set)\n");
+        std::fprintf(stderr, "quavix: no display to show the window on (DISPLAY is not set, nor WAYLAND_DISPLAY): "
+                             "start it in an X11 or Wayland session\n");
         return 1;
     }
     auto displayGuard = std::make_unique<DisplayGuard>();
@@ -92,6 +97,7 @@ int main(int argc, char** argv)
     const TCommandLine commandLine = ParseCommandLine(argc, argv);
     if (commandLine.log)
         QLoggingCategory::setFilterRules(QLatin1String(kLogSwitchRules));
+    qCInfo(lcApp, "window system: %s", qUtf8Printable(QGuiApplication::platformName()));
 
     // Without a folder only this user can enter, this start runs on its own
     // rather than trust names another user could take.
@@ -103,12 +109,13 @@ int main(int argc, char** argv)
     } else {
         instance = std::make_unique<SingleInstance>(QStringLiteral("quavix"), instanceFolder);
         if (!instance->claim()) {
-            // A plain start's command line is not passed on; the desktop's
-            // files and addresses are.
+            // A plain start's command line is not passed on (the launcher's
+            // token is, for a Wayland compositor lets only a window that has
+            // one come forward); the desktop's files and addresses are.
             int left = 0;
             const bool heard = commandLine.fromDesktop && !commandLine.names.isEmpty()
                 ? instance->handOver(HandedOverNames(commandLine.names, CurrentFolder()), &left)
-                : instance->activateRunning();
+                : instance->activateRunning(qgetenv("XDG_ACTIVATION_TOKEN"));
             if (left > 0)
                 std::fprintf(stderr, "quavix: %d names too many or too long to hand over were left out\n", left);
             if (heard)
@@ -124,13 +131,33 @@ int main(int argc, char** argv)
     qCDebug(lcApp, "settings file: %s", qUtf8Printable(options.settingsFile));
     options.arguments = commandLine.names;
     options.fromDesktop = commandLine.fromDesktop;
+    // Every text is made in the window's constructor: the language first.
+    const auto translation = InstallUiLanguage(ChosenUiLanguage(options.settingsFile), options.exeFolder);
     TForm1 form(options);
     if (instance) {
-        instance->OnActivate = [&form] { form.Raise(); };
+        instance->OnActivate = [&form, &instance] {
+            // Read by the platform as the window asks to come forward.
+            const QByteArray token = instance->ActivationToken();
+            qCInfo(lcApp, "a later start asks to come forward, %s", token.isEmpty() ? "without an activation token"
+                                                                                    : "with an activation token");
+            if (!token.isEmpty() && CompositorPlacesWindows())
+                qputenv("XDG_ACTIVATION_TOKEN", token);
+            form.Raise();
+        };
         // After the socket's handler, as adding a folder runs the event loop.
         instance->OnOpen = [&form](const QStringList& names) {
             QMetaObject::invokeMethod(&form, [&form, names] { form.OpenHandedOver(names); }, Qt::QueuedConnection);
         };
+    }
+    // Where the compositor places windows, a drag on the panels moves the
+    // window, as nothing else could.
+    std::unique_ptr<TWindowMove> windowMove;
+    if (CompositorPlacesWindows()) {
+        // Said whether or not the log is on: the saved place and always on
+        // top, both described, no longer act, and the user should know why.
+        std::fprintf(stderr, "quavix: on Wayland the compositor decides where the window goes and whether it stays "
+                             "on top\n");
+        windowMove = std::make_unique<TWindowMove>(&form);
     }
     // Ends the main loop and every nested one at once; none can start
     // afterwards. Before the main loop runs, main ends instead (below).
@@ -148,10 +175,19 @@ int main(int argc, char** argv)
 
     // Media keys and the sound menu, where a session bus runs; the player
     // is the same without one.
+    // With the desktop's shortcuts chosen too, a key the desktop sends both
+    // ways acts once.
+    CommandEcho echo;
+    EchoCheckedCommands mprisCommands(form, echo);
     std::unique_ptr<MprisService> mpris;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
     if (MprisService::SessionBusExists()) {
-        mpris = std::make_unique<MprisService>(form, QDBusConnection::sessionBus());
+        mpris = std::make_unique<MprisService>(mprisCommands, QDBusConnection::sessionBus());
         QObject::connect(&form, &TForm1::PlayerStateChanged, mpris.get(), &MprisService::PlayerStateChanged);
+        shortcuts = std::make_unique<GlobalShortcuts>(form, echo, QDBusConnection::sessionBus());
+        shortcuts->SetEnabled(form.Options().globalShortcuts);
+        QObject::connect(&form, &TForm1::OptionsApplied, shortcuts.get(),
+                         [&form, &shortcuts] { shortcuts->SetEnabled(form.Options().globalShortcuts); });
     } else {
         qCInfo(lcApp, "no session bus: media keys and the sound menu do not reach the player");
     }

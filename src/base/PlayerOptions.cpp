@@ -14,6 +14,8 @@ const QString kClipGuard = QStringLiteral("clipguard");
 const QString kShuffle = QStringLiteral("shuffle");
 const QString kWheelKnobs = QStringLiteral("wheelknobs");
 const QString kStripDrag = QStringLiteral("stripdrag");
+const QString kLanguage = QStringLiteral("language");
+const QString kGlobalShortcuts = QStringLiteral("globalshortcuts");
 const QString kUrlPanel = QStringLiteral("urlpanel");
 
 bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
@@ -44,6 +46,10 @@ PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
     options.shuffle = readFlag(settings, kShuffle, options.shuffle);
     options.wheelKnobs = readFlag(settings, kWheelKnobs, options.wheelKnobs);
     options.stripDrag = readFlag(settings, kStripDrag, options.stripDrag);
+    const QString language = settings.readString(PlayerOptionsSection(), kLanguage);
+    if (language == QLatin1String("en"))
+        options.language = UiLanguage::English;
+    options.globalShortcuts = readFlag(settings, kGlobalShortcuts, options.globalShortcuts);
     options.urlPanel = readFlag(settings, kUrlPanel, options.urlPanel);
     return options;
 }
@@ -61,5 +67,8 @@ void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
     settings.writeInteger(section, kShuffle, options.shuffle ? 1 : 0);
     settings.writeInteger(section, kWheelKnobs, options.wheelKnobs ? 1 : 0);
     settings.writeInteger(section, kStripDrag, options.stripDrag ? 1 : 0);
+    settings.writeString(section, kLanguage,
+                         options.language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("ja"));
+    settings.writeInteger(section, kGlobalShortcuts, options.globalShortcuts ? 1 : 0);
     settings.writeInteger(section, kUrlPanel, options.urlPanel ? 1 : 0);
 }

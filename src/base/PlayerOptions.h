@@ -9,6 +9,10 @@ class ProfileFile;
 
 enum class ReplayGainMode { Off, Track, Album };
 
+// The window's texts: Japanese as they were written, or their English
+// translation; read at start.
+enum class UiLanguage { Japanese, English };
+
 struct PlayerOptions {
     bool moreFormats = false;  // FLAC, Opus, AAC and the rest on every add path
     bool tagTitles = false;    // the list and the strip show titles from tags
@@ -18,6 +22,8 @@ struct PlayerOptions {
     bool shuffle = false;
     bool wheelKnobs = false;  // the wheel turns the volume and pan knobs by their key steps
     bool stripDrag = false;   // a drag on the position strip shows its target and seeks on release
+    UiLanguage language = UiLanguage::Japanese;
+    bool globalShortcuts = false;  // the transport keys bound through the desktop's shortcut portal
     bool urlPanel = false;    // a click on "Drop URL" asks for an address; a paste adds the clipboard's
 
     bool operator==(const PlayerOptions&) const = default;

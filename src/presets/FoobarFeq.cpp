@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include <QCoreApplication>
+
 #include "presets/EqText.h"
 
 namespace {
@@ -60,10 +62,12 @@ EqFileRead ParseFoobarFeq(QByteArrayView bytes)
     if (count == 0)
         return EqFileRead::failed(EqFileFault::Empty);
     if (count != kFeqBandCount) {
-        const QString lineCount = count > kFeqBandCount ? QStringLiteral("%1 行より多い").arg(kFeqBandCount)
-                                                        : QStringLiteral("%1 行").arg(count);
-        return EqFileRead::failed(EqFileFault::WrongKind,
-                                  QStringLiteral("%1 バンドのはずが %2").arg(kFeqBandCount).arg(lineCount));
+        const QString lineCount = count > kFeqBandCount
+                                      ? QCoreApplication::translate("EqFile", "%1 行より多い").arg(kFeqBandCount)
+                                      : QCoreApplication::translate("EqFile", "%1 行").arg(count);
+        return EqFileRead::failed(
+            EqFileFault::WrongKind,
+            QCoreApplication::translate("EqFile", "%1 バンドのはずが %2").arg(kFeqBandCount).arg(lineCount));
     }
     EqFileRead read;
     read.curves.push_back(std::move(curve));

@@ -67,7 +67,7 @@ TDlgSinkouwide::TDlgSinkouwide()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       anmSinkou(new TSearchAnimation(this)),
       pbSinkou(new QProgressBar(this)),
-      btnToriyame(new QPushButton(QStringLiteral("キャンセル"), this)),
+      btnToriyame(new QPushButton(tr("キャンセル"), this)),
       FLineTimer(this)
 {
     FLive.push_back(this);

@@ -11,7 +11,7 @@ TAddressDlg::TAddressDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Label1(new QLabel(tr("http・https・ftp・cdda・file のアドレス(一行に一つ)"), this)),
       edAddress(new QPlainTextEdit(this)),
-      OKBtn(new QPushButton(tr("OK"), this)),
+      OKBtn(new QPushButton(QStringLiteral("OK"), this)),
       CancelBtn(new QPushButton(tr("キャンセル"), this))
 {
     setObjectName(QStringLiteral("addressDlg"));

@@ -14,6 +14,7 @@
 #include "ui/ButtonPictures.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
+#include "ui/Panel.h"
 #include "ui/PlainGrooveStyle.h"
 #include "ui/SpeedButton.h"
 #include "ui/TrackPosImage.h"
@@ -30,7 +31,7 @@ T* named(T* widget, const char* name)
 
 QFrame* panel(QWidget* parent, const char* name, int x, int y, int w, int h)
 {
-    auto* p = named(new QFrame(parent), name);
+    auto* p = named(new TPanel(parent), name);
     p->setFrameShape(QFrame::NoFrame);
     p->setGeometry(x, y, w, h);
     return p;
@@ -81,14 +82,14 @@ void TForm1::createPlayPanel()
     Panel_Stat->setToolTip(QStringLiteral("State"));
     pnlUrl = bevelPanel(pnlPlay, "pnlUrl", 140, 0, 77, 20);
     pnlUrl->setText(QStringLiteral("Drop URL"));
-    pnlUrl->setToolTip(QStringLiteral("ここにURLリンクをドロップ"));
+    pnlUrl->setToolTip(tr("ここにURLリンクをドロップ"));
     pnlUrl->setAutoFillBackground(true);
     QPalette teal = pnlUrl->palette();
     teal.setColor(QPalette::Window, QColor(0, 128, 128));
     teal.setColor(QPalette::WindowText, Qt::white);
     pnlUrl->setPalette(teal);
-    btnEqFlat = pictureButton(pnlPlay, "btnEqFlat", 217, 0, QStringLiteral("イコライザーをフラットにする[P]"));
-    btnFormSize = pictureButton(pnlPlay, "btnFormSize", 237, 0, QStringLiteral("パネル表示選択[W]"));
+    btnEqFlat = pictureButton(pnlPlay, "btnEqFlat", 217, 0, tr("イコライザーをフラットにする[P]"));
+    btnFormSize = pictureButton(pnlPlay, "btnFormSize", 237, 0, tr("パネル表示選択[W]"));
 }
 
 void TForm1::createTimePanel()
@@ -119,17 +120,17 @@ void TForm1::createSoundPanel()
     KnobVol->SetMax(100);
     KnobVol->SetPosition(50);
     KnobVol->SetCaption(QStringLiteral("Volume"));
-    KnobVol->setToolTip(QStringLiteral("Volume(右クリック=中程度、中ボタンクリック=0)"));
+    KnobVol->setToolTip(tr("Volume(右クリック=中程度、中ボタンクリック=0)"));
     KnobPan = named(new TKnob(pnlVolEq), "KnobPan");
     KnobPan->setGeometry(27, 47, 30, 30);
     KnobPan->SetMin(-100);
     KnobPan->SetMax(100);
     KnobPan->SetPosition(0);
     KnobPan->SetCaption(QStringLiteral("KnobPan"));
-    KnobPan->setToolTip(QStringLiteral("Pan(右クリックでセンタリング)"));
+    KnobPan->setToolTip(tr("Pan(右クリックでセンタリング)"));
     cbRev = named(new QCheckBox(pnlVolEq), "cbRev");
     cbRev->setGeometry(6, 56, 15, 17);
-    cbRev->setToolTip(QStringLiteral("リバーブ音響効果"));
+    cbRev->setToolTip(tr("リバーブ音響効果"));
     static const int lefts[10] = {59, 78, 98, 117, 137, 156, 176, 195, 215, 234};
     for (int n = 0; n < 10; ++n) {
         auto* bar = new QSlider(Qt::Vertical, pnlVolEq);
@@ -144,7 +145,7 @@ void TForm1::createSoundPanel()
         bar->setTickInterval(5);
         bar->setPageStep(5);
         bar->setProperty("Tag", n);
-        bar->setToolTip(QStringLiteral("イコライザー(低音～高音)"));
+        bar->setToolTip(tr("イコライザー(低音～高音)"));
         TrackBars[size_t(n)] = bar;
     }
     // Made after the sliders, as their sibling, so it outlives them.
@@ -164,29 +165,29 @@ void TForm1::createListPanel()
 {
     pnlList = panel(this, "pnlList", 0, 166, kClientWidth, kListHeightBase - 2000);
     pnlListL = panel(pnlList, "pnlListL", 0, 0, 19, pnlList->height());
-    btnOpen = pictureButton(pnlListL, "btnOpen", 0, 0,
-                            QStringLiteral("音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"));
-    btnClear = pictureButton(pnlListL, "btnClear", 0, 20, QStringLiteral("プレイリストクリア[C]"));
-    btnSave = pictureButton(pnlListL, "btnSave", 0, 40, QStringLiteral("プレイリスト保存[S]"));
+    btnOpen =
+        pictureButton(pnlListL, "btnOpen", 0, 0, tr("音声ファイルを開く[O](右クリックでフォルダ一括オープン[F])"));
+    btnClear = pictureButton(pnlListL, "btnClear", 0, 20, tr("プレイリストクリア[C]"));
+    btnSave = pictureButton(pnlListL, "btnSave", 0, 40, tr("プレイリスト保存[S]"));
     cbTanRip = named(new QCheckBox(pnlListL), "cbTanRip");
     cbTanRip->setGeometry(3, 61, 17, 17);
-    cbTanRip->setToolTip(QStringLiteral("単曲リピート"));
+    cbTanRip->setToolTip(tr("単曲リピート"));
     UpDown1 = named(new TUpDown(pnlListL), "UpDown1");
     UpDown1->setGeometry(0, 80, 20, 30);
     UpDown1->SetRange(110, 2000);
     UpDown1->SetIncrement(24);
     UpDown1->SetPosition(2000);
-    UpDown1->setToolTip(QStringLiteral("プレイリスト画面大きさ変更"));
+    UpDown1->setToolTip(tr("プレイリスト画面大きさ変更"));
 
     pnlListR = panel(pnlList, "pnlListR", kClientWidth - 19, 0, 19, pnlList->height());
-    btnUp = pictureButton(pnlListR, "btnUp", 0, 0, QStringLiteral("選択した曲を上へ移動[U]"));
-    btnDown = pictureButton(pnlListR, "btnDown", 0, 20, QStringLiteral("選択した曲を下へ移動[D]"));
-    btnDelete = pictureButton(pnlListR, "btnDelete", 0, 40, QStringLiteral("選択した曲をリストから削除[Q]"));
-    btnNamhen = pictureButton(pnlListR, "btnNamhen", 0, 60, QStringLiteral("選択した名前変更[R]"));
+    btnUp = pictureButton(pnlListR, "btnUp", 0, 0, tr("選択した曲を上へ移動[U]"));
+    btnDown = pictureButton(pnlListR, "btnDown", 0, 20, tr("選択した曲を下へ移動[D]"));
+    btnDelete = pictureButton(pnlListR, "btnDelete", 0, 40, tr("選択した曲をリストから削除[Q]"));
+    btnNamhen = pictureButton(pnlListR, "btnNamhen", 0, 60, tr("選択した名前変更[R]"));
 
     ListBox = named(new QListView(pnlList), "ListBox");
     ListBox->setGeometry(19, 0, kClientWidth - 38, pnlList->height());
-    ListBox->setToolTip(QStringLiteral("ダブルクリックで選曲"));
+    ListBox->setToolTip(tr("ダブルクリックで選曲"));
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox->setUniformItemSizes(true);
@@ -198,35 +199,35 @@ void TForm1::createMenus()
     PopupMenu2 = named(new QMenu(this), "PopupMenu2");
     auto* layouts = new QActionGroup(PopupMenu2);
     layouts->setExclusive(true);
-    static const char* const captions[8] = {"全パネル非表示",
-                                            "EQパネル表示",
-                                            "プレイリスト表示",
-                                            "VUパネル表示",
-                                            "EQパネル + プレイリスト表示",
-                                            "EQパネル + VUパネル表示",
-                                            "VUパネル表示 + プレイリスト",
-                                            "全パネル表示"};
+    static const char* const captions[8] = {QT_TRANSLATE_NOOP("TForm1", "全パネル非表示"),
+                                            QT_TRANSLATE_NOOP("TForm1", "EQパネル表示"),
+                                            QT_TRANSLATE_NOOP("TForm1", "プレイリスト表示"),
+                                            QT_TRANSLATE_NOOP("TForm1", "VUパネル表示"),
+                                            QT_TRANSLATE_NOOP("TForm1", "EQパネル + プレイリスト表示"),
+                                            QT_TRANSLATE_NOOP("TForm1", "EQパネル + VUパネル表示"),
+                                            QT_TRANSLATE_NOOP("TForm1", "VUパネル表示 + プレイリスト"),
+                                            QT_TRANSLATE_NOOP("TForm1", "全パネル表示")};
     for (int n = 0; n < 8; ++n) {
-        QAction* item = PopupMenu2->addAction(QString::fromUtf8(captions[n]));
+        QAction* item = PopupMenu2->addAction(tr(captions[n]));
         item->setObjectName(QStringLiteral("pmP0%1").arg(n));
         item->setCheckable(true);
         layouts->addAction(item);
         pmP[size_t(n)] = item;
     }
     PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N2"));
-    pmSaizenmen = PopupMenu2->addAction(QStringLiteral("最前面表示"));
+    pmSaizenmen = PopupMenu2->addAction(tr("最前面表示"));
     pmSaizenmen->setObjectName(QStringLiteral("pmSaizenmen"));
     pmSaizenmen->setCheckable(true);
     PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N3"));
-    pmReadmeHyoj = PopupMenu2->addAction(QStringLiteral("readme_quavix.txt 表示"));
+    pmReadmeHyoj = PopupMenu2->addAction(tr("readme_quavix.txt 表示"));
     pmReadmeHyoj->setObjectName(QStringLiteral("pmReadmeHyoj"));
     createOptionsMenu();
 
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    pmReadme = PopupMenu1->addAction(QStringLiteral("readme_quavix.txtを開く(&O)"));
+    pmReadme = PopupMenu1->addAction(tr("readme_quavix.txtを開く(&O)"));
     pmReadme->setObjectName(QStringLiteral("pmReadme"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    pmSyuryo = PopupMenu1->addAction(QStringLiteral("Quavixを終了する(&Q)"));
+    pmSyuryo = PopupMenu1->addAction(tr("Quavixを終了する(&Q)"));
     pmSyuryo->setObjectName(QStringLiteral("pmSyuryo"));
 }
 

@@ -16,6 +16,7 @@
 #include "ui/ReadmeWindow.h"
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
+#include "ui/WindowMove.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ void TForm1::pmSaizenmenClick()
 
 void TForm1::applyAlwaysOnTop(bool onTop)
 {
+    // Wayland has no such request: the choice is kept, and the window is
+    // not hidden and shown again (the compositor would place it anew).
+    if (CompositorPlacesWindows())
+        return;
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
     const bool wasVisible = isVisible();
@@ -133,6 +138,10 @@ void TForm1::openReadme()
     if (!FReadmeWindow->Load(file))
         return;  // a missing readme shows nothing, as with an opener
     FReadmeWindow->show();
+    // The readme has both languages, English after the Japanese. A desktop
+    // viewer opens it at the top: no opener takes a line to start at.
+    if (FStartLanguage == UiLanguage::English)
+        FReadmeWindow->ScrollTo(QStringLiteral("[English]"));
     FReadmeWindow->raise();
     FReadmeWindow->activateWindow();
 }

@@ -26,6 +26,7 @@
 #include "playlist/AudioObject.h"
 #include "playlist/TagShelf.h"
 #include "search/FindF.h"
+#include "ui/Accessibility.h"
 #include "ui/KeyTable.h"
 #include "ui/Knob.h"
 #include "ui/MainForm.h"
@@ -36,6 +37,7 @@
 #include "ui/UiLog.h"
 #include "ui/UpDown.h"
 #include "ui/WindowFont.h"
+#include "ui/WindowMove.h"
 #include "visual/SpectrumDisplay.h"
 
 namespace {
@@ -50,10 +52,12 @@ TForm1::TForm1(const TFormOptions& options, QWidget* parent)
       FOptions(options),
       FSleep(std::make_unique<TSleepTimer>())
 {
+    InstallAccessibleFactory();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quavix V" QUAVIX_VERSION));
     setAutoFillBackground(true);
     createControls();
+    nameControls();
     FormCreate();
     qApp->installEventFilter(this);
 }
@@ -194,6 +198,10 @@ void TForm1::ReadSettings()
     UpDown1->SetPosition(settings.readInteger(QStringLiteral("panel"), QStringLiteral("list"), 2000));
     AlwaysOnTop = settings.readInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), 0) != 0;
     FPlayerOptions = ReadPlayerOptions(settings);
+    // The texts' language is the one the translation gave them, which is
+    // Japanese also where English was chosen but its file is missing.
+    FStartLanguage =
+        tr("ja", "the language of the texts") == QLatin1String("en") ? UiLanguage::English : UiLanguage::Japanese;
 
     setListHeight(kListHeightBase - UpDown1->Position());
     setClientHeight(visiblePanelsHeight() + 1);
@@ -206,8 +214,12 @@ void TForm1::WriteSettings()
     ProfileFile settings(FOptions.settingsFile);
     if (settings.loadStatus() != TextFileStatus::Read && settings.loadStatus() != TextFileStatus::Missing)
         return;
-    settings.writeInteger(QStringLiteral("form"), QStringLiteral("left"), x());
-    settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"), y());
+    // A Wayland window never learns where it is (x() and y() are made up):
+    // the place read at the start stays as it was.
+    if (!CompositorPlacesWindows()) {
+        settings.writeInteger(QStringLiteral("form"), QStringLiteral("left"), x());
+        settings.writeInteger(QStringLiteral("form"), QStringLiteral("top"), y());
+    }
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("bango"), PanelLayout);
     settings.writeInteger(QStringLiteral("panel"), QStringLiteral("list"), UpDown1->Position());
     settings.writeInteger(QStringLiteral("form"), QStringLiteral("saizenmen"), AlwaysOnTop ? 1 : 0);

@@ -2,11 +2,14 @@
 // choose beyond the described player, each off by default.
 
 #include <cstdlib>
+#include <utility>
 
 #include <QAction>
 #include <QLabel>
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenu>
+#include <QToolTip>
 
 #include "playlist/AudioObject.h"
 #include "playlist/TagShelf.h"
@@ -16,9 +19,9 @@
 
 namespace {
 
-QAction* checkItem(QMenu* menu, const char* name, const char* caption)
+QAction* checkItem(QMenu* menu, const char* name, const QString& caption)
 {
-    QAction* item = menu->addAction(QString::fromUtf8(caption));
+    QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
     item->setCheckable(true);
     return item;
@@ -35,33 +38,38 @@ int preampStepDb(size_t n)
 void TForm1::createOptionsMenu()
 {
     PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N4"));
-    pmOptions = PopupMenu2->addMenu(QStringLiteral("オプション"));
+    pmOptions = PopupMenu2->addMenu(tr("オプション"));
     pmOptions->setObjectName(QStringLiteral("pmOptions"));
     pmOptions->menuAction()->setObjectName(QStringLiteral("pmOptionsItem"));
 
-    pmMoreFormats = checkItem(pmOptions, "pmMoreFormats", "FLAC・Opus・AAC なども再生");
-    pmTagTitles = checkItem(pmOptions, "pmTagTitles", "タグの曲名を表示");
-    pmShuffle = checkItem(pmOptions, "pmShuffle", "シャッフル再生");
-    pmWheelKnobs = checkItem(pmOptions, "pmWheelKnobs", "マウスホイールでつまみを回す");
-    pmStripDrag = checkItem(pmOptions, "pmStripDrag", "位置バーのドラッグでシーク");
+    pmMoreFormats = checkItem(pmOptions, "pmMoreFormats", tr("FLAC・Opus・AAC なども再生"));
+    pmTagTitles = checkItem(pmOptions, "pmTagTitles", tr("タグの曲名を表示"));
+    pmShuffle = checkItem(pmOptions, "pmShuffle", tr("シャッフル再生"));
+    pmWheelKnobs = checkItem(pmOptions, "pmWheelKnobs", tr("マウスホイールでつまみを回す"));
+    pmStripDrag = checkItem(pmOptions, "pmStripDrag", tr("位置バーのドラッグでシーク"));
+    pmGlobalShortcuts = pmOptions->addAction(tr("グローバルショートカット（メディアキー）"));
+    pmGlobalShortcuts->setObjectName(QStringLiteral("pmGlobalShortcuts"));
+    pmGlobalShortcuts->setCheckable(true);
     pmUrlPanel = pmOptions->addAction(tr("「Drop URL」のクリックと貼り付けでアドレスを追加"));
     pmUrlPanel->setObjectName(QStringLiteral("pmUrlPanel"));
     pmUrlPanel->setCheckable(true);
     pmOpenAddress = pmOptions->addAction(tr("アドレスを開く…"));
     pmOpenAddress->setObjectName(QStringLiteral("pmOpenAddress"));
 
-    pmReplayGain = pmOptions->addMenu(QStringLiteral("リプレイゲイン"));
+    pmReplayGain = pmOptions->addMenu(tr("リプレイゲイン"));
     pmReplayGain->setObjectName(QStringLiteral("pmReplayGain"));
     auto* modes = new QActionGroup(pmReplayGain);
     modes->setExclusive(true);
     static const char* const modeNames[3] = {"pmReplayGainOff", "pmReplayGainTrack", "pmReplayGainAlbum"};
-    static const char* const modeCaptions[3] = {"使わない", "トラック", "アルバム"};
+    static const char* const modeCaptions[3] = {QT_TRANSLATE_NOOP("TForm1", "使わない"),
+                                                QT_TRANSLATE_NOOP("TForm1", "トラック"),
+                                                QT_TRANSLATE_NOOP("TForm1", "アルバム")};
     for (size_t n = 0; n < 3; ++n) {
-        pmReplayGainMode[n] = checkItem(pmReplayGain, modeNames[n], modeCaptions[n]);
+        pmReplayGainMode[n] = checkItem(pmReplayGain, modeNames[n], tr(modeCaptions[n]));
         modes->addAction(pmReplayGainMode[n]);
     }
     pmReplayGain->addSeparator();
-    pmPreamp = pmReplayGain->addMenu(QStringLiteral("プリアンプ"));
+    pmPreamp = pmReplayGain->addMenu(tr("プリアンプ"));
     pmPreamp->setObjectName(QStringLiteral("pmPreamp"));
     // A value from the file between the steps checks none of them.
     auto* steps = new QActionGroup(pmPreamp);
@@ -70,12 +78,23 @@ void TForm1::createOptionsMenu()
         const int db = preampStepDb(n);
         const QString name = QStringLiteral("pmPreamp%1%2").arg(db < 0 ? QLatin1Char('M') : QLatin1Char('P')).arg(std::abs(db));
         const QString caption = db > 0 ? QStringLiteral("+%1 dB").arg(db) : QStringLiteral("%1 dB").arg(db);
-        pmPreampDb[n] = checkItem(pmPreamp, name.toLatin1().constData(), caption.toUtf8().constData());
+        pmPreampDb[n] = checkItem(pmPreamp, name.toLatin1().constData(), caption);
         steps->addAction(pmPreampDb[n]);
     }
-    pmClipGuard = checkItem(pmReplayGain, "pmClipGuard", "クリップ防止");
+    pmClipGuard = checkItem(pmReplayGain, "pmClipGuard", tr("クリップ防止"));
     createSleepMenu();
     createEqPresetMenu();
+
+    // In Japanese named in both languages, so that a reader of either finds
+    // it; each language keeps its own name, so the way back reads the same.
+    pmLanguage = pmOptions->addMenu(tr("言語 / Language"));
+    pmLanguage->setObjectName(QStringLiteral("pmLanguage"));
+    auto* languages = new QActionGroup(pmLanguage);
+    languages->setExclusive(true);
+    pmLanguageJapanese = checkItem(pmLanguage, "pmLanguageJapanese", QStringLiteral("日本語"));
+    pmLanguageEnglish = checkItem(pmLanguage, "pmLanguageEnglish", QStringLiteral("English"));
+    languages->addAction(pmLanguageJapanese);
+    languages->addAction(pmLanguageEnglish);
 }
 
 void TForm1::connectOptions()
@@ -92,6 +111,7 @@ void TForm1::connectOptions()
     flag(pmShuffle, &PlayerOptions::shuffle);
     flag(pmWheelKnobs, &PlayerOptions::wheelKnobs);
     flag(pmStripDrag, &PlayerOptions::stripDrag);
+    flag(pmGlobalShortcuts, &PlayerOptions::globalShortcuts);
     flag(pmUrlPanel, &PlayerOptions::urlPanel);
     connect(pmOpenAddress, &QAction::triggered, this, [this] { pmOpenAddressClick(); });
     for (size_t n = 0; n < pmReplayGainMode.size(); ++n) {
@@ -109,6 +129,18 @@ void TForm1::connectOptions()
         });
     }
     flag(pmClipGuard, &PlayerOptions::replayGainClipGuard);
+    for (auto [item, language] :
+         {std::pair(pmLanguageJapanese, UiLanguage::Japanese), std::pair(pmLanguageEnglish, UiLanguage::English)}) {
+        connect(item, &QAction::triggered, this, [this, language] {
+            PlayerOptions options = FPlayerOptions;
+            options.language = language;
+            SetOptions(options);
+            // Said at once: nothing on the window changes until the next start.
+            if (!FLanguageNotice.isEmpty() && isVisible())
+                QToolTip::showText(Panel_Stat->mapToGlobal(QPoint(0, Panel_Stat->height())), FLanguageNotice,
+                                   Panel_Stat);
+        });
+    }
 }
 
 void TForm1::SetOptions(const PlayerOptions& options)
@@ -133,6 +165,7 @@ void TForm1::applyOptions()
     KnobPan->SetWheelStep(o.wheelKnobs ? kPanKeyStep : 0);
     pmStripDrag->setChecked(o.stripDrag);
     ImageTrackPos->setDragTaken(o.stripDrag);
+    pmGlobalShortcuts->setChecked(o.globalShortcuts);
     pmUrlPanel->setChecked(o.urlPanel);
     // The panel's own events are taken in the window's event filter.
     pnlUrl->setCursor(o.urlPanel ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -147,4 +180,14 @@ void TForm1::applyOptions()
         pmPreampDb[n]->setChecked(preampStepDb(n) == o.replayGainPreampDb);
     pmClipGuard->setChecked(o.replayGainClipGuard);
     player().SetReplayGain({o.replayGain, o.replayGainPreampDb, o.replayGainClipGuard});
+    // The texts were made in the language of the start; another one waits
+    // for the next.
+    (o.language == UiLanguage::English ? pmLanguageEnglish : pmLanguageJapanese)->setChecked(true);
+    if (o.language == FStartLanguage)
+        FLanguageNotice.clear();
+    else if (o.language == UiLanguage::English)
+        FLanguageNotice = tr("次回の起動から English で表示します / English from the next start");
+    else
+        FLanguageNotice = tr("次回の起動から日本語で表示します / Japanese from the next start");
+    emit OptionsApplied();
 }

@@ -194,7 +194,7 @@ void TForm1::myFileOpen()
         return;
     }
     QFileDialog& dialog = fileDialog(FileDialogKind::Files, [](QFileDialog& d) {
-        d.setWindowTitle(QStringLiteral("音楽ファイルを開く"));
+        d.setWindowTitle(tr("音楽ファイルを開く"));
         d.setFileMode(QFileDialog::ExistingFiles);
     });
     // The formats may have been chosen since the last time.
@@ -215,7 +215,7 @@ void TForm1::myFolderOpen()
         return;
     }
     QFileDialog& dialog = fileDialog(FileDialogKind::Folder, [](QFileDialog& d) {
-        d.setWindowTitle(QStringLiteral("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
+        d.setWindowTitle(tr("フォルダ一括オープン(どれか一つファイルを選べばOKです)"));
         d.setFileMode(QFileDialog::ExistingFile);
         setDialogFilters(d, QStringLiteral("Any file (*.*)|*.*"));
     });
@@ -226,7 +226,7 @@ void TForm1::myFolderOpen()
     QString folder = ExtractFilePath(dialog.selectedFiles().first());
     if (folder.size() > 1)
         folder.chop(1);
-    ShowProgress(true, QStringLiteral("音楽ファイル検索中"), 0, 9999999, 2);
+    ShowProgress(true, tr("音楽ファイル検索中"), 0, 9999999, 2);
     searchFolder(folder);
     CloseProgress();
     addGathered(*FoundFiles);
@@ -259,8 +259,8 @@ void TForm1::noteSkippedFormats()
         FSkippedNotice.clear();
         return;
     }
-    FSkippedNotice = QStringLiteral("%1 %2の %3 曲は追加されませんでした(オプションで再生できます)")
-                         .arg(skipped.format, skipped.count == 1 ? QString() : QStringLiteral("など"))
+    FSkippedNotice = tr("%1 %2の %3 曲は追加されませんでした(オプションで再生できます)")
+                         .arg(skipped.format, skipped.count == 1 ? QString() : tr("など"))
                          .arg(skipped.count);
     Timer_StatTimer();
     if (FSkippedNoticeShown || !isVisible() || isMinimized())
@@ -365,7 +365,7 @@ void TForm1::addDropped(const QStringList& names, std::optional<TrackFormats> fo
         return;
     }
     const AddAction action(*this);
-    ShowProgress(true, QStringLiteral("ファイル検索中"), 0, 999999, 2);
+    ShowProgress(true, tr("ファイル検索中"), 0, 999999, 2);
     for (const QString& name : names) {
         if (IsFolder(name))
             searchFolder(name);
@@ -388,7 +388,7 @@ void TForm1::AddCommandLine(const QStringList& paths, TrackFormats formats)
         return;
     RestartTimers();
     const AddAction action(*this);
-    ShowProgress(true, QStringLiteral("ファイル検索中"), 0, 999999, 2);
+    ShowProgress(true, tr("ファイル検索中"), 0, 999999, 2);
     // A name with blanks arrives split: joined it names the file. When the
     // joined text names nothing, each argument stands for itself.
     QStringList names{joined};
@@ -502,7 +502,7 @@ void TForm1::btnClearClick()
 void TForm1::btnSaveClick()
 {
     QFileDialog& dialog = fileDialog(FileDialogKind::Save, [](QFileDialog& d) {
-        d.setWindowTitle(QStringLiteral("プレイリストを保存する"));
+        d.setWindowTitle(tr("プレイリストを保存する"));
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setDefaultSuffix(QStringLiteral("pls"));
         setDialogFilters(d, QStringLiteral("PLS file (*.pls)|*.pls"));

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -36,19 +37,19 @@ QString faultText(EqFileFault fault)
     case EqFileFault::None:
         break;
     case EqFileFault::Unreadable:
-        return QStringLiteral("読めません");
+        return QCoreApplication::translate("TForm1", "読めません");
     case EqFileFault::Empty:
-        return QStringLiteral("空のファイルです");
+        return QCoreApplication::translate("TForm1", "空のファイルです");
     case EqFileFault::Huge:
-        return QStringLiteral("大きすぎます(1 MB まで)");
+        return QCoreApplication::translate("TForm1", "大きすぎます(1 MB まで)");
     case EqFileFault::Binary:
-        return QStringLiteral("バイナリファイルです");
+        return QCoreApplication::translate("TForm1", "バイナリファイルです");
     case EqFileFault::WrongKind:
-        return QStringLiteral("イコライザーの形式ではありません");
+        return QCoreApplication::translate("TForm1", "イコライザーの形式ではありません");
     case EqFileFault::BadValue:
-        return QStringLiteral("値が不正です");
+        return QCoreApplication::translate("TForm1", "値が不正です");
     case EqFileFault::Cut:
-        return QStringLiteral("途中で切れています");
+        return QCoreApplication::translate("TForm1", "途中で切れています");
     }
     return QString();
 }
@@ -62,7 +63,7 @@ QString dbText(long db)
 
 void TForm1::createEqPresetMenu()
 {
-    pmEqPresets = pmOptions->addMenu(QStringLiteral("イコライザープリセット"));
+    pmEqPresets = pmOptions->addMenu(tr("イコライザープリセット"));
     pmEqPresets->setObjectName(QStringLiteral("pmEqPresets"));
     const std::vector<EqPreset>& builtIn = BuiltInEqPresets();
     for (size_t n = 0; n < builtIn.size(); ++n) {
@@ -73,12 +74,12 @@ void TForm1::createEqPresetMenu()
     FUserPresetsMark = pmEqPresets->addSeparator();
     FUserPresetsMark->setObjectName(QStringLiteral("NEqUser"));
     pmEqPresets->addSeparator()->setObjectName(QStringLiteral("NEqSave"));
-    pmSaveEqPreset = pmEqPresets->addAction(QStringLiteral("現在の設定を保存..."));
+    pmSaveEqPreset = pmEqPresets->addAction(tr("現在の設定を保存..."));
     pmSaveEqPreset->setObjectName(QStringLiteral("pmSaveEqPreset"));
-    pmDeleteEqPreset = pmEqPresets->addMenu(QStringLiteral("削除"));
+    pmDeleteEqPreset = pmEqPresets->addMenu(tr("削除"));
     pmDeleteEqPreset->setObjectName(QStringLiteral("pmDeleteEqPreset"));
     pmEqPresets->addSeparator()->setObjectName(QStringLiteral("NEqImport"));
-    pmImportEqPreset = pmEqPresets->addAction(QStringLiteral("読み込み..."));
+    pmImportEqPreset = pmEqPresets->addAction(tr("読み込み..."));
     pmImportEqPreset->setObjectName(QStringLiteral("pmImportEqPreset"));
 
     connect(pmSaveEqPreset, &QAction::triggered, this, [this] { pmSaveEqPresetClick(); });
@@ -135,8 +136,8 @@ void TForm1::ApplyEqPreset(const std::array<int, 10>& gains)
 void TForm1::pmSaveEqPresetClick()
 {
     TwordDlg dialog(QString(), this);
-    dialog.setWindowTitle(QStringLiteral("イコライザープリセットの保存"));
-    dialog.Label1->setText(QStringLiteral("プリセットの名前"));
+    dialog.setWindowTitle(tr("イコライザープリセットの保存"));
+    dialog.Label1->setText(tr("プリセットの名前"));
     dialog.Label1->adjustSize();
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -149,17 +150,16 @@ void TForm1::SaveEqPreset(const QString& typed)
     switch (eqPresets().save(name, EqGains)) {
     case EqPresetStore::Saved::Added:
     case EqPresetStore::Saved::Replaced:
-        notePreset(QStringLiteral("イコライザープリセット「%1」を保存しました").arg(name));
+        notePreset(tr("イコライザープリセット「%1」を保存しました").arg(name));
         break;
     case EqPresetStore::Saved::NoName:
-        notePreset(QStringLiteral("イコライザープリセットを保存できません: 名前がありません"));
+        notePreset(tr("イコライザープリセットを保存できません: 名前がありません"));
         break;
     case EqPresetStore::Saved::Full:
-        notePreset(
-            QStringLiteral("イコライザープリセットを保存できません: %1 個までです").arg(EqPresetStore::kMaxPresets));
+        notePreset(tr("イコライザープリセットを保存できません: %1 個までです").arg(EqPresetStore::kMaxPresets));
         break;
     case EqPresetStore::Saved::WriteFailed:
-        notePreset(QStringLiteral("イコライザープリセットを保存できません: 書き込めません"));
+        notePreset(tr("イコライザープリセットを保存できません: 書き込めません"));
         break;
     }
 }
@@ -167,17 +167,17 @@ void TForm1::SaveEqPreset(const QString& typed)
 void TForm1::DeleteEqPreset(const QString& name)
 {
     if (eqPresets().remove(name))
-        notePreset(QStringLiteral("イコライザープリセット「%1」を削除しました").arg(name));
+        notePreset(tr("イコライザープリセット「%1」を削除しました").arg(name));
     else
-        notePreset(QStringLiteral("イコライザープリセット「%1」を削除できません").arg(name));
+        notePreset(tr("イコライザープリセット「%1」を削除できません").arg(name));
 }
 
 void TForm1::pmImportEqPresetClick()
 {
     QFileDialog& dialog = fileDialog(FileDialogKind::EqPreset, [](QFileDialog& d) {
-        d.setWindowTitle(QStringLiteral("イコライザープリセットを読み込む"));
+        d.setWindowTitle(tr("イコライザープリセットを読み込む"));
         d.setFileMode(QFileDialog::ExistingFile);
-        d.setNameFilters({QStringLiteral("イコライザー (*.[eE][qQ][fF] *.[qQ]1 *.[fF][eE][qQ] *.[tT][xX][tT])"),
+        d.setNameFilters({tr("イコライザー (*.[eE][qQ][fF] *.[qQ]1 *.[fF][eE][qQ] *.[tT][xX][tT])"),
                           QStringLiteral("Any file (*)")});
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -191,7 +191,7 @@ void TForm1::ImportEqPreset(const QString& path)
 {
     const quint64 serial = ++FImportSerial;
     FImportsRunning++;
-    notePreset(QStringLiteral("イコライザープリセットを読み込み中: %1").arg(QFileInfo(path).fileName()), false);
+    notePreset(tr("イコライザープリセットを読み込み中: %1").arg(QFileInfo(path).fileName()), false);
     QPointer<TForm1> form(this);
     std::thread([form, serial, path] {
         auto read = std::make_shared<EqFileRead>(ReadEqFile(path));
@@ -215,7 +215,7 @@ void TForm1::eqPresetImported(quint64 serial, const QString& path, const EqFileR
         QString why = faultText(read.fault);
         if (!read.detail.isEmpty())
             why += QStringLiteral(" (%1)").arg(read.detail);
-        notePreset(QStringLiteral("イコライザープリセットを読み込めません: %1: %2").arg(fileName, why));
+        notePreset(tr("イコライザープリセットを読み込めません: %1: %2").arg(fileName, why));
         return;
     }
 
@@ -240,18 +240,18 @@ void TForm1::eqPresetImported(quint64 serial, const QString& path, const EqFileR
     ApplyEqPreset(curves.front().gains);
 
     QStringList notes;
-    QString text = QStringLiteral("イコライザープリセット「%1」を読み込みました").arg(curves.front().name);
+    QString text = tr("イコライザープリセット「%1」を読み込みました").arg(curves.front().name);
     if (read.curves.size() > 1)
-        notes << QStringLiteral("%1 個のうち %2 個をプリセットに追加").arg(read.curves.size()).arg(kept);
+        notes << tr("%1 個のうち %2 個をプリセットに追加").arg(read.curves.size()).arg(kept);
     else if (kept == 0)
-        notes << QStringLiteral("プリセットには保存できませんでした");
+        notes << tr("プリセットには保存できませんでした");
     if (clamped)
-        notes << QStringLiteral("±15 dB を超えるバンドは ±15 dB にしました");
+        notes << tr("±15 dB を超えるバンドは ±15 dB にしました");
     if (const std::optional<double>& preamp = read.curves.front().preampDb)
         if (QString said = importPreamp(*preamp); !said.isEmpty())
             notes << said;
     if (!notes.isEmpty())
-        text += QStringLiteral("(%1)").arg(notes.join(QStringLiteral("、")));
+        text += tr("(%1)").arg(notes.join(tr("、")));
     notePreset(text);
 }
 
@@ -264,11 +264,11 @@ QString TForm1::importPreamp(double db)
     const long rounded = std::lround(db);
     const bool on = FPlayerOptions.replayGain != ReplayGainMode::Off;
     if (std::abs(rounded) > 15)
-        return QStringLiteral("プリアンプ %1 は ±15 dB を超えるため使いませんでした").arg(dbText(rounded));
+        return tr("プリアンプ %1 は ±15 dB を超えるため使いませんでした").arg(dbText(rounded));
     if (!on) {
         if (rounded == 0)
             return QString();
-        return QStringLiteral("プリアンプ %1 は使いませんでした: リプレイゲインが「使わない」のときは効きません")
+        return tr("プリアンプ %1 は使いませんでした: リプレイゲインが「使わない」のときは効きません")
             .arg(dbText(rounded));
     }
     if (rounded == FPlayerOptions.replayGainPreampDb)
@@ -276,7 +276,7 @@ QString TForm1::importPreamp(double db)
     PlayerOptions options = FPlayerOptions;
     options.replayGainPreampDb = int(rounded);
     SetOptions(options);
-    return QStringLiteral("リプレイゲインのプリアンプを %1 にしました").arg(dbText(rounded));
+    return tr("リプレイゲインのプリアンプを %1 にしました").arg(dbText(rounded));
 }
 
 // The word stays in the state panel's hint until the next preset action;

@@ -36,7 +36,7 @@ TSleepTimer& TForm1::SleepTimer()
 
 void TForm1::createSleepMenu()
 {
-    pmSleep = pmOptions->addMenu(QStringLiteral("スリープタイマー"));
+    pmSleep = pmOptions->addMenu(tr("スリープタイマー"));
     pmSleep->setObjectName(QStringLiteral("pmSleep"));
     auto* group = new QActionGroup(pmSleep);
     group->setExclusive(true);
@@ -49,24 +49,24 @@ void TForm1::createSleepMenu()
     };
     for (size_t n = 0; n < kSleepMinutes.size(); ++n) {
         const int minutes = kSleepMinutes[n];
-        pmSleepMinutes[n] = item(QStringLiteral("pmSleep%1").arg(minutes), QStringLiteral("%1分後").arg(minutes));
+        pmSleepMinutes[n] = item(QStringLiteral("pmSleep%1").arg(minutes), tr("%1分後").arg(minutes));
         connect(pmSleepMinutes[n], &QAction::triggered, this, [this, minutes] {
             FSleep->StopAfter(minutes);
             syncSleep();
         });
     }
-    pmSleepTrackEnd = item(QStringLiteral("pmSleepTrackEnd"), QStringLiteral("この曲の終わり"));
+    pmSleepTrackEnd = item(QStringLiteral("pmSleepTrackEnd"), tr("この曲の終わり"));
     connect(pmSleepTrackEnd, &QAction::triggered, this, [this] {
         FSleep->StopAtTrackEnd();
         syncSleep();
     });
-    pmSleepListEnd = item(QStringLiteral("pmSleepListEnd"), QStringLiteral("リストの終わり"));
+    pmSleepListEnd = item(QStringLiteral("pmSleepListEnd"), tr("リストの終わり"));
     connect(pmSleepListEnd, &QAction::triggered, this, [this] {
         FSleep->StopAtListEnd();
         syncSleep();
     });
     pmSleep->addSeparator();
-    pmSleepOff = item(QStringLiteral("pmSleepOff"), QStringLiteral("解除"));
+    pmSleepOff = item(QStringLiteral("pmSleepOff"), tr("解除"));
     pmSleepOff->setChecked(true);
     connect(pmSleepOff, &QAction::triggered, this, [this] { endSleep(); });
 }
@@ -153,14 +153,13 @@ QString TForm1::sleepHint()
     case SleepMode::Off:
         return {};
     case SleepMode::Minutes:
-        return QStringLiteral("スリープまで ") + timeLeft(FSleep->LeftMs(sleepPlace()));
+        return tr("スリープまで ") + timeLeft(FSleep->LeftMs(sleepPlace()));
     case SleepMode::TrackEnd:
     case SleepMode::ListEnd: {
         const int64_t left = FSleep->LeftMs(sleepPlace());
         if (left >= 0)
-            return QStringLiteral("スリープまで ") + timeLeft(left);
-        return FSleep->Mode() == SleepMode::TrackEnd ? QStringLiteral("この曲の終わりでスリープ")
-                                                     : QStringLiteral("リストの終わりでスリープ");
+            return tr("スリープまで ") + timeLeft(left);
+        return FSleep->Mode() == SleepMode::TrackEnd ? tr("この曲の終わりでスリープ") : tr("リストの終わりでスリープ");
     }
     }
     return {};

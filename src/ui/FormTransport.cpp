@@ -1,5 +1,6 @@
 // Transport buttons, the status ticks and seeking on the position strip.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -146,8 +147,8 @@ void TForm1::Timer_StatTimer()
         FStripTitle = ShownText(StreamTitle(described, stream));
     }
     // A player that plays to no one says why; one that left files out, too.
-    QString hint = FPlayer->DeviceMissing() ? QStringLiteral("サウンドサーバーに接続できません") : FStripTitle;
-    for (const QString& more : {FSkippedNotice, FAddressNotice, FPresetNotice, sleepHint()}) {
+    QString hint = FPlayer->DeviceMissing() ? tr("サウンドサーバーに接続できません") : FStripTitle;
+    for (const QString& more : {FSkippedNotice, FAddressNotice, FPresetNotice, sleepHint(), FLanguageNotice}) {
         if (!more.isEmpty())
             hint = hint.isEmpty() ? more : hint + QLatin1Char('\n') + more;
     }
@@ -171,6 +172,9 @@ void TForm1::showStatus(int position, int length)
 // minimised window paints nothing.
 void TForm1::drawTrackPos(int position, int length, const QString& title)
 {
+    if (QAccessible::isActive())
+        ImageTrackPos->setSpoken({title, minutesSeconds(position) + QStringLiteral(" / ") + minutesSeconds(length),
+                                  position, length});
     const int w = ImageTrackPos->width();
     const int h = ImageTrackPos->height();
     const double share = double(position) / double(length == 0 ? 1 : length);

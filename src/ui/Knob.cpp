@@ -1,5 +1,7 @@
 #include "ui/Knob.h"
 
+#include "ui/Accessibility.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -52,6 +54,7 @@ int QtArcAngle(double knobDegrees)
 
 TKnob::TKnob(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -223,6 +226,7 @@ void TKnob::ShowPosition()
 {
     if (FPositionLabel)
         FPositionLabel->setText(QString::number(FPosition));
+    AccessibleValueChanged(this, FPosition);
 }
 
 void TKnob::mousePressEvent(QMouseEvent* event)

@@ -86,6 +86,9 @@ signals:
     // Quit has begun, before any of its steps: every event loop is to end,
     // nested ones included (menus), and with them the process.
     void QuitRequested();
+    // The options were handed to the parts that act on them; the desktop's
+    // shortcuts, kept outside the window, follow.
+    void OptionsApplied();
 
 public:
     // Lifecycle and settings.
@@ -313,6 +316,10 @@ public:
     QAction* pmImportEqPreset = nullptr;
     QAction* pmWheelKnobs = nullptr;
     QAction* pmStripDrag = nullptr;
+    QMenu* pmLanguage = nullptr;
+    QAction* pmLanguageJapanese = nullptr;
+    QAction* pmLanguageEnglish = nullptr;
+    QAction* pmGlobalShortcuts = nullptr;
     QAction* pmUrlPanel = nullptr;
     QAction* pmOpenAddress = nullptr;
     QAction* pmReadme = nullptr;
@@ -368,6 +375,8 @@ private:
     QString importPreamp(double db);
     void notePreset(const QString& text, bool popUp = true);
     void createTimers();
+    void nameControls();  // what a screen reader calls each control (FormAccess)
+    void nameByTexts();
     void connectHandlers();
     void connectTransport();
     void connectSound();
@@ -421,6 +430,8 @@ private:
     std::unique_ptr<EqPresetStore> FEqPresets;
     std::vector<QAction*> FUserPresetItems;  // in pmEqPresets, made anew when it shows
     QAction* FUserPresetsMark = nullptr;     // the separator they follow
+    UiLanguage FStartLanguage = UiLanguage::Japanese;  // the texts' language in this run
+    QString FLanguageNotice;                           // a language chosen for the next start
     QString FPresetNotice;                   // what the last preset action did, for the hint
     quint64 FImportSerial = 0;               // the latest import; earlier ones are given up
     int FImportsRunning = 0;

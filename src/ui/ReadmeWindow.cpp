@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "base/TextFile.h"
@@ -38,4 +41,14 @@ bool TReadmeWindow::Load(const QString& fileName)
     setWindowTitle(QFileInfo(fileName).fileName());
     Text->setPlainText(text);
     return true;
+}
+
+void TReadmeWindow::ScrollTo(const QString& heading)
+{
+    const QTextBlock block = Text->document()->find(heading).block();
+    if (!block.isValid())
+        return;
+    Text->setTextCursor(QTextCursor(block));
+    // Without wrapping, the scroll bar counts lines: the heading on top.
+    Text->verticalScrollBar()->setValue(block.blockNumber());
 }

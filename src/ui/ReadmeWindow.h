@@ -15,6 +15,8 @@ public:
     // Reads the file (UTF-8, or CP932 as our other text files); false, and
     // nothing shown, when it is missing, unreadable or not a text file.
     bool Load(const QString& fileName);
+    // Scrolls the shown window to the first line that is heading, if any.
+    void ScrollTo(const QString& heading);
 
     QPlainTextEdit* Text;
 };

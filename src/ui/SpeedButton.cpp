@@ -1,14 +1,24 @@
 #include "ui/SpeedButton.h"
 
+#include "ui/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
 {
+    InstallAccessibleFactory();
     setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
     setIconSize(QSize(16, 16));
     resize(20, 20);
+}
+
+void TSpeedButton::Press()
+{
+    click();
+    if (OnMouseUp)
+        OnMouseUp(Qt::LeftButton);
 }
 
 QSize TSpeedButton::sizeHint() const

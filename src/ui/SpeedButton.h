@@ -15,6 +15,9 @@ public:
     // pointer then is; for the left button after clicked is emitted.
     std::function<void(Qt::MouseButton)> OnMouseUp;
 
+    // What a left click does, without a pointer: clicked, then OnMouseUp.
+    void Press();
+
     QSize sizeHint() const override;
 
 protected:

@@ -1,5 +1,7 @@
 #include "ui/TrackPosImage.h"
 
+#include "ui/Accessibility.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,7 +12,19 @@
 
 TTrackPosImage::TTrackPosImage(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibleFactory();
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TTrackPosImage::setSpoken(const Spoken& spoken)
+{
+    if (spoken == FSpoken)
+        return;
+    const bool named = spoken.title != FSpoken.title || spoken.time != FSpoken.time;
+    FSpoken = spoken;
+    if (named)
+        AccessibleNameChanged(this);
+    AccessibleValueChanged(this, spoken.positionMs / 1000);
 }
 
 void TTrackPosImage::setImage(const QImage& image)

@@ -8,9 +8,12 @@
 #include <optional>
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 class TTrackPosImage : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TTrackPosImage(QWidget* parent = nullptr);
 
@@ -22,6 +25,17 @@ public:
     void setDragTaken(bool taken);
     bool dragTaken() const { return FDragTaken; }
     bool dragging() const { return FDragging; }
+
+    // What a screen reader is told the strip shows; set only while one listens.
+    struct Spoken {
+        QString title;
+        QString time;  // "1:23 / 4:56"
+        int positionMs = 0;
+        int lengthMs = 0;
+        bool operator==(const Spoken&) const = default;
+    };
+    void setSpoken(const Spoken& spoken);
+    const Spoken& spoken() const { return FSpoken; }
 
     std::function<void(int x)> OnMouseDown;
     // x within the strip, 0..width - 1, wherever the pointer is.
@@ -43,6 +57,7 @@ private:
     void forgetPress(std::optional<int> releasedAt = std::nullopt);
 
     QImage FImage;
+    Spoken FSpoken;
     bool FDragTaken = false;
     Qt::MouseButton FPressed = Qt::NoButton;  // the button of the press being followed
     int FPressX = 0;

@@ -1,11 +1,14 @@
 #include "ui/UpDown.h"
 
+#include "ui/Accessibility.h"
+
 #include <algorithm>
 
 #include <QToolButton>
 
 TUpDown::TUpDown(QWidget* parent) : QWidget(parent), FUp(new QToolButton(this)), FDown(new QToolButton(this))
 {
+    InstallAccessibleFactory();
     FUp->setArrowType(Qt::UpArrow);
     FDown->setArrowType(Qt::DownArrow);
     for (QToolButton* b : {FUp, FDown}) {
@@ -13,6 +16,8 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent), FUp(new QToolButton(this)),
         b->setAutoRepeat(true);
         b->setIconSize(QSize(7, 7));
     }
+    FUp->setAccessibleName(tr("上へ"));
+    FDown->setAccessibleName(tr("下へ"));
     connect(FUp, &QToolButton::clicked, this, [this] { ClickUp(); });
     connect(FDown, &QToolButton::clicked, this, [this] { ClickDown(); });
 }

@@ -9,6 +9,8 @@
 class QToolButton;
 
 class TUpDown : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TUpDown(QWidget* parent = nullptr);
 

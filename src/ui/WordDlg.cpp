@@ -11,10 +11,10 @@ TwordDlg::TwordDlg(const QString& oldName, QWidget* parent)
       Label1(new QLabel(oldName, this)),
       edName(new QLineEdit(oldName, this)),
       OKBtn(new QPushButton(QStringLiteral("OK"), this)),
-      CancelBtn(new QPushButton(QStringLiteral("キャンセル"), this))
+      CancelBtn(new QPushButton(tr("キャンセル"), this))
 {
     setObjectName(QStringLiteral("wordDlg"));
-    setWindowTitle(QStringLiteral("プレイリストで選択した名前の変更"));
+    setWindowTitle(tr("プレイリストで選択した名前の変更"));
     setFixedSize(592, 93);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setToolTip(oldName);

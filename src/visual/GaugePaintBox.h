@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class TGaugePaintBox : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TGaugePaintBox(QWidget* parent = nullptr);
 

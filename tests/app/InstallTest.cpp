@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,18 @@ TEST_F(Installed, ProgramAndReadmeLieSideBySideWithALinkInBin)
     EXPECT_TRUE(link.isExecutable());
     EXPECT_EQ(testing_support::readFile(installed(QStringLiteral("lib/quavix/readme_quavix.txt")).toStdString()),
               testing_support::readFile(QUAVIX_BUILD_DIR "/src/app/readme_quavix.txt"));
+}
+
+// The English texts lie beside the program, where it looks for them, as
+// the build compiled them.
+TEST_F(Installed, EnglishTextsLieBesideTheProgram)
+{
+    const QString file = installed(QStringLiteral("lib/quavix/quavix_en.qm"));
+    EXPECT_EQ(testing_support::readFile(file.toStdString()),
+              testing_support::readFile(QUAVIX_BUILD_DIR "/src/app/quavix_en.qm"));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(file));
+    EXPECT_EQ(translator.translate("TForm1", "最前面表示"), QStringLiteral("Always on top"));
 }
 
 TEST_F(Installed, DesktopEntryOpensEveryFormatAndIsValid)

@@ -188,8 +188,8 @@ TEST_F(Package, IsASoundPackageWithARealDescription)
     EXPECT_FALSE(description.first().startsWith(QStringLiteral("quavix"), Qt::CaseInsensitive));
 }
 
-// Where the player looks for its parts: the program, its modules and its
-// readme side by side in /usr/lib/quavix, a link in /usr/bin; the rest
+// Where the player looks for its parts: the program, its modules, its
+// readme and its English texts side by side in /usr/lib/quavix, a link in /usr/bin; the rest
 // where the desktop, man and dpkg look.
 TEST_F(Package, PutsEveryFileUnderUsrWithItsRights)
 {
@@ -197,6 +197,7 @@ TEST_F(Package, PutsEveryFileUnderUsrWithItsRights)
     QMap<QString, QString> wanted{
         {QStringLiteral("usr/lib/quavix/quavix"), QStringLiteral("-rwxr-xr-x")},
         {QStringLiteral("usr/lib/quavix/readme_quavix.txt"), QStringLiteral("-rw-r--r--")},
+        {QStringLiteral("usr/lib/quavix/quavix_en.qm"), QStringLiteral("-rw-r--r--")},
         {QStringLiteral("usr/share/applications/quavix.desktop"), QStringLiteral("-rw-r--r--")},
         {QStringLiteral("usr/share/mime/packages/quavix.xml"), QStringLiteral("-rw-r--r--")},
         {QStringLiteral("usr/share/icons/hicolor/scalable/apps/quavix.svg"), QStringLiteral("-rw-r--r--")},
@@ -266,6 +267,16 @@ TEST_F(Package, DependsOnThePackageOfEveryLibraryTheProgramAndModulesLink)
         }
         EXPECT_GT(linked, 0) << binary.toStdString();
     }
+}
+
+// Without the Wayland platform a Wayland session with no XWayland shows
+// no window at all.
+TEST_F(Package, RecommendsTheWaylandPlatformAndSuggestsXWayland)
+{
+    EXPECT_TRUE(dependedOn(field(QStringLiteral("Recommends"))).contains(QStringLiteral("qt6-wayland")))
+        << field(QStringLiteral("Recommends")).toStdString();
+    EXPECT_TRUE(dependedOn(field(QStringLiteral("Suggests"))).contains(QStringLiteral("xwayland")))
+        << field(QStringLiteral("Suggests")).toStdString();
 }
 
 TEST_F(Package, MetadataPassesItsValidators)

@@ -164,11 +164,40 @@ TEST_F(ClaimedFirst, OnlyTheActivateLineIsHeard)
         ::close(fd);
     };
     for (const QByteArray& junk : {QByteArray(), QByteArrayLiteral("activ"), QByteArrayLiteral("hello\n"),
-                                   QByteArrayLiteral("activate\nactivate\n"), QByteArray(4096, 'a')})
+                                   QByteArrayLiteral("activate\nactivate\n"), QByteArray(4096, 'a'),
+                                   QByteArrayLiteral("activate \n"), QByteArrayLiteral("activate two words\n"),
+                                   QByteArrayLiteral("activate tab\tin\n"),
+                                   "activate " + QByteArray(257, 't') + '\n', "activate " + QByteArray(4096, 't')})
         send(junk);
     EXPECT_EQ(activations, 0);
     send(QByteArrayLiteral("activate\n"));
     EXPECT_EQ(activations, 1);
+}
+
+// The launcher's activation token reaches the first as it was given; what
+// could not be one is left behind, and the request is still heard.
+TEST_F(ClaimedFirst, ActivationTokenGoesWithTheRequest)
+{
+    struct TokenCase {
+        QByteArray given;
+        QByteArray arrives;
+    };
+    const QByteArray longest(256, 'k');
+    for (const TokenCase& c : {TokenCase{"quavix-1_2:3/4+5=", "quavix-1_2:3/4+5="}, TokenCase{longest, longest},
+                               TokenCase{"", ""}, TokenCase{"two words", ""}, TokenCase{"line\nbreak", ""},
+                               TokenCase{QByteArray(257, 'k'), ""}, TokenCase{"caf\xc3\xa9", ""}}) {
+        SingleInstance second(QStringLiteral("quavix-test"), folder);
+        ASSERT_FALSE(second.claim());
+        const int before = activations;
+        auto asked = std::async(std::launch::async, [&] { return second.activateRunning(c.given); });
+        QElapsedTimer waited;
+        waited.start();
+        while (asked.wait_for(std::chrono::seconds(0)) != std::future_status::ready && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(asked.get()) << c.given.toStdString();
+        EXPECT_EQ(activations, before + 1) << c.given.toStdString();
+        EXPECT_EQ(first.ActivationToken(), c.arrives) << c.given.toStdString();
+    }
 }
 
 // A later start's side of the socket, written by hand: what it sends, and

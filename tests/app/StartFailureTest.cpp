@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     Environments, StartFailure,
     ::testing::Values(NoWindowCase{"NoDisplayAtAll", "", "", "DISPLAY is not set"},
                       NoWindowCase{"DisplayNobodyServes", "DISPLAY", "unused", "could not connect to display %1"},
-                      NoWindowCase{"UnknownPlatform", "QT_QPA_PLATFORM", "nosuchplatform", "\"nosuchplatform\""}),
+                      NoWindowCase{"UnknownPlatform", "QT_QPA_PLATFORM", "nosuchplatform", "\"nosuchplatform\""},
+                      NoWindowCase{"WaylandNobodyServes", "WAYLAND_DISPLAY", "wayland-quavix-nobody",
+                                   "no Wayland compositor answers on WAYLAND_DISPLAY=%1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

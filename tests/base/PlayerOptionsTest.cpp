@@ -46,6 +46,8 @@ TEST_F(PlayerOptionsTest, ChoicesComeBackAndForeignKeysStay)
     chosen.shuffle = true;
     chosen.wheelKnobs = true;
     chosen.stripDrag = true;
+    chosen.language = UiLanguage::English;
+    chosen.globalShortcuts = true;
     chosen.urlPanel = true;
     save(chosen);
     EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())), chosen);
@@ -57,12 +59,13 @@ TEST_F(PlayerOptionsTest, ChoicesComeBackAndForeignKeysStay)
     // Once there, the section follows every change back to the defaults.
     save(PlayerOptions());
     EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())), PlayerOptions());
+    EXPECT_NE(text().find("language=ja\n"), std::string::npos);
 }
 
 TEST_F(PlayerOptionsTest, NonsenseFallsBackOneValueAtATime)
 {
     writeFile(FDir.file("quavix.ini"),
-              "[options]\nformats=2\ntagtitles=1\nreplaygain=7\npreamp=-16\nclipguard=x\nshuffle=1\n");
+              "[options]\nformats=2\ntagtitles=1\nreplaygain=7\npreamp=-16\nclipguard=x\nshuffle=1\nlanguage=fr\n");
     PlayerOptions expected;
     expected.tagTitles = true;
     expected.shuffle = true;
