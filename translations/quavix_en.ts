@@ -437,6 +437,46 @@
         <translation>Global shortcuts (media keys)</translation>
     </message>
     <message>
+        <source>イコライザー %1</source>
+        <translation>Equaliser %1</translation>
+    </message>
+    <message>
+        <source>プレイリスト</source>
+        <translation>Playlist</translation>
+    </message>
+    <message>
+        <source>スペクトラム</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>再生操作</source>
+        <translation>Transport</translation>
+    </message>
+    <message>
+        <source>再生位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>音量とイコライザー</source>
+        <translation>Volume and equaliser</translation>
+    </message>
+    <message>
+        <source>メーター</source>
+        <translation>Meters</translation>
+    </message>
+    <message>
+        <source>プレイリスト画面</source>
+        <translation>Playlist panel</translation>
+    </message>
+    <message>
+        <source>プレイリスト操作</source>
+        <translation>Playlist buttons</translation>
+    </message>
+    <message>
+        <source>選択した曲の操作</source>
+        <translation>Selected entry</translation>
+    </message>
+    <message>
         <source>テキストが長すぎるため追加しませんでした(64 KB 未満まで)</source>
         <translation>The text was too long to add (it must be under 64 KB)</translation>
     </message>
@@ -455,6 +495,17 @@
     <message>
         <source>アドレスを開く…</source>
         <translation>Open an address…</translation>
+    </message>
+</context>
+<context>
+    <name>TUpDown</name>
+    <message>
+        <source>上へ</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下へ</source>
+        <translation>Down</translation>
     </message>
 </context>
 <context>

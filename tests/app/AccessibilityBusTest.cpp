@@ -148,8 +148,9 @@ protected:
 
     void TearDown() override
     {
-        if (player)
+        if (player) {
             EXPECT_TRUE(player->terminate()) << player->errorOutput().toStdString();
+        }
     }
 
     // Runs the client; its standard output, or nothing when it failed.

@@ -129,10 +129,11 @@ TEST_F(AccessibleForm, EveryControlHasANameAndARole)
                 continue;
             ++reached;
             const auto* label = qobject_cast<QLabel*>(child->object());
-            if (!label || !label->text().isEmpty())
+            if (!label || !label->text().isEmpty()) {
                 EXPECT_FALSE(child->text(QAccessible::Name).isEmpty())
                     << (child->object() ? child->object()->objectName().toStdString() : "") << " role "
                     << child->role();
+            }
             walk(child);
         }
     };
