@@ -234,7 +234,8 @@ private:
 
 }  // namespace snd
 
-QUAVIX_MODULE_ENTRY snd::Output* quavix_sdl_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate)
+QUAVIX_MODULE_ENTRY snd::Output* quavix_sdl_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate,
+                                                 snd::DeviceWatch*)
 {
     static_assert(std::is_same_v<decltype(&quavix_sdl_open), snd::OutputOpen>);
     auto* output = new snd::SdlOutput(mixer, feed);
