@@ -24,9 +24,18 @@ struct PlayerOptions {
     bool stripDrag = false;   // a drag on the position strip shows its target and seeks on release
     UiLanguage language = UiLanguage::Japanese;
     bool globalShortcuts = false;  // the transport keys bound through the desktop's shortcut portal
+    // The sink played to, by its name; empty for the system's default.
+    QString outputDevice;
 
     bool operator==(const PlayerOptions&) const = default;
 };
+
+// A device name longer than this (in UTF-8) is no device's, and is read as
+// the default; the sound library refuses it too.
+inline constexpr int kMaxOutputDeviceNameBytes = 1024;
+// A name that some device could have: within that length, with no control
+// characters.
+bool IsOutputDeviceName(const QString& name);
 
 // The section's name in the settings file.
 QString PlayerOptionsSection();
