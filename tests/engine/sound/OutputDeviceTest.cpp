@@ -322,6 +322,63 @@ INSTANTIATE_TEST_SUITE_P(Servers, OutputDevice, ::testing::Values(Server::PulseA
                              return testing_support::SoundServer::name(info.param);
                          });
 
+// Through SDL (its driver for the sound server, so a private server's
+// sinks are SDL's devices, by their descriptions): choosing one opens it
+// anew there and the sound goes on from where it was; unplugged, the
+// default plays it, and it comes back with the device.
+class SdlOutputDevice : public OutputDevice {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OutputDevice::SetUp());
+        if (IsSkipped())
+            return;
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // the server puts the one before back
+    }
+};
+
+TEST_P(SdlOutputDevice, ChoosingADeviceOpensItThereAndTheTrackGoesOn)
+{
+    SoundLibrary lib;
+    uint32_t track = 0;
+    ASSERT_NO_FATAL_FAILURE(play(lib, track));
+    ASSERT_TRUE(heardOn("test")) << "the chirp never reached the default sink";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto list = lib.OutputDevices().devices;
+            return std::find(list.begin(), list.end(), snd::OutputDevice{"Second", "Second"}) != list.end();
+        },
+        5s))
+        << "SDL did not list the second sink";
+
+    std::vector<float> onB;
+    std::thread recorder([&] { onB = FServer->recordSink("B", 1500ms); });
+    std::this_thread::sleep_for(300ms);
+    const double before = seconds(lib, track);
+    ASSERT_TRUE(lib.SetOutputDevice("Second"));
+    EXPECT_TRUE(streamOn("B", 1000ms)) << "the stream is on " << streamSink();
+    recorder.join();
+    const double first = chirpSecond(onB, onset(onB) + 441);
+    EXPECT_GT(first, before - 0.3) << "the track started again, or went back";
+    EXPECT_LT(first, before + 1.3) << "the track skipped ahead";
+    EXPECT_EQ(lib.ChannelIsActive(track), Activity::Playing);
+
+    ASSERT_TRUE(FServer->unloadModule(FSinkB));
+    EXPECT_TRUE(streamOn("test", 3000ms)) << "the stream is on " << streamSink();
+    EXPECT_TRUE(waitUntil([&] { return lib.OutputDeviceAbsent(); }, 3000ms));
+    EXPECT_TRUE(heardOn("test", 1000ms));
+    FSinkB = FServer->loadSink("B", "Second");
+    ASSERT_GE(FSinkB, 0);
+    EXPECT_TRUE(streamOn("B", 4000ms)) << "the stream is on " << streamSink();
+    EXPECT_TRUE(waitUntil([&] { return !lib.OutputDeviceAbsent(); }, 3000ms));
+    EXPECT_EQ(lib.ChannelIsActive(track), Activity::Playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SdlOutputDevice, ::testing::Values(Server::PulseAudio),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                             return testing_support::SoundServer::name(info.param);
+                         });
+
 // Names no device could have are refused, and change nothing; without a
 // device module (a manual output) a name is kept and the list is empty.
 struct NameCase {

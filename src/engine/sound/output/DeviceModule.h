@@ -17,6 +17,7 @@ inline constexpr const char* kPulseOpen = "quavix_pulse_open";
 inline constexpr const char* kPulseWatch = "quavix_pulse_watch";
 inline constexpr const char* kSdlModule = "quavix-sdl";
 inline constexpr const char* kSdlOpen = "quavix_sdl_open";
+inline constexpr const char* kSdlWatch = "quavix_sdl_watch";
 // What a module knows of the devices it may play to, kept current on a
 // thread of its own. Made idle: choosing a device or asking for the list
 // starts it. Its calls are the control thread's and wait on no server.

@@ -56,10 +56,10 @@ public:
         if (FDevice)
             FDevice->refresh(change);
     }
-    // The sound server's sinks are watched once one is chosen or the list
-    // is asked for, not before: a player left on the default makes no
-    // second connection to the server, and one that never plays loads no
-    // module for it until the list is asked for.
+    // The devices are watched once one is chosen or the list is asked for,
+    // not before: a player left on the default makes no second connection
+    // to the server, and one that never plays loads no module for it until
+    // the list is asked for.
     void setDevice(const std::string& name) override
     {
         FChosen = name;
@@ -79,8 +79,7 @@ private:
         if (!FStarted || FIdle)
             return true;
         const bool server = soundServerRuns();
-        if (server)
-            makeWatch();  // idle till a sink is chosen or the list asked for
+        makeWatch();  // idle till a device is chosen or the list asked for
         if (server && (FDevice = open(kPulseModule, kPulseOpen)))
             return true;
         return bool(FDevice = open(kSdlModule, kSdlOpen));
@@ -103,17 +102,18 @@ private:
         return device;
     }
 
-    // The watch of the sound server's sinks, where one runs; none for SDL.
+    // The watch of the sound server's sinks where one runs, else of SDL's
+    // devices.
     DeviceWatch* makeWatch()
     {
         if (FWatchTried)
             return FWatch.get();
         FWatchTried = true;
-        if (!soundServerRuns())
-            return nullptr;
-        if (auto make = reinterpret_cast<WatchOpen>(moduleEntry(kPulseModule, kPulseWatch))) {
+        const bool server = soundServerRuns();
+        const char* module = server ? kPulseModule : kSdlModule;
+        if (auto make = reinterpret_cast<WatchOpen>(moduleEntry(module, server ? kPulseWatch : kSdlWatch))) {
             FWatch.reset(make());
-            FWatchModule = kPulseModule;
+            FWatchModule = module;
             if (FWatch && !FChosen.empty())
                 FWatch->choose(FChosen);
         }
