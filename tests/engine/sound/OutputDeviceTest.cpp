@@ -181,6 +181,14 @@ TEST_P(OutputDevice, ChoosingASinkMovesThePlayingSoundThere)
     }
     EXPECT_GE(pieces, 3);
     EXPECT_LT(chirpSecond(FServer->recordSink("test", 200ms), 0), 0) << "the default still plays it";
+    // For the record: how soon, and how the sound comes in on B.
+    float step = 0;
+    for (size_t i = onset(onB); i < onset(onB) + 441 && 2 * i + 2 < onB.size(); ++i)
+        step = std::max(step, std::fabs(onB[2 * i + 2] - onB[2 * i]));
+    std::printf("moved in %lld ms; B takes the track up at %.2f s (it was at %.2f s when asked); largest step in "
+                "B's first 10 ms %.2f\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), first,
+                before, step);
 }
 
 // B goes away while playing (unplugged): the stream goes on on the
