@@ -60,11 +60,13 @@ public:
     // not before: a player left on the default makes no second connection
     // to the server, and one that never plays loads no module for it until
     // the list is asked for.
+    // A choice made before anything plays (the one kept from the last
+    // run) waits for the device to open: a start still maps no module.
     void setDevice(const std::string& name) override
     {
         FChosen = name;
-        if (DeviceWatch* watch = FWatch ? FWatch.get() : name.empty() ? nullptr : makeWatch())
-            watch->choose(name);
+        if (FWatch)
+            FWatch->choose(name);
     }
     OutputDeviceList devices() override
     {
