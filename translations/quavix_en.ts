@@ -496,6 +496,22 @@
         <source>アドレスを開く…</source>
         <translation>Open an address…</translation>
     </message>
+    <message>
+        <source>出力先</source>
+        <translation>Output device</translation>
+    </message>
+    <message>
+        <source>既定</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>%1 (見つかりません)</source>
+        <translation>%1 (not found)</translation>
+    </message>
+    <message>
+        <source>出力先「%1」が見つからないため既定の出力先で再生しています</source>
+        <translation>Playing on the default output: %1 is not found</translation>
+    </message>
 </context>
 <context>
     <name>TUpDown</name>

@@ -17,6 +17,7 @@ const QString kStripDrag = QStringLiteral("stripdrag");
 const QString kLanguage = QStringLiteral("language");
 const QString kGlobalShortcuts = QStringLiteral("globalshortcuts");
 const QString kUrlPanel = QStringLiteral("urlpanel");
+const QString kOutputDevice = QStringLiteral("device");
 
 bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue)
 {
@@ -25,6 +26,16 @@ bool readFlag(const ProfileFile& settings, const QString& key, bool defaultValue
 }
 
 }  // namespace
+
+bool IsOutputDeviceName(const QString& name)
+{
+    if (name.isEmpty() || !name.isValidUtf16() || name.toUtf8().size() > kMaxOutputDeviceNameBytes)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7f && u < 0xa0);
+    });
+}
 
 QString PlayerOptionsSection()
 {
@@ -51,6 +62,11 @@ PlayerOptions ReadPlayerOptions(const ProfileFile& settings)
         options.language = UiLanguage::English;
     options.globalShortcuts = readFlag(settings, kGlobalShortcuts, options.globalShortcuts);
     options.urlPanel = readFlag(settings, kUrlPanel, options.urlPanel);
+    // A value cut at the reader's limit is longer than any name, so a name
+    // of kilobytes reads as the default, not as a piece of itself.
+    const QString device = settings.readString(PlayerOptionsSection(), kOutputDevice);
+    if (IsOutputDeviceName(device))
+        options.outputDevice = device;
     return options;
 }
 
@@ -71,4 +87,9 @@ void WritePlayerOptions(ProfileFile& settings, const PlayerOptions& options)
                          options.language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("ja"));
     settings.writeInteger(section, kGlobalShortcuts, options.globalShortcuts ? 1 : 0);
     settings.writeInteger(section, kUrlPanel, options.urlPanel ? 1 : 0);
+    // Written only while one is chosen, so the section reads as it did.
+    if (IsOutputDeviceName(options.outputDevice))
+        settings.writeString(section, kOutputDevice, options.outputDevice);
+    else
+        settings.deleteKey(section, kOutputDevice);
 }

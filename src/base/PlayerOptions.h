@@ -25,9 +25,18 @@ struct PlayerOptions {
     UiLanguage language = UiLanguage::Japanese;
     bool globalShortcuts = false;  // the transport keys bound through the desktop's shortcut portal
     bool urlPanel = false;    // a click on "Drop URL" asks for an address; a paste adds the clipboard's
+    // The sink played to, by its name; empty for the system's default.
+    QString outputDevice;
 
     bool operator==(const PlayerOptions&) const = default;
 };
+
+// A device name longer than this (in UTF-8) is no device's, and is read as
+// the default; the sound library refuses it too.
+inline constexpr int kMaxOutputDeviceNameBytes = 1024;
+// A name that some device could have: within that length, with no control
+// characters.
+bool IsOutputDeviceName(const QString& name);
 
 // The section's name in the settings file.
 QString PlayerOptionsSection();

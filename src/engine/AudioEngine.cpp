@@ -776,6 +776,33 @@ bool TAudioEngine::DeviceMissing() const
     return FLibrary.DeviceMissing();
 }
 
+bool TAudioEngine::SetOutputDevice(const QString& name)
+{
+    return FLibrary.SetOutputDevice(name.toStdString());
+}
+
+QString TAudioEngine::OutputDevice() const
+{
+    return QString::fromStdString(FLibrary.GetOutputDevice());
+}
+
+std::vector<TOutputDevice> TAudioEngine::OutputDevices(uint64_t* serial)
+{
+    const snd::OutputDeviceList list = FLibrary.OutputDevices();
+    if (serial)
+        *serial = list.serial;
+    std::vector<TOutputDevice> devices;
+    devices.reserve(list.devices.size());
+    for (const auto& device : list.devices)
+        devices.push_back({QString::fromStdString(device.name), QString::fromStdString(device.description)});
+    return devices;
+}
+
+bool TAudioEngine::OutputDeviceAbsent() const
+{
+    return FLibrary.OutputDeviceAbsent();
+}
+
 TStreamInfo TAudioEngine::StreamInfo()
 {
     snd::StreamTags tags;

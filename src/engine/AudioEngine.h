@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -36,6 +37,14 @@ struct TStreamInfo {
     QString Station;
     QString Song;
     bool operator==(const TStreamInfo&) const = default;
+};
+
+// A device the sound may go to (a sink of the sound server): chosen by its
+// name, shown by its description.
+struct TOutputDevice {
+    QString Name;
+    QString Description;
+    bool operator==(const TOutputDevice&) const = default;
 };
 
 class TAudioEngine {
@@ -116,6 +125,19 @@ public:
     // Nothing takes the sound: the sound server went away (it is looked for
     // again, and the sound comes back with it) or no device opened.
     bool DeviceMissing() const;
+    // The output device by its name, empty for the system's default (which
+    // is followed as it changes); one that is not there plays on the
+    // default till it comes. False, nothing changed, for a name no device
+    // could have. Waits on no server.
+    bool SetOutputDevice(const QString& name);
+    QString OutputDevice() const;
+    // The devices last heard of, in the server's order; serial, when given,
+    // changes whenever the list does. The first ask starts listening, so
+    // the list may come a moment later. Waits on no server.
+    std::vector<TOutputDevice> OutputDevices(uint64_t* serial = nullptr);
+    // A device is chosen and is not there, so the sound plays on the
+    // default.
+    bool OutputDeviceAbsent() const;
 
     const std::array<int, kBandCount>& EqGains() const { return FEqGains; }
     int ReverbMix() const { return FReverbMix; }

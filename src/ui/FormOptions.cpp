@@ -1,6 +1,7 @@
 // The options submenu at the end of the layout menu: what the user may
 // choose beyond the described player, each off by default.
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolTip>
+#include <QTimer>
 
 #include "playlist/AudioObject.h"
 #include "playlist/TagShelf.h"
@@ -32,6 +34,22 @@ int preampStepDb(size_t n)
 {
     return 15 - 3 * int(n);
 }
+
+// A sink's name or description as shown: not a screen wide.
+QString shortText(const QString& text)
+{
+    constexpr int kWidest = 60;
+    return text.size() > kWidest ? text.left(kWidest - 1) + QChar(0x2026) : text;
+}
+
+// And in a menu item, its & shown, not taken for a shortcut.
+QString menuText(const QString& text)
+{
+    return shortText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Descriptions kept for the hint, at most.
+constexpr size_t kKeptDescriptions = 512;
 
 }  // namespace
 
@@ -95,6 +113,76 @@ void TForm1::createOptionsMenu()
     pmLanguageEnglish = checkItem(pmLanguage, "pmLanguageEnglish", QStringLiteral("English"));
     languages->addAction(pmLanguageJapanese);
     languages->addAction(pmLanguageEnglish);
+    pmOutputDevice = pmOptions->addMenu(tr("出力先"));
+    pmOutputDevice->setObjectName(QStringLiteral("pmOutputDevice"));
+    FDeviceWatch = new QTimer(this);
+    FDeviceWatch->setObjectName(QStringLiteral("FDeviceWatch"));
+    FDeviceWatch->setInterval(250);
+    fillOutputDevices();
+}
+
+// Made from what the sound library last heard, which it keeps current on a
+// thread of its own: nothing here waits on the server. Opening the menu the
+// first time starts the listening, so its list may follow a moment later.
+void TForm1::fillOutputDevices()
+{
+    uint64_t serial = 0;
+    const std::vector<TOutputDevice> devices = FDevicesAsked ? FPlayer->OutputDevices(&serial) : std::vector<TOutputDevice>{};
+    FDeviceSerial = serial;
+    for (const TOutputDevice& device : devices) {
+        auto known = std::find_if(FDeviceDescriptions.begin(), FDeviceDescriptions.end(),
+                                  [&](const auto& d) { return d.first == device.Name; });
+        if (known != FDeviceDescriptions.end())
+            known->second = device.Description;
+        else if (FDeviceDescriptions.size() < kKeptDescriptions)
+            FDeviceDescriptions.emplace_back(device.Name, device.Description);
+    }
+    pmOutputDevice->clear();
+    auto* group = new QActionGroup(pmOutputDevice);
+    group->setExclusive(true);
+    const QString chosen = FPlayerOptions.outputDevice;
+    const auto add = [&](const QString& name, const QString& caption, const QString& objectName) {
+        QAction* item = pmOutputDevice->addAction(caption);
+        item->setObjectName(objectName);
+        item->setData(name);
+        item->setCheckable(true);
+        item->setChecked(name == chosen);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, name] {
+            PlayerOptions options = FPlayerOptions;
+            options.outputDevice = name;
+            SetOptions(options);
+        });
+        return item;
+    };
+    add(QString(), tr("既定"), QStringLiteral("pmOutputDefault"));
+    bool listed = chosen.isEmpty();
+    for (size_t n = 0; n < devices.size(); ++n) {
+        const TOutputDevice& device = devices[n];
+        // Two sinks of one description are told apart by their names.
+        const bool twin = std::count_if(devices.begin(), devices.end(),
+                                        [&](const auto& d) { return d.Description == device.Description; })
+                          > 1;
+        const QString caption = twin ? device.Description + QStringLiteral(" (") + device.Name + QLatin1Char(')')
+                                     : device.Description;
+        add(device.Name, menuText(caption), QStringLiteral("pmOutputDevice%1").arg(n));
+        listed = listed || device.Name == chosen;
+    }
+    // The one chosen stays in view while it is away.
+    if (!listed)
+        add(chosen, menuText(FDevicesAsked ? tr("%1 (見つかりません)").arg(chosen) : chosen),
+            QStringLiteral("pmOutputChosen"));
+}
+
+QString TForm1::outputDeviceNotice() const
+{
+    const QString& name = FPlayerOptions.outputDevice;
+    if (name.isEmpty())
+        return {};
+    auto known = std::find_if(FDeviceDescriptions.begin(), FDeviceDescriptions.end(),
+                              [&](const auto& d) { return d.first == name; });
+    const QString shown = shortText(known != FDeviceDescriptions.end() ? known->second : name);
+    return tr("出力先「%1」が見つからないため既定の出力先で再生しています").arg(shown);
 }
 
 void TForm1::connectOptions()
@@ -141,6 +229,18 @@ void TForm1::connectOptions()
                                    Panel_Stat);
         });
     }
+    connect(pmOutputDevice, &QMenu::aboutToShow, this, [this] {
+        FDevicesAsked = true;
+        fillOutputDevices();
+        FDeviceWatch->start();
+    });
+    connect(pmOutputDevice, &QMenu::aboutToHide, FDeviceWatch, &QTimer::stop);
+    connect(FDeviceWatch, &QTimer::timeout, this, [this] {
+        uint64_t serial = 0;
+        FPlayer->OutputDevices(&serial);
+        if (serial != FDeviceSerial)
+            fillOutputDevices();
+    });
 }
 
 void TForm1::SetOptions(const PlayerOptions& options)
@@ -190,4 +290,6 @@ void TForm1::applyOptions()
     else
         FLanguageNotice = tr("次回の起動から日本語で表示します / Japanese from the next start");
     emit OptionsApplied();
+    FPlayer->SetOutputDevice(o.outputDevice);
+    fillOutputDevices();
 }

@@ -147,8 +147,10 @@ void TForm1::Timer_StatTimer()
         FStripTitle = ShownText(StreamTitle(described, stream));
     }
     // A player that plays to no one says why; one that left files out, too.
-    QString hint = FPlayer->DeviceMissing() ? tr("サウンドサーバーに接続できません") : FStripTitle;
-    for (const QString& more : {FSkippedNotice, FAddressNotice, FPresetNotice, sleepHint(), FLanguageNotice}) {
+    const bool missing = FPlayer->DeviceMissing();
+    QString hint = missing ? tr("サウンドサーバーに接続できません") : FStripTitle;
+    const QString absent = !missing && FPlayer->OutputDeviceAbsent() ? outputDeviceNotice() : QString();
+    for (const QString& more : {absent, FSkippedNotice, FAddressNotice, FPresetNotice, sleepHint(), FLanguageNotice}) {
         if (!more.isEmpty())
             hint = hint.isEmpty() ? more : hint + QLatin1Char('\n') + more;
     }

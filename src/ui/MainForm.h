@@ -322,6 +322,9 @@ public:
     QAction* pmGlobalShortcuts = nullptr;
     QAction* pmUrlPanel = nullptr;
     QAction* pmOpenAddress = nullptr;
+    // The sinks, "既定" first, made anew from the last list heard whenever
+    // the menu opens and, while it is open, whenever the list changes.
+    QMenu* pmOutputDevice = nullptr;
     QAction* pmReadme = nullptr;
     QAction* pmSyuryo = nullptr;
 
@@ -356,6 +359,9 @@ private:
     void createMenus();
     void createOptionsMenu();
     void connectOptions();
+    void fillOutputDevices();
+    // What the state panel's hint says while the chosen sink is missing.
+    QString outputDeviceNotice() const;
     // Hands the options to the parts that act on them and marks the menu.
     void applyOptions();
     void createSleepMenu();
@@ -435,6 +441,12 @@ private:
     QString FPresetNotice;                   // what the last preset action did, for the hint
     quint64 FImportSerial = 0;               // the latest import; earlier ones are given up
     int FImportsRunning = 0;
+    bool FDevicesAsked = false;         // the device menu was opened: the sinks are listened for
+    uint64_t FDeviceSerial = 0;         // of the list it shows
+    QTimer* FDeviceWatch = nullptr;     // looks for a new list while that menu is open
+    // Descriptions seen this run, by name: a sink gone is still named as
+    // people know it.
+    std::vector<std::pair<QString, QString>> FDeviceDescriptions;
     bool FShown = false;
     bool FQuitting = false;
     bool FWriteSettings = true;

@@ -77,4 +77,28 @@ TEST_F(PlayerOptionsTest, NonsenseFallsBackOneValueAtATime)
     EXPECT_EQ(edge.replayGainPreampDb, 15);
 }
 
+// The sink is kept by its name while one is chosen, and its key goes once
+// the default is chosen again; a name no sink could have reads as the
+// default.
+TEST_F(PlayerOptionsTest, OutputDeviceIsKeptByNameAndNonsenseIsTheDefault)
+{
+    writeFile(FDir.file("quavix.ini"), "[form]\nleft=3\n");
+    PlayerOptions chosen;
+    chosen.outputDevice = QStringLiteral("alsa_output.pci-0000_00_1f.3.analog-stereo");
+    save(chosen);
+    EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())), chosen);
+    save(PlayerOptions());
+    EXPECT_EQ(text().find("device="), std::string::npos) << text();
+
+    for (const std::string& bad : {std::string(10240, 'x'), std::string(1025, 'x'), std::string("a\tb"),
+                                   std::string("a\x7f"), std::string("\xc2\x85")}) {
+        writeFile(FDir.file("quavix.ini"), "[options]\ndevice=" + bad + "\nshuffle=1\n");
+        const PlayerOptions read = ReadPlayerOptions(ProfileFile(path()));
+        EXPECT_TRUE(read.outputDevice.isEmpty()) << bad.size() << " bytes read as " << read.outputDevice.size();
+        EXPECT_TRUE(read.shuffle);
+    }
+    writeFile(FDir.file("quavix.ini"), "[options]\ndevice=" + std::string(1024, 'x') + "\n");
+    EXPECT_EQ(ReadPlayerOptions(ProfileFile(path())).outputDevice.size(), 1024);
+}
+
 }  // namespace

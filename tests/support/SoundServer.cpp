@@ -147,6 +147,11 @@ bool SoundServer::start()
         return startPipeWire();
     setForNow("PULSE_SERVER", "unix:" + (FDir / "native").string());
     setForNow("PULSE_RUNTIME_PATH", FDir.string());
+    // Room for many sinks, each of which takes a few of the server's
+    // files: by default it keeps itself to 256, some sixty sinks.
+    setForNow("XDG_CONFIG_HOME", (FDir / ".config").string());
+    std::filesystem::create_directories(FDir / ".config" / "pulse", made);
+    writeFile((FDir / ".config" / "pulse" / "daemon.conf").string(), "rlimit-nofile = 8192\n");
     return startPulseAudio();
 }
 
@@ -252,11 +257,81 @@ std::vector<float> SoundServer::record(std::chrono::milliseconds length) const
 std::vector<float> SoundServer::recordWhile(const std::function<bool(const std::vector<float>&)>& more,
                                             std::chrono::milliseconds limit) const
 {
+    return recordFrom("test", more, limit);
+}
+
+std::vector<float> SoundServer::recordSink(const std::string& sink, std::chrono::milliseconds length) const
+{
+    return recordFrom(sink, [](const std::vector<float>&) { return true; }, length);
+}
+
+std::optional<std::string> SoundServer::pactl(const std::string& arguments) const
+{
+    const std::string command = "LC_ALL=C pactl --server=unix:" + recorderSocket() + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    if (pclose(pipe) != 0)
+        return std::nullopt;
+    return out;
+}
+
+int SoundServer::loadSink(const std::string& name, const std::string& description) const
+{
+    std::string arguments = "load-module module-null-sink rate=44100 channels=2 sink_name=" + name;
+    if (!description.empty())
+        arguments += " sink_properties=device.description=" + description;
+    const auto out = pactl(arguments);
+    return out && !out->empty() ? std::atoi(out->c_str()) : -1;
+}
+
+bool SoundServer::unloadModule(int module) const
+{
+    return pactl("unload-module " + std::to_string(module)).has_value();
+}
+
+std::vector<std::string> SoundServer::streamSinks() const
+{
+    // "index name ..." of every sink, then "index sink ..." of every stream.
+    std::vector<std::pair<std::string, std::string>> sinks;
+    std::vector<std::string> on;
+    const auto words = [](const std::string& text, auto each) {
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            const size_t tab = line.find('\t');
+            const size_t tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+            if (tab2 != std::string::npos)
+                each(line.substr(0, tab), line.substr(tab + 1, tab2 - tab - 1));
+            at = end + 1;
+        }
+    };
+    if (const auto out = pactl("list short sinks"))
+        words(*out, [&](const std::string& index, const std::string& name) { sinks.emplace_back(index, name); });
+    if (const auto out = pactl("list short sink-inputs")) {
+        words(*out, [&](const std::string&, const std::string& sink) {
+            const auto it = std::find_if(sinks.begin(), sinks.end(), [&](const auto& s) { return s.first == sink; });
+            on.push_back(it == sinks.end() ? "#" + sink : it->second);
+        });
+    }
+    return on;
+}
+
+std::vector<float> SoundServer::recordFrom(const std::string& sink,
+                                           const std::function<bool(const std::vector<float>&)>& more,
+                                           std::chrono::milliseconds limit) const
+{
     constexpr size_t kPiece = 441 * 2;
     const size_t wanted = size_t(44100 * limit.count() / 1000) * 2;
     const std::string command = "parec --server=unix:" + recorderSocket()
                                 + " --raw --format=float32le --rate=44100 --channels=2 --latency-msec=20 "
-                                  "-d test.monitor 2>/dev/null";
+                                  "-d "
+                                + sink + ".monitor 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::vector<float> samples;
     if (!pipe)

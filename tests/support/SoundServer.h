@@ -53,6 +53,17 @@ public:
     // false or the limit is reached.
     std::vector<float> recordWhile(const std::function<bool(const std::vector<float>&)>& more,
                                    std::chrono::milliseconds limit) const;
+    // The same from another sink's monitor.
+    std::vector<float> recordSink(const std::string& sink, std::chrono::milliseconds length) const;
+
+    // pactl with these arguments against the server; what it printed, or
+    // nothing when it failed.
+    std::optional<std::string> pactl(const std::string& arguments) const;
+    // Another null sink; its module's number, or -1.
+    int loadSink(const std::string& name, const std::string& description = {}) const;
+    bool unloadModule(int module) const;
+    // The name of the sink each stream plays on, in the server's order.
+    std::vector<std::string> streamSinks() const;
 
 private:
     bool startPulseAudio();
@@ -60,6 +71,8 @@ private:
     bool startPipeWirePulse();
     bool fail(std::string why);
     std::string recorderSocket() const;
+    std::vector<float> recordFrom(const std::string& sink, const std::function<bool(const std::vector<float>&)>& more,
+                                  std::chrono::milliseconds limit) const;
     void setForNow(const char* name, const std::string& value);
 
     const Kind FKind;

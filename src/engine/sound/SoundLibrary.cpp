@@ -13,6 +13,7 @@
 #include "engine/sound/effects/Reverb.h"
 #include "engine/sound/mix/Mixer.h"
 #include "engine/sound/mix/Spectrum.h"
+#include "engine/sound/output/DeviceName.h"
 
 namespace snd {
 
@@ -53,6 +54,8 @@ bool SoundLibrary::Init(int, uint32_t freq, uint32_t, void*)
     FOutput = FFactory(*FMixer, freq ? freq : OUTPUT_RATE);
     if (!FOutput)
         return false;
+    if (!FDevice.empty())
+        FOutput->setDevice(FDevice);
     FOutput->setIdle(true);
     FOutput->start();
     return true;
@@ -86,6 +89,28 @@ bool SoundLibrary::Free()
 bool SoundLibrary::DeviceMissing() const
 {
     return !FOutput || FOutput->deviceMissing();
+}
+
+bool SoundLibrary::SetOutputDevice(const std::string& name)
+{
+    if (!name.empty() && !IsOutputDeviceName(name))
+        return false;
+    if (name == FDevice)
+        return true;
+    FDevice = name;
+    if (FOutput)
+        FOutput->setDevice(name);
+    return true;
+}
+
+OutputDeviceList SoundLibrary::OutputDevices()
+{
+    return FOutput ? FOutput->devices() : OutputDeviceList{};
+}
+
+bool SoundLibrary::OutputDeviceAbsent() const
+{
+    return FOutput && FOutput->deviceAbsent();
 }
 
 bool SoundLibrary::SetConfig(uint32_t option, uint32_t value)

@@ -136,6 +136,20 @@ public:
     // opened. Tracks still go on and end in real time.
     bool DeviceMissing() const;
 
+    // The output device, by a name from OutputDevices; empty for the
+    // system's default, followed as it changes. A device that is not there
+    // (unplugged) is played around on the default until it comes back.
+    // False, and nothing changed, for a name no device could have
+    // (IsOutputDeviceName). Waits on no server, here or later.
+    bool SetOutputDevice(const std::string& name);
+    const std::string& GetOutputDevice() const { return FDevice; }
+    // The devices last heard of (at most kMaxOutputDevices); the first call
+    // starts listening for them, so the list may come a moment later, its
+    // serial changed. Waits on no server.
+    OutputDeviceList OutputDevices();
+    // A device is chosen and is not there: the sound plays on the default.
+    bool OutputDeviceAbsent() const;
+
     // The running output, for tests that pull frames from a manual one.
     Output* output() const { return FOutput.get(); }
 
@@ -162,6 +176,7 @@ private:
     OutputFactory FFactory;
     std::unique_ptr<Mixer> FMixer;
     std::unique_ptr<Output> FOutput;
+    std::string FDevice;  // chosen, kept across Free and Init
     uint32_t FBufferMs = 500;
     NetOptions FNet;
     std::string FCdDevice;

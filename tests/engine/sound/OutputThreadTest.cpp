@@ -135,7 +135,7 @@ protected:
         }
         auto open = reinterpret_cast<OutputOpen>(moduleEntry(GetParam().module, GetParam().entry));
         ASSERT_NE(open, nullptr) << GetParam().module << " did not load";
-        FOutput.reset(open(FMixer, FFeed, OUTPUT_RATE));
+        FOutput.reset(open(FMixer, FFeed, OUTPUT_RATE, nullptr));
         ASSERT_NE(FOutput, nullptr);
         ASSERT_TRUE(FOutput->setIdle(false));
         ASSERT_TRUE(FOutput->start());

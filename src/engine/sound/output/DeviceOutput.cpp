@@ -56,6 +56,24 @@ public:
         if (FDevice)
             FDevice->refresh(change);
     }
+    // The devices are watched once one is chosen or the list is asked for,
+    // not before: a player left on the default makes no second connection
+    // to the server, and one that never plays loads no module for it until
+    // the list is asked for.
+    // A choice made before anything plays (the one kept from the last
+    // run) waits for the device to open: a start still maps no module.
+    void setDevice(const std::string& name) override
+    {
+        FChosen = name;
+        if (FWatch)
+            FWatch->choose(name);
+    }
+    OutputDeviceList devices() override
+    {
+        DeviceWatch* watch = FWatch ? FWatch.get() : makeWatch();
+        return watch ? watch->devices() : OutputDeviceList{};
+    }
+    bool deviceAbsent() const override { return FWatch && FWatch->chosenAbsent(); }
 
 private:
     bool openWhenPlaying()
@@ -63,6 +81,7 @@ private:
         if (!FStarted || FIdle)
             return true;
         const bool server = soundServerRuns();
+        makeWatch();  // idle till a device is chosen or the list asked for
         if (server && (FDevice = open(kPulseModule, kPulseOpen)))
             return true;
         return bool(FDevice = open(kSdlModule, kSdlOpen));
@@ -74,7 +93,9 @@ private:
         auto make = reinterpret_cast<OutputOpen>(moduleEntry(module, entry));
         if (!make)
             return nullptr;
-        std::unique_ptr<Output> device(make(FMixer, FFeed, FRate));
+        // A watch is handed only to the module that made it.
+        DeviceWatch* watch = std::string(module) == FWatchModule ? FWatch.get() : nullptr;
+        std::unique_ptr<Output> device(make(FMixer, FFeed, FRate, watch));
         if (!device || !device->setIdle(false) || !device->start()) {
             writeLog(LogRoom::Output, LogLevel::Debug, "%s would not play", module);
             return nullptr;
@@ -83,8 +104,31 @@ private:
         return device;
     }
 
+    // The watch of the sound server's sinks where one runs, else of SDL's
+    // devices.
+    DeviceWatch* makeWatch()
+    {
+        if (FWatchTried)
+            return FWatch.get();
+        FWatchTried = true;
+        const bool server = soundServerRuns();
+        const char* module = server ? kPulseModule : kSdlModule;
+        if (auto make = reinterpret_cast<WatchOpen>(moduleEntry(module, server ? kPulseWatch : kSdlWatch))) {
+            FWatch.reset(make());
+            FWatchModule = module;
+            if (FWatch && !FChosen.empty())
+                FWatch->choose(FChosen);
+        }
+        return FWatch.get();
+    }
+
     const uint32_t FRate;
     Requeue FFeed;  // declared before the device, which renders through it
+    // Declared before the device, which may ask it where to play.
+    std::unique_ptr<DeviceWatch> FWatch;
+    std::string FWatchModule;
+    bool FWatchTried = false;
+    std::string FChosen;
     std::unique_ptr<Output> FDevice;
     bool FStarted = false;
     bool FIdle = true;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/sound/SoundConstants.h"
@@ -34,6 +35,25 @@ enum class Change {
     Start,  // a channel plays, or moved: its sound replaces the queue once decoded
     Gain,   // the master volume
 };
+
+// A device the sound may go to: a sink of the sound server, or one of SDL's.
+struct OutputDevice {
+    std::string name;         // what it is chosen by, and kept by
+    std::string description;  // what people read
+    bool operator==(const OutputDevice&) const = default;
+};
+
+// The devices last heard of. serial changes whenever the list does; heard
+// is false until the list was first read (or while the server is gone).
+struct OutputDeviceList {
+    uint64_t serial = 0;
+    bool heard = false;
+    std::vector<OutputDevice> devices;
+};
+
+// At most this many devices are kept and listed; a server with more lists
+// the first ones it gives.
+inline constexpr size_t kMaxOutputDevices = 100;
 
 // Makes the output device when the library is initialised. The default one
 // is the real device (openDeviceOutput).
@@ -62,6 +82,16 @@ public:
     // is being looked for again, or no device would open), though tracks
     // go on and end in real time.
     virtual bool deviceMissing() const { return false; }
+    // Control thread. The device to play to by its name, empty for the
+    // system's default (followed as it changes); a device that is not
+    // there plays on the default until it comes. Waits on nothing.
+    virtual void setDevice(const std::string&) {}
+    // Control thread: the devices last heard of; the first call starts
+    // listening for them. Waits on nothing.
+    virtual OutputDeviceList devices() { return {}; }
+    // Any thread: a device is chosen, the list is known, and the device is
+    // not in it, so the sound plays on the default.
+    virtual bool deviceAbsent() const { return false; }
 
 protected:
     Mixer& FMixer;

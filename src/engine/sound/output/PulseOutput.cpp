@@ -23,6 +23,15 @@
 // A command does not wait for the loop's thread either: everything that
 // touches the stream, and every render, is made on that thread, and the
 // control thread's calls only note what they ask and wake it (ask).
+//
+// A chosen sink: the stream is connected to it when the server has it, else
+// to the default. The sink watch (SinkWatch.h) tells of every change, and
+// the stream is moved by the server to where it belongs (the sound goes on
+// from where it was, the server taking what it held along): to the chosen
+// sink once it is there, and to the server's default when it went (the
+// server moves it there itself, but may not bring it back) or when the
+// default is chosen again; a stream moved to the default follows it as it
+// changes, as one connected with no sink does.
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
@@ -33,12 +42,14 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/sound/Log.h"
 #include "engine/sound/output/DeviceModule.h"
 #include "engine/sound/output/Output.h"
+#include "engine/sound/output/SinkWatch.h"
 
 namespace snd {
 
@@ -70,13 +81,17 @@ constexpr pa_usec_t kRetry = 250'000;
 // server taking the stream up again after it ran dry may skip its first
 // few milliseconds, which must not be the fade-in.
 constexpr int kLeadIn = 441;  // 10 ms
+// Asked of the loop's thread beside the bits of Change: the stream's sink
+// is to be looked at again.
+constexpr unsigned kRoute = 1u << 8;
 
 class PulseOutput : public Output {
 public:
-    PulseOutput(Mixer& mixer, DeviceFeed& feed, uint32_t rate)
+    PulseOutput(Mixer& mixer, DeviceFeed& feed, uint32_t rate, SinkWatch* watch)
         : Output(mixer),
           FFeed(feed),
           FRate(rate),
+          FWatch(watch),
           FRewrite(size_t(DeviceFeed::kFrames) * 2),
           FPacer([this](float* out, int frames) { FFeed.render(out, frames); })
     {
@@ -84,12 +99,15 @@ public:
 
     ~PulseOutput() override
     {
+        if (FWatch)
+            FWatch->setListener({});
         if (FLoop)
             pa_threaded_mainloop_stop(FLoop);  // before the pacer, which its thread may start
         FPacer.stop();
         if (!FLoop)
             return;
         cancelRestQuery();
+        cancelSinkQuery();
         releaseLink();
         pa_threaded_mainloop_free(FLoop);
         close(FWakeFd);
@@ -155,6 +173,17 @@ private:
         [[maybe_unused]] const ssize_t written = write(FWakeFd, &one, sizeof one);
     }
 
+    // Any thread (the watch's): the route may have changed.
+    void askRoute()
+    {
+        {
+            std::lock_guard lk(FAskLock);
+            FAskedChanges |= kRoute;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(FWakeFd, &one, sizeof one);
+    }
+
     // The loop's thread, woken by ask. The changes are made first, on the
     // sound as it ran: what a pause silenced leaves the queue before the
     // stream rests.
@@ -172,6 +201,8 @@ private:
         }
         if (self->FRunning && self->streamAlive())  // else resting, or paced: nothing of it is queued
             self->makeChanges(changes);
+        if ((changes & kRoute) && self->streamAlive())  // a stream yet to come asks for its sink itself
+            self->reroute();
         self->setRunning(run);
     }
     void makeChanges(unsigned changes)
@@ -223,6 +254,79 @@ private:
                 restSoon();
             }
             break;
+        }
+    }
+
+    // The loop's thread: the stream moved to where the route says, if it
+    // is not there.
+    void reroute()
+    {
+        if (!FWatch)
+            return;
+        const SinkWatch::Route route = FWatch->route();
+        if (!route.chosen.empty() && route.presence == SinkWatch::Presence::Present) {
+            const char* on = pa_stream_get_device_name(FStream);
+            if (!on || route.chosen != on)
+                moveTo(route.chosen);
+            FPinned = true;
+        } else if (FPinned && (route.chosen.empty() || route.presence == SinkWatch::Presence::Absent)
+                   && !route.defaultSink.empty()) {
+            moveTo(route.defaultSink);
+            FPinned = false;
+        }
+    }
+    void moveTo(const std::string& sink)
+    {
+        writeLogLater(LogRoom::Output, LogLevel::Debug, "moving the stream to another sink");
+        pa_operation_unref_safe(pa_context_move_sink_input_by_name(FContext, pa_stream_get_index(FStream), sink.c_str(),
+                                                                   &PulseOutput::onMoveDone, this));
+    }
+    static void onMoveDone(pa_context*, int success, void*)
+    {
+        if (!success)
+            writeLogLater(LogRoom::Output, LogLevel::Info, "the server would not move the stream");
+    }
+    static void onMoved(pa_stream*, void* data)
+    {
+        // The new sink's latency is other: its timing is asked for at once.
+        auto* self = static_cast<PulseOutput*>(data);
+        if (self->streamAlive())
+            self->updateTiming(true);
+    }
+
+    // The loop's thread, the context ready: the stream goes to the chosen
+    // sink when the server has it, else to the default.
+    void findSinkThenOpen()
+    {
+        const std::string chosen = FWatch ? FWatch->route().chosen : std::string();
+        if (chosen.empty()) {
+            openStream(nullptr);
+            return;
+        }
+        FSinkFound = false;
+        FSinkQuery = pa_context_get_sink_info_by_name(FContext, chosen.c_str(), &PulseOutput::onSinkFound, this);
+        if (!FSinkQuery)
+            openStream(nullptr);
+    }
+    static void onSinkFound(pa_context*, const pa_sink_info* info, int eol, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        if (eol == 0) {
+            if (info && info->name)
+                self->FSinkName = info->name;
+            self->FSinkFound = info != nullptr;
+            return;
+        }
+        pa_operation_unref(self->FSinkQuery);
+        self->FSinkQuery = nullptr;
+        self->openStream(self->FSinkFound ? self->FSinkName.c_str() : nullptr);
+    }
+    void cancelSinkQuery()
+    {
+        if (FSinkQuery) {
+            pa_operation_cancel(FSinkQuery);
+            pa_operation_unref(FSinkQuery);
+            FSinkQuery = nullptr;
         }
     }
 
@@ -375,6 +479,8 @@ private:
             FWakeFd = -1;
             return false;
         }
+        if (FWatch)
+            FWatch->setListener([this] { askRoute(); });
         return true;
     }
 
@@ -392,8 +498,9 @@ private:
         if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             linkFailed();
     }
-    void openStream()
+    void openStream(const char* sink)
     {
+        FPinned = sink != nullptr;
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, FRate, 2};
         FStream = pa_stream_new(FContext, "Quavix", &format, nullptr);
         if (!FStream) {
@@ -402,13 +509,14 @@ private:
         }
         pa_stream_set_state_callback(FStream, &PulseOutput::onStream, this);
         pa_stream_set_write_callback(FStream, &PulseOutput::onWritable, this);
+        pa_stream_set_moved_callback(FStream, &PulseOutput::onMoved, this);
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(kBufferFrames * kFrameBytes);
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(kPeriodFrames * kFrameBytes);
         attr.fragsize = uint32_t(-1);
-        if (pa_stream_connect_playback(FStream, nullptr, &attr, pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING),
+        if (pa_stream_connect_playback(FStream, sink, &attr, pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING),
                                        nullptr, nullptr)
             < 0)
             linkFailed();
@@ -424,6 +532,7 @@ private:
         FLost = false;
         FBase = FFeed.end();
         FTimingAt = 0;
+        reroute();  // a sink chosen, or come or gone, while the stream was made
         if (FRunning) {
             FFeed.fadeIn(kLeadIn);
             startWhenReady();
@@ -452,6 +561,7 @@ private:
         FLatencyAt = 0;
         stopStartTimer();
         cancelRestQuery();
+        cancelSinkQuery();
         freeCorkTimer();
         timeval at{};
         pa_timeval_add(pa_gettimeofday(&at), kRetry);
@@ -477,6 +587,7 @@ private:
         if (FStream) {
             pa_stream_set_state_callback(FStream, nullptr, nullptr);
             pa_stream_set_write_callback(FStream, nullptr, nullptr);
+            pa_stream_set_moved_callback(FStream, nullptr, nullptr);
             if (PA_STREAM_IS_GOOD(pa_stream_get_state(FStream)))
                 pa_stream_disconnect(FStream);
             pa_stream_unref(FStream);
@@ -543,8 +654,8 @@ private:
     {
         auto* self = static_cast<PulseOutput*>(data);
         const pa_context_state_t state = pa_context_get_state(context);
-        if (state == PA_CONTEXT_READY && !self->FStream)
-            self->openStream();
+        if (state == PA_CONTEXT_READY && !self->FStream && !self->FSinkQuery)
+            self->findSinkThenOpen();
         else if (!PA_CONTEXT_IS_GOOD(state))
             self->linkFailed();
     }
@@ -571,6 +682,7 @@ private:
 
     DeviceFeed& FFeed;
     const uint32_t FRate;
+    SinkWatch* const FWatch;      // the module's, outliving us; may be null
     std::vector<float> FRewrite;  // the loop's thread
     std::mutex FControl;
     bool FStarted = false;  // with FControl
@@ -594,6 +706,10 @@ private:
     pa_time_event* FStartTimer = nullptr;
     pa_time_event* FRetryTimer = nullptr;
     pa_operation* FRestQuery = nullptr;
+    pa_operation* FSinkQuery = nullptr;  // is the chosen sink there, before the stream opens
+    bool FSinkFound = false;
+    std::string FSinkName;
+    bool FPinned = false;  // the stream was put on a sink chosen, not the default
     pa_usec_t FStartSince = 0;
     pa_usec_t FTimingAt = 0;
     bool FStartCut = false;
@@ -612,8 +728,16 @@ private:
 
 }  // namespace snd
 
-QUAVIX_MODULE_ENTRY snd::Output* quavix_pulse_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate)
+QUAVIX_MODULE_ENTRY snd::Output* quavix_pulse_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate,
+                                                   snd::DeviceWatch* watch)
 {
     static_assert(std::is_same_v<decltype(&quavix_pulse_open), snd::OutputOpen>);
-    return new snd::PulseOutput(mixer, feed, rate);
+    // The watch this module made, if any.
+    return new snd::PulseOutput(mixer, feed, rate, static_cast<snd::SinkWatch*>(watch));
+}
+
+QUAVIX_MODULE_ENTRY snd::DeviceWatch* quavix_pulse_watch()
+{
+    static_assert(std::is_same_v<decltype(&quavix_pulse_watch), snd::WatchOpen>);
+    return new snd::SinkWatch;
 }

@@ -15,6 +15,11 @@
 // change (a pause, a seek, the volume) makes those anew at the next period,
 // crossing over from the old sound, so it is heard within about 40 ms and
 // never clicks. A device that rests is silenced only once that fade is out.
+//
+// A device chosen (SdlWatch.h) is opened while SDL lists it, else the
+// default; when that changes (chosen, unplugged, back) the device is
+// opened anew on the closer thread, and the sound goes on from the first
+// frame the old device had not played, fading in.
 
 #include <SDL.h>
 
@@ -29,6 +34,7 @@
 #include "engine/sound/Log.h"
 #include "engine/sound/output/DeviceModule.h"
 #include "engine/sound/output/Output.h"
+#include "engine/sound/output/SdlWatch.h"
 
 namespace snd {
 
@@ -43,9 +49,14 @@ constexpr auto kStartLimit = std::chrono::milliseconds(200);
 
 class SdlOutput : public Output {
 public:
-    SdlOutput(Mixer& mixer, DeviceFeed& feed) : Output(mixer), FFeed(feed), FScratch(size_t(DeviceFeed::kFrames) * 2) {}
+    SdlOutput(Mixer& mixer, DeviceFeed& feed, SdlWatch* watch)
+        : Output(mixer), FFeed(feed), FWatch(watch), FScratch(size_t(DeviceFeed::kFrames) * 2)
+    {
+    }
     ~SdlOutput() override
     {
+        if (FWatch)
+            FWatch->setListener({});
         {
             std::lock_guard lk(FLock);
             FQuit = true;
@@ -53,6 +64,7 @@ public:
         FWake.notify_all();
         if (FCloser.joinable())
             FCloser.join();
+        std::lock_guard sdl(sdlAudioLock());
         if (FDevice != 0)
             SDL_CloseAudioDevice(FDevice);
         if (FAudioUp)
@@ -66,11 +78,24 @@ public:
     {
         FRate = rate;
         FCloser = std::thread([this] { closeWhenRested(); });
+        // Called with the watch's lock held: the watch is never asked with
+        // ours held.
+        if (FWatch) {
+            FWatch->setListener([this] {
+                {
+                    std::lock_guard lk(FLock);
+                    FRetarget = true;
+                }
+                FWake.notify_all();
+            });
+        }
     }
 
     bool start() override
     {
+        const std::string target = FWatch ? FWatch->target() : std::string();
         Held lk(FLock);
+        FTarget = target;
         FStarted = true;
         return apply(lk);
     }
@@ -82,8 +107,10 @@ public:
     }
     bool setIdle(bool idle) override
     {
+        const std::string target = FWatch ? FWatch->target() : std::string();
         {
             Held lk(FLock);
+            FTarget = target;
             FIdle = idle;
             FIdleSince = std::chrono::steady_clock::now();
             if (!apply(lk))
@@ -102,6 +129,7 @@ private:
     // Opened running: the callback hands out silence till it is to play.
     bool openDevice(const Held&)
     {
+        std::lock_guard sdl(sdlAudioLock());
         if (!FAudioUp && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             writeLog(LogRoom::Output, LogLevel::Warning, "SDL's audio did not start: %s", SDL_GetError());
             return false;
@@ -115,7 +143,10 @@ private:
         want.callback = &SdlOutput::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        FDevice = FTarget.empty() ? 0 : SDL_OpenAudioDevice(FTarget.c_str(), 0, &want, &have, 0);
+        FOpenedOn = FDevice != 0 ? FTarget : std::string();
+        if (FDevice == 0)
+            FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         FLatency = 2 * int(have.samples);
         if (FDevice == 0)
             writeLog(LogRoom::Output, LogLevel::Warning, "SDL's device did not open: %s", SDL_GetError());
@@ -147,6 +178,16 @@ private:
     {
         Held lk(FLock);
         while (!FQuit) {
+            if (FRetarget) {
+                FRetarget = false;
+                lk.unlock();
+                const std::string target = FWatch->target();
+                lk.lock();
+                FTarget = target;
+                if (FDevice != 0 && FTarget != FOpenedOn)
+                    reopen(lk);
+                continue;
+            }
             if (FDevice == 0 || !FIdle) {
                 FWake.wait(lk);
                 continue;
@@ -164,9 +205,27 @@ private:
                 FWake.wait_until(lk, due);
                 continue;
             }
-            SDL_CloseAudioDevice(FDevice);
-            FDevice = 0;
+            closeDevice(lk);
         }
+    }
+
+    void closeDevice(const Held&)
+    {
+        std::lock_guard sdl(sdlAudioLock());
+        SDL_CloseAudioDevice(FDevice);  // waits for a callback under way
+        FDevice = 0;
+    }
+
+    // Closer thread: the device opened anew on FTarget. What the old one
+    // held unplayed is handed out again, the sound fading in there.
+    void reopen(const Held& lk)
+    {
+        closeDevice(lk);
+        // No callback runs now: its own state is ours for the moment.
+        FHanded = std::max<int64_t>(0, FHanded - FLatency);
+        FChanges.fetch_or(kResumed);
+        if (!openDevice(lk))
+            writeLog(LogRoom::Output, LogLevel::Warning, "SDL's device did not open again");
     }
 
     // SDL's audio thread.
@@ -208,6 +267,7 @@ private:
     static constexpr unsigned kResumed = 1u << 8;
 
     DeviceFeed& FFeed;
+    SdlWatch* const FWatch;  // the module's, outliving us; may be null
     // SDL's audio thread.
     std::vector<float> FScratch;
     int64_t FHanded = 0;  // frames handed to SDL
@@ -227,6 +287,9 @@ private:
     bool FIdle = true;
     bool FQuit = false;
     bool FAudioUp = false;  // SDL's audio subsystem is initialised
+    std::string FTarget;    // the device to open, empty for the default
+    std::string FOpenedOn;  // the device open, empty for the default
+    bool FRetarget = false;  // the watch's target may have changed
     std::chrono::steady_clock::time_point FIdleSince = std::chrono::steady_clock::now();
 };
 
@@ -234,10 +297,18 @@ private:
 
 }  // namespace snd
 
-QUAVIX_MODULE_ENTRY snd::Output* quavix_sdl_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate)
+QUAVIX_MODULE_ENTRY snd::Output* quavix_sdl_open(snd::Mixer& mixer, snd::DeviceFeed& feed, uint32_t rate,
+                                                 snd::DeviceWatch* watch)
 {
     static_assert(std::is_same_v<decltype(&quavix_sdl_open), snd::OutputOpen>);
-    auto* output = new snd::SdlOutput(mixer, feed);
+    // The watch this module made, if any.
+    auto* output = new snd::SdlOutput(mixer, feed, static_cast<snd::SdlWatch*>(watch));
     output->open(rate);
     return output;
+}
+
+QUAVIX_MODULE_ENTRY snd::DeviceWatch* quavix_sdl_watch()
+{
+    static_assert(std::is_same_v<decltype(&quavix_sdl_watch), snd::WatchOpen>);
+    return new snd::SdlWatch;
 }
