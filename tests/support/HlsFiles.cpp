@@ -1,38 +1,15 @@
 #include "HlsFiles.h"
 
+#include "Encoders.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace testing_support {
 
 namespace {
-
-bool run(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The tool reading the tone, up to where its output is named.
 std::vector<std::string> toneInput(const HlsTone& tone)
@@ -73,14 +50,14 @@ bool writeHlsTone(const std::string& folder, const std::string& name, const HlsT
         words.insert(words.end(), {"-hls_key_info_file", base + ".keyinfo"});
     }
     words.push_back(base + ".m3u8");
-    return run(words) && std::filesystem::exists(base + ".m3u8");
+    return runTool(words) && std::filesystem::exists(base + ".m3u8");
 }
 
 bool writeTone(const std::string& path, const HlsTone& tone)
 {
     std::vector<std::string> words = toneInput(tone);
     words.push_back(path);
-    return run(words) && std::filesystem::exists(path);
+    return runTool(words) && std::filesystem::exists(path);
 }
 
 }  // namespace testing_support

@@ -1,36 +1,12 @@
 #include "TaggedFiles.h"
 
+#include "Encoders.h"
+
 #include <filesystem>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace testing_support {
 
 namespace {
-
-bool run(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The tool's sine has an amplitude of 1/8.
 std::vector<std::string> toneInput(const TaggedTone& tone)
@@ -60,7 +36,7 @@ bool writeTaggedTone(const std::string& path, const Metadata& tags, const Tagged
     for (const auto& [key, value] : tags)
         words.insert(words.end(), {"-metadata", key + "=" + value});
     words.push_back(path);
-    return run(words) && std::filesystem::exists(path);
+    return runTool(words) && std::filesystem::exists(path);
 }
 
 bool writeLameTone(const std::string& path, const std::vector<std::string>& frames, const TaggedTone& tone)
@@ -68,13 +44,13 @@ bool writeLameTone(const std::string& path, const std::vector<std::string>& fram
     const std::string wav = path + ".wav";
     std::vector<std::string> words = toneInput(tone);
     words.insert(words.end(), {"-c:a", "pcm_s16le", wav});
-    if (!run(words))
+    if (!runTool(words))
         return false;
     std::vector<std::string> lame{"/usr/bin/lame", "--quiet", "-b", "192"};
     for (const std::string& frame : frames)
         lame.insert(lame.end(), {"--tv", frame});
     lame.insert(lame.end(), {wav, path});
-    const bool made = run(lame);
+    const bool made = runTool(lame);
     std::filesystem::remove(wav);
     return made && std::filesystem::exists(path);
 }
