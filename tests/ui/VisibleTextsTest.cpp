@@ -26,6 +26,7 @@
 #include "PlaylistPanelFixture.h"
 #include "RunEventsUntil.h"
 #include "engine/sound/output/Output.h"
+#include "ui/AddressDlg.h"
 #include "ui/ReadmeWindow.h"
 #include "ui/SleepTimer.h"
 #include "ui/SpeedButton.h"
@@ -165,6 +166,7 @@ protected:
         select(0);
         dialog<TwordDlg>(texts, "rename", [&] { f.btnNamhen->click(); });
         dialog<TwordDlg>(texts, "preset", [&] { f.pmSaveEqPreset->trigger(); });
+        dialog<TAddressDlg>(texts, "address", [&] { f.pmOpenAddress->trigger(); });
         fileDialog(texts, "open", [&] { f.myFileOpen(); });
         fileDialog(texts, "folder", [&] { f.myFolderOpen(); });
         fileDialog(texts, "save", [&] { f.btnSaveClick(); });
