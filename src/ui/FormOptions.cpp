@@ -217,9 +217,10 @@ void TForm1::connectOptions()
         });
     }
     flag(pmClipGuard, &PlayerOptions::replayGainClipGuard);
-    for (auto [item, language] :
+    for (const auto& choice :
          {std::pair(pmLanguageJapanese, UiLanguage::Japanese), std::pair(pmLanguageEnglish, UiLanguage::English)}) {
-        connect(item, &QAction::triggered, this, [this, language] {
+        const UiLanguage language = choice.second;
+        connect(choice.first, &QAction::triggered, this, [this, language] {
             PlayerOptions options = FPlayerOptions;
             options.language = language;
             SetOptions(options);
