@@ -274,7 +274,7 @@ TEST_F(AccessibilityTree, EveryShownControlHasANameAndARole)
     EXPECT_GT(shownNodes, 40);
 
     // The controls a user reaches first, each as what it is.
-    for (const auto& [role, name] :
+    for (const auto& control :
          std::vector<std::pair<QString, QString>>{{QStringLiteral("frame"), QStringLiteral("Quavix V4.2")},
                                                   {QStringLiteral("push button"), QStringLiteral("Play")},
                                                   {QStringLiteral("push button"), QStringLiteral("音声ファイルを開く")},
@@ -283,6 +283,8 @@ TEST_F(AccessibilityTree, EveryShownControlHasANameAndARole)
                                                   {QStringLiteral("slider"), QStringLiteral("イコライザー 1 kHz")},
                                                   {QStringLiteral("check box"), QStringLiteral("単曲リピート")},
                                                   {QStringLiteral("list"), QStringLiteral("プレイリスト")}}) {
+        const QString& role = control.first;
+        const QString& name = control.second;
         EXPECT_TRUE(
             std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) { return n.role == role && n.name == name; }))
             << role.toStdString() << " \"" << name.toStdString() << "\" is not on the bus";
