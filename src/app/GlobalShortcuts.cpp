@@ -134,7 +134,7 @@ void EchoCheckedCommands::Previous()
         FPlayer.Previous();
 }
 
-// The media keys, as the shortcuts specification names them.
+// The media keys by their XKB key names, as a desktop takes a preferred trigger.
 const std::array<GlobalShortcuts::Shortcut, 4> GlobalShortcuts::Shortcuts = {{
     {"play-pause", "XF86AudioPlay", TransportKind::PlayPause},
     {"stop", "XF86AudioStop", TransportKind::Stop},
