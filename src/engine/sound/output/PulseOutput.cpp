@@ -49,6 +49,7 @@
 #include "engine/sound/Log.h"
 #include "engine/sound/output/DeviceModule.h"
 #include "engine/sound/output/Output.h"
+#include "engine/sound/output/PulseLoop.h"
 #include "engine/sound/output/SinkWatch.h"
 
 namespace snd {
@@ -464,21 +465,8 @@ private:
     // starts.
     bool startLoop(const Control&)
     {
-        FLoop = pa_threaded_mainloop_new();
-        if (!FLoop)
+        if (!StartWokenLoop(FLoop, FApi, FWakeFd, "QuavixSound", &PulseOutput::onAsked, this))
             return false;
-        FApi = pa_threaded_mainloop_get_api(FLoop);
-        pa_threaded_mainloop_set_name(FLoop, "QuavixSound");
-        FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (FWakeFd < 0 || !FApi->io_new(FApi, FWakeFd, PA_IO_EVENT_INPUT, &PulseOutput::onAsked, this)
-            || pa_threaded_mainloop_start(FLoop) < 0) {
-            pa_threaded_mainloop_free(FLoop);
-            FLoop = nullptr;
-            if (FWakeFd >= 0)
-                close(FWakeFd);
-            FWakeFd = -1;
-            return false;
-        }
         if (FWatch)
             FWatch->setListener([this] { askRoute(); });
         return true;

@@ -9,6 +9,7 @@
 
 #include "engine/sound/Log.h"
 #include "engine/sound/output/DeviceName.h"
+#include "engine/sound/output/PulseLoop.h"
 
 namespace snd {
 
@@ -113,21 +114,8 @@ void SinkWatch::start(const Held&)
     if (FStarted)
         return;
     FStarted = true;
-    FLoop = pa_threaded_mainloop_new();
-    if (!FLoop)
+    if (!StartWokenLoop(FLoop, FApi, FWakeFd, "QuavixSinks", &SinkWatch::onWake, this))
         return;
-    FApi = pa_threaded_mainloop_get_api(FLoop);
-    pa_threaded_mainloop_set_name(FLoop, "QuavixSinks");
-    FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (FWakeFd < 0 || !FApi->io_new(FApi, FWakeFd, PA_IO_EVENT_INPUT, &SinkWatch::onWake, this)
-        || pa_threaded_mainloop_start(FLoop) < 0) {
-        pa_threaded_mainloop_free(FLoop);
-        FLoop = nullptr;
-        if (FWakeFd >= 0)
-            close(FWakeFd);
-        FWakeFd = -1;
-        return;
-    }
     wake();
 }
 
