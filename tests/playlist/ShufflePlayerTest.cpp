@@ -9,27 +9,13 @@
 #include <QFileInfo>
 
 #include "QtPrinters.h"
+#include "PlayerFixture.h"
 #include "TestFiles.h"
-#include "engine/sound/SoundLibrary.h"
-#include "playlist/AudioObject.h"
 
 namespace {
 
-class ShuffledPlayer : public ::testing::Test {
+class ShuffledPlayer : public PlayerFixture {
 protected:
-    ShuffledPlayer() : lib(snd::manualOutputFactory()), player(nullptr, &lib) {}
-
-    QStringList tracks(int n, const std::string& prefix = "t")
-    {
-        QStringList out;
-        for (int i = 0; i < n; ++i) {
-            const std::string path = dir.file(prefix + std::to_string(i) + ".wav");
-            testing_support::writeWav(path, testing_support::sine(440, 0.1, 44100, 2, 0.3), 44100, 2);
-            out << QString::fromStdString(path);
-        }
-        return out;
-    }
-    QString playing() const { return player.GetFileName(); }
 
     // PlayNext n times; each time the entry asked for ahead is the one that
     // plays, and the current index names it.
@@ -81,9 +67,6 @@ protected:
         return list;
     }
 
-    testing_support::TempDir dir;
-    snd::SoundLibrary lib;
-    TAudioObject player;
 };
 
 TEST_F(ShuffledPlayer, NextPlaysEveryEntryOncePerRoundNeverOneTwiceInARow)
