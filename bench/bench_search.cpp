@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchWindow.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 #include "engine/sound/output/Output.h"
@@ -65,23 +66,10 @@ Tree& tree()
     return t;
 }
 
-// The real main window, offscreen, playing into an output nobody pulls.
-class Window {
+// The window, with the settings of the tree.
+class Window : public BenchWindow {
 public:
-    Window() : FLibrary(snd::manualOutputFactory())
-    {
-        TFormOptions options;
-        options.settingsFile = tree().settings();
-        options.library = &FLibrary;
-        FForm = std::make_unique<TForm1>(options);
-        FForm->show();
-        QApplication::processEvents();
-    }
-    TForm1& form() { return *FForm; }
-
-private:
-    snd::SoundLibrary FLibrary;
-    std::unique_ptr<TForm1> FForm;
+    Window() : BenchWindow(tree().settings()) {}
 };
 
 void BM_BareWalk(benchmark::State& state)

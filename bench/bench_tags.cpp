@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "TestFiles.h"
 #include "engine/sound/SoundLibrary.h"
 #include "engine/sound/output/Output.h"
@@ -123,23 +124,10 @@ void BM_ReadTrackTags(benchmark::State& state)
     perFile(state);
 }
 
-// The real main window, offscreen, playing into an output nobody pulls.
-class Window {
+// The window, with the settings of the tree.
+class Window : public BenchWindow {
 public:
-    Window() : FLibrary(snd::manualOutputFactory())
-    {
-        TFormOptions options;
-        options.settingsFile = tree().settings();
-        options.library = &FLibrary;
-        FForm = std::make_unique<TForm1>(options);
-        FForm->show();
-        QApplication::processEvents();
-    }
-    TForm1& form() { return *FForm; }
-
-private:
-    snd::SoundLibrary FLibrary;
-    std::unique_ptr<TForm1> FForm;
+    Window() : BenchWindow(tree().settings()) {}
 };
 
 // The longest gap between two ticks of a 1 ms timer: the longest the event
